@@ -1,0 +1,46 @@
+#include "app/Unit1.h"
+
+#include "resources/embedded.h"
+
+using namespace platform;
+
+TForm1* Form1 = nullptr;
+
+TBitmap* backBuffer = nullptr;
+TBitmap* snapshot = nullptr;
+TBitmap* doorComposite = nullptr;
+TBitmap* doorImage = nullptr;
+TBitmap* bgTile = nullptr;
+TBitmap* doorLabel = nullptr;
+TBitmap* overImage = nullptr;
+TBitmap* clearImage = nullptr;
+
+TForm1::TForm1() : Image1(this), Edit1(this) {
+  // What the form's design gives before FormCreate lays it out.
+  SetCaption("見極王");
+  SetColor(clBlack);
+  SetBorderStyle(bsNone);
+  SetIcon(resources::kMainIconWidth, resources::kMainIconHeight, resources::kMainIconRgba);
+
+  MediaPlayer1.DeviceType = dtSequencer;
+
+  Edit1.Width = 177;
+  Edit1.Height = 25;
+  Edit1.Color = clLime;
+  Edit1.FontColor = clBlack;
+  Edit1.FontPixels = 21;
+  Edit1.FixedPitch = true;
+  Edit1.MaxLength = 16;
+  Edit1.SetVisible(false);
+  Edit1.SetEnabled(false);
+
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+  OnDestroy = [this](TObject* s) { FormDestroy(s); };
+  Image1.OnClick = [this](TObject* s) { Image1Click(s); };
+  Edit1.OnKeyPress = [this](TObject* s, char& k) { Edit1KeyPress(s, k); };
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
+}

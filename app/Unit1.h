@@ -1,0 +1,116 @@
+// The main form: all game state and every routine of the game. Its member functions are
+// defined in the folder of the subsystem that owns them (app, display, game, menus).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/application.h"
+#include "platform/bitmap.h"
+#include "platform/form.h"
+#include "platform/media_player.h"
+#include "platform/text.h"
+
+using platform::AnsiString;
+using platform::TBitmap;
+using platform::TCloseAction;
+using platform::TObject;
+
+class TForm1 : public platform::TForm {
+ public:
+  TForm1();
+  ~TForm1() override;
+
+  // Components.
+  platform::TImage Image1;
+  platform::TMediaPlayer MediaPlayer1;
+  platform::TEdit Edit1;
+
+  // Stage pairs of the armed game, index stage - 1.
+  AnsiString commonGlyph[25];
+  AnsiString oddGlyph[25];
+
+  // Ranking per difficulty 1..3 (index 0 unused) and rank 0..2.
+  std::int32_t rankScore[4][3] = {};
+  AnsiString rankName[4][3];
+  AnsiString rankStage[4][3];
+
+  AnsiString baseDir;  // folder of the pictures and tunes, with trailing separator
+
+  // Scrolling background.
+  std::int32_t bgX = 0;
+  std::int32_t bgY = 0;
+  std::int32_t bgDX = 0;
+  std::int32_t bgDY = 0;
+
+  std::int32_t scene = 0;
+  std::uint32_t bgPhaseTick = 0;
+  std::int32_t bgPhase = 0;
+  std::int32_t hoverItem = 0;
+  std::int32_t musicOn = 0;
+  std::int32_t score = 0;
+  std::int32_t stage = 0;
+  std::int32_t oddCell = 0;
+  std::int32_t difficulty = 0;
+  std::int32_t fullScreen = 0;
+  std::int32_t timeLeft = 0;
+  std::uint32_t nextSecondTick = 0;
+
+  // Set once the ranking in memory came from the file or its defaults; until then a close
+  // must not replace the stored file.
+  bool dataFileRead = false;
+
+  // Event handlers.
+  void FormCreate(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void FormDestroy(TObject* Sender);
+  void Image1Click(TObject* Sender);
+  void Edit1KeyPress(TObject* Sender, char& Key);
+
+  // Frame loop and background (app/frame_loop.cpp).
+  void AppIdle(TObject* Sender, bool& Done);
+  void ScrollBackground();
+  void PresentFrame();
+  void WaitFrame(std::uint32_t deadline);
+  // After an error stopped a long action, leaves the busy scene for one that takes input.
+  void LeaveBusyScene();
+
+  // Window layouts (display/layout.cpp).
+  void ApplyFullScreenLayout();
+  void ApplyWindowedLayout();
+
+  // Stage sets, play and transitions (game/).
+  void LoadStageSet(int d);
+  void DrawPlay();
+  void StartStage();
+  void PlayClick();
+  void CloseDoors(int d);
+  void ShowGameOver();
+  void ShowClear();
+
+  // Title, settings, ranking and the file (menus/).
+  void DrawTitle();
+  void DrawSettings();
+  void TitleClick();
+  void SettingsClick();
+  void EnterRanking();
+  void DrawRankIn();
+  void DrawRanking(int d);
+  void ResetRanking();
+  void ReadDataFile();
+  void WriteDataFile();
+
+  // --- helpers of game/ (add below this line) ---
+  // --- helpers of menus/ (add below this line) ---
+};
+
+extern TForm1* Form1;
+
+// The eight bitmaps, created in FormCreate and deleted in FormDestroy.
+extern TBitmap* backBuffer;
+extern TBitmap* snapshot;
+extern TBitmap* doorComposite;
+extern TBitmap* doorImage;
+extern TBitmap* bgTile;
+extern TBitmap* doorLabel;
+extern TBitmap* overImage;
+extern TBitmap* clearImage;

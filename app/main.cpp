@@ -1,0 +1,22 @@
+// Program entry: one instance per user, then the application on the SDL platform.
+#include <cstdio>
+#include <exception>
+
+#include "app/program.h"
+#include "platform/backend.h"
+#include "platform/instance_lock.h"
+
+int main() {
+  platform::NamedLock guard;
+  if (!guard.Acquire("kiwamero")) return 1;
+  try {
+    platform::SetBackend(platform::CreateSdlBackend());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "見極王: %s\n", e.what());
+    return 1;
+  }
+  int code = RunApplication();
+  guard.Release();
+  platform::SetBackend(nullptr);
+  return code;
+}

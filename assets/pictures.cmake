@@ -1,0 +1,20 @@
+# Picture generator: the six .lc pictures beside the executable, the window icon compiled in,
+# and the hicolor PNG icons for installation.
+add_executable(make_pictures assets/make_pictures.cpp)
+target_link_libraries(make_pictures PRIVATE PkgConfig::SDL2TTF PkgConfig::FONTCONFIG)
+
+set(MIKIWAME_PICTURES mttlback.lc ld.lc over.lc clr.lc nl.lc df.lc)
+set(_picture_outputs)
+foreach(p ${MIKIWAME_PICTURES})
+  list(APPEND _picture_outputs ${MIKIWAME_DATA_OUT}/${p})
+endforeach()
+add_custom_command(OUTPUT ${_picture_outputs}
+  COMMAND make_pictures ${MIKIWAME_DATA_OUT}
+  DEPENDS make_pictures
+  COMMENT "Drawing pictures")
+add_custom_target(pictures ALL DEPENDS ${_picture_outputs})
+
+add_custom_command(OUTPUT ${MIKIWAME_GEN}/icon_data.cpp
+  COMMAND make_pictures --icon-source ${MIKIWAME_GEN}/icon_data.cpp
+  DEPENDS make_pictures
+  COMMENT "Drawing the window icon")

@@ -1,0 +1,13 @@
+# Tune generator: the four Standard MIDI files beside the executable.
+add_executable(make_tunes assets/make_tunes.cpp)
+
+set(MIKIWAME_TUNES mus01.ppr mus02.ppr mus03.ppr mus04.ppr)
+set(_tune_outputs)
+foreach(t ${MIKIWAME_TUNES})
+  list(APPEND _tune_outputs ${MIKIWAME_DATA_OUT}/${t})
+endforeach()
+add_custom_command(OUTPUT ${_tune_outputs}
+  COMMAND make_tunes ${MIKIWAME_DATA_OUT}
+  DEPENDS make_tunes
+  COMMENT "Writing tunes")
+add_custom_target(tunes ALL DEPENDS ${_tune_outputs})

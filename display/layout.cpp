@@ -1,0 +1,23 @@
+// The two window layouts: full screen over the switched display, or a centred window.
+#include "app/Unit1.h"
+#include "platform/system.h"
+
+using namespace platform;
+
+void TForm1::ApplyFullScreenLayout() {
+  SetBorderStyle(bsNone);
+  SetFormStyle(fsStayOnTop);
+  SetTop(0);
+  SetLeft(0);
+  SetWidth(GetSystemMetrics(SM_CXSCREEN));
+  SetHeight(GetSystemMetrics(SM_CYSCREEN));
+}
+
+void TForm1::ApplyWindowedLayout() {
+  SetBorderStyle(bsSingle);
+  SetFormStyle(fsNormal);
+  SetClientWidth(640);
+  SetClientHeight(480);
+  SetTop((GetSystemMetrics(SM_CYSCREEN) - Height()) / 2);
+  SetLeft((GetSystemMetrics(SM_CXSCREEN) - Width()) / 2);
+}

@@ -1,0 +1,88 @@
+#include "platform/application.h"
+
+#include "platform/backend.h"
+
+namespace platform {
+
+TApplication* Application = nullptr;
+
+void TApplication::Run() {
+  if (terminated_ || !mainForm_) return;
+  mainForm_->Show();
+  while (!terminated_) {
+    Event ev;
+    if (Os().PollEvent(ev)) {
+      Dispatch(ev);
+      continue;
+    }
+    bool done = true;
+    if (OnIdle) {
+      try {
+        OnIdle(mainForm_, done);
+      } catch (const std::exception& e) {
+        // The hook did not finish: like the old loop, sleep until the next event.
+        done = true;
+        ShowException(e);
+      }
+    }
+    if (done) {
+      while (!terminated_) {
+        if (Os().PollEvent(ev)) {
+          Dispatch(ev);
+          break;
+        }
+        Os().WaitEvent(1000);
+      }
+    }
+  }
+}
+
+void TApplication::ProcessMessages() {
+  Event ev;
+  while (Os().PollEvent(ev)) Dispatch(ev);
+}
+
+void TApplication::WaitForMessage(std::uint32_t timeoutMs) {
+  Os().WaitEvent(timeoutMs);
+}
+
+void TApplication::Dispatch(const Event& ev) {
+  if (!mainForm_) return;
+  Guarded([&] {
+    if (ev.type == Event::CloseRequest) {
+      mainForm_->Close();
+    } else {
+      mainForm_->HandleEvent(ev);
+    }
+  });
+}
+
+void TApplication::Guarded(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    ShowException(e);
+  }
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  ShowMessageText(e.what());
+}
+
+void TApplication::ShowMessageText(const std::string& utf8) {
+  Os().ShowError(Title, utf8);
+}
+
+std::string TApplication::ExeName() const {
+  return Os().ProgramPath();
+}
+
+void TApplication::DestroyMainForm() {
+  if (!mainForm_) return;
+  TForm* form = mainForm_;
+  Guarded([&] { form->DoDestroy(); });
+  mainForm_ = nullptr;
+  delete form;
+}
+
+}  // namespace platform

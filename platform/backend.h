@@ -1,0 +1,116 @@
+// The operating-system services under the platform layer. The real implementation runs on
+// SDL2; tests install a scripted fake. Everything above this interface is shared by both.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class TBitmap;
+
+enum class Key { Unknown, Return, Backspace, Delete, Left, Right, Home, End, Paste, Escape };
+
+struct Event {
+  enum Type {
+    None,
+    CloseRequest,  // the window's close command
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    KeyDown,
+    TextInput,    // committed text, UTF-8
+    TextEditing,  // input-method composition in progress, UTF-8
+    Expose,       // the window needs its last picture again
+  };
+  Type type = None;
+  int x = 0, y = 0;  // picture coordinates, for mouse events
+  int button = 0;    // 1 = left
+  Key key = Key::Unknown;
+  std::string text;
+  int cursor = 0;  // caret within a composition, in characters
+};
+
+// One MIDI sequencer device playing one Standard MIDI file.
+class MidiDevice {
+ public:
+  virtual ~MidiDevice() = default;
+  // Loads the file whatever its extension. On failure returns false and a reason.
+  virtual bool Open(const std::string& path, std::string& error) = 0;
+  virtual void Close() = 0;
+  virtual void Play() = 0;  // from the current position to the end, returns at once
+  virtual void Stop() = 0;  // keeps the position reached
+  virtual void Rewind() = 0;
+  virtual bool Playing() = 0;
+  virtual bool AtEnd() = 0;
+  virtual void SetNotify(bool /*on*/) {}
+};
+
+struct DisplayMode {
+  int width = 0, height = 0, bitsPerPixel = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Clock: unsigned 32-bit milliseconds that wrap; calendar seconds.
+  virtual std::uint32_t Ticks() = 0;
+  virtual std::int64_t CalendarSeconds() = 0;
+  // Blocks without handling anything (used only where the game must not handle input).
+  virtual void Delay(std::uint32_t ms) = 0;
+
+  // Input queue.
+  virtual bool PollEvent(Event& ev) = 0;
+  // Returns when an event waits or after timeoutMs; takes no event from the queue.
+  virtual void WaitEvent(std::uint32_t timeoutMs) = 0;
+  // Drops queued mouse moves, presses, releases and wheel turns.
+  virtual void FlushMouseEvents() = 0;
+  // Pointer in picture coordinates; false when it is not over the window.
+  virtual bool CursorInClient(int& x, int& y) = 0;
+
+  // The one window. Geometry is in (virtual) screen pixels; position is the outer top-left.
+  virtual void SetCaption(const std::string& utf8) = 0;
+  virtual void SetIcon(int w, int h, const unsigned char* rgba) = 0;
+  virtual void SetBordered(bool bordered) = 0;
+  virtual void SetAlwaysOnTop(bool onTop) = 0;
+  virtual void SetClientSize(int w, int h) = 0;
+  virtual void SetPosition(int left, int top) = 0;
+  // Widths of the frame the window system adds around the client area (0 when borderless).
+  virtual void FrameExtents(int& left, int& top, int& right, int& bottom) = 0;
+  virtual void ShowWindow() = 0;
+  // Shows a whole client picture.
+  virtual void Present(const TBitmap& picture) = 0;
+
+  // Text input for the name field: rectangle in picture coordinates (for the candidate window).
+  virtual void StartTextInput(int x, int y, int w, int h) = 0;
+  virtual void StopTextInput() = 0;
+  virtual std::string ClipboardText() = 0;
+
+  // Display: the size reported now (640 by 480 while switched), colour depth, and the switch.
+  virtual void ScreenSize(int& w, int& h) = 0;
+  virtual int BitsPerPixel() = 0;
+  virtual bool CurrentMode(DisplayMode& mode) = 0;
+  virtual bool SwitchMode(const DisplayMode& mode) = 0;
+  virtual bool RestoreMode() = 0;
+
+  // Error box with a stop icon; returns when dismissed.
+  virtual void ShowError(const std::string& titleUtf8, const std::string& messageUtf8) = 0;
+
+  // Sound: one WAVE file from memory, asynchronous or until its end. False when unplayable.
+  virtual bool PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
+                        bool sync) = 0;
+  virtual std::unique_ptr<MidiDevice> CreateMidiDevice() = 0;
+
+  // Full path of the running executable.
+  virtual std::string ProgramPath() = 0;
+};
+
+Backend& Os();
+void SetBackend(std::unique_ptr<Backend> backend);
+// Creates the SDL implementation (defined in the real platform library only).
+std::unique_ptr<Backend> CreateSdlBackend();
+
+}  // namespace platform

@@ -1,0 +1,83 @@
+// Bitmaps with drawing canvases. Real in every build: they are memory surfaces and need no
+// video device, so tests read their pixels directly.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/text.h"
+#include "platform/types.h"
+
+struct SDL_Surface;
+
+namespace platform {
+
+enum TBrushStyle { bsSolid, bsClear };
+
+class TBitmap;
+
+class TCanvas {
+ public:
+  struct TBrush {
+    TBrushStyle Style = bsSolid;
+    TColor Color = clWhite;
+  } Brush;
+  struct TFont {
+    int Size = 9;  // points, at 96 pixels per inch
+    TColor Color = clBlack;
+    bool FixedPitch = false;  // the name field's face; the game's canvases keep the default
+  } Font;
+
+  explicit TCanvas(TBitmap* owner) : owner_(owner) {}
+
+  int TextWidth(const AnsiString& text);
+  int TextHeight(const AnsiString& text);
+  // Draws at the top-left of the text's cell; a solid brush fills that cell first.
+  void TextOut(int x, int y, const AnsiString& text);
+  // Fills with the brush colour; Right and Bottom exclusive.
+  void FillRect(const TRect& r);
+  TColor Pixel(int x, int y) const;
+  void SetPixel(int x, int y, TColor c);
+
+  TBitmap& Bitmap() { return *owner_; }
+
+ private:
+  TBitmap* owner_;
+};
+
+class TBitmap {
+ public:
+  TBitmap();
+  ~TBitmap();
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  int Width() const;
+  int Height() const;
+  // Resizing keeps the pixels that still fit; new pixels are white.
+  void SetWidth(int w);
+  void SetHeight(int h);
+  // Loads a BMP file whatever its extension, taking the file's own size.
+  // Throws EFOpenError naming the path.
+  void LoadFromFile(const std::string& path);
+  // Writes a BMP file (for tests and tools).
+  void SaveToFile(const std::string& path) const;
+  TCanvas& Canvas() { return canvas_; }
+
+  // Platform internals.
+  SDL_Surface* Surface() const { return surface_; }
+
+ private:
+  void Resize(int w, int h);
+  SDL_Surface* surface_ = nullptr;
+  int pendingWidth_ = 0, pendingHeight_ = 0;
+  TCanvas canvas_;
+};
+
+// Copies w by h pixels from (sx, sy) of src to (x, y) of dst, clipped to both; no blending.
+void BitBlt(TCanvas& dst, int x, int y, int w, int h, TCanvas& src, int sx, int sy);
+
+// Pixel height of a font of the given point size at 96 pixels per inch.
+int PointsToPixels(int points);
+
+}  // namespace platform

@@ -1,0 +1,228 @@
+#include <algorithm>
+
+#include "platform/form.h"
+#include "platform/system.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint32_t kRefusedCueMs = 600;
+constexpr std::uint32_t kCaretBlinkMs = 530;
+constexpr int kTextLeft = 1;
+
+// Length of the UTF-8 sequence that starts with byte c.
+std::size_t Utf8Len(unsigned char c) {
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0) return 2;
+  if ((c & 0xF0) == 0xE0) return 3;
+  if ((c & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+}  // namespace
+
+TEdit::TEdit(TForm* owner) : owner_(owner) {
+  owner->AttachEdit(this);
+}
+
+void TEdit::SetVisible(bool v) {
+  visible_ = v;
+  if (!v && Focused()) {
+    owner_->SetFocusedEdit(nullptr);
+    composition_.clear();
+    Os().StopTextInput();
+  }
+}
+
+void TEdit::SetEnabled(bool e) {
+  enabled_ = e;
+  if (!e && Focused()) {
+    owner_->SetFocusedEdit(nullptr);
+    composition_.clear();
+    Os().StopTextInput();
+  }
+}
+
+void TEdit::SetText(const AnsiString& t) {
+  text_ = t;
+  caret_ = static_cast<int>(text_.size());
+}
+
+void TEdit::SetFocus() {
+  if (!visible_ || !enabled_) throw Exception("Cannot focus a disabled or invisible window");
+  owner_->SetFocusedEdit(this);
+  refused_ = false;
+  UpdateTextInput();
+}
+
+bool TEdit::Focused() const {
+  return owner_->FocusedEdit() == this;
+}
+
+void TEdit::UpdateTextInput() {
+  Os().StartTextInput(Left, Top, Width, Height);
+}
+
+bool TEdit::Refusing() const {
+  return refused_ && GetTickCount() - refusedAt_ < kRefusedCueMs;
+}
+
+void TEdit::HandleEvent(const Event& ev) {
+  char key = 0;
+  switch (ev.type) {
+    case Event::TextInput:
+      composition_.clear();
+      InsertUtf8(ev.text);
+      break;
+    case Event::TextEditing:
+      composition_ = ev.text;
+      break;
+    case Event::KeyDown:
+      switch (ev.key) {
+        case Key::Return:
+          key = 13;
+          if (OnKeyPress) OnKeyPress(this, key);
+          break;
+        case Key::Escape:
+          key = 27;
+          if (OnKeyPress) OnKeyPress(this, key);
+          break;
+        case Key::Backspace:
+          key = 8;
+          if (OnKeyPress) OnKeyPress(this, key);
+          if (key != 0) Backspace();
+          break;
+        case Key::Delete:
+          DeleteForward();
+          break;
+        case Key::Left:
+          if (caret_ > 0) {
+            // Step back over one whole character.
+            std::size_t i = 0, prev = 0;
+            while (i < static_cast<std::size_t>(caret_)) prev = i, i += Cp932CharLen(text_, i);
+            caret_ = static_cast<int>(prev);
+          }
+          break;
+        case Key::Right:
+          if (caret_ < static_cast<int>(text_.size())) caret_ += Cp932CharLen(text_, caret_);
+          break;
+        case Key::Home:
+          caret_ = 0;
+          break;
+        case Key::End:
+          caret_ = static_cast<int>(text_.size());
+          break;
+        case Key::Paste: {
+          std::string clip = Os().ClipboardText();
+          clip.erase(std::remove_if(clip.begin(), clip.end(),
+                                    [](char c) { return c == '\r' || c == '\n' || c == '\t'; }),
+                     clip.end());
+          InsertUtf8(clip);
+          break;
+        }
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TEdit::InsertUtf8(const std::string& utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::size_t n = std::min(Utf8Len(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+    std::string ch = utf8.substr(i, n);
+    i += n;
+    if (static_cast<unsigned char>(ch[0]) < 0x20) continue;
+    AnsiString sjis;
+    if (!TrySjis(ch, sjis) || sjis.empty()) {
+      // A character the file cannot hold: refuse it where the player sees it.
+      refused_ = true;
+      refusedAt_ = GetTickCount();
+      continue;
+    }
+    InsertChar(sjis);
+  }
+}
+
+void TEdit::InsertChar(const AnsiString& ch) {
+  if (MaxLength > 0 && Cp932CharCount(text_) >= MaxLength) {
+    refused_ = true;
+    refusedAt_ = GetTickCount();
+    return;
+  }
+  char key = ch[0];
+  if (OnKeyPress) OnKeyPress(this, key);
+  if (key == 0) return;
+  AnsiString put = (ch.size() == 1) ? AnsiString(1, key) : ch;
+  text_.insert(static_cast<std::size_t>(caret_), put);
+  caret_ += static_cast<int>(put.size());
+}
+
+void TEdit::Backspace() {
+  if (caret_ == 0) return;
+  std::size_t i = 0, prev = 0;
+  while (i < static_cast<std::size_t>(caret_)) prev = i, i += Cp932CharLen(text_, i);
+  text_.erase(prev, caret_ - prev);
+  caret_ = static_cast<int>(prev);
+}
+
+void TEdit::DeleteForward() {
+  if (caret_ >= static_cast<int>(text_.size())) return;
+  text_.erase(caret_, Cp932CharLen(text_, caret_));
+}
+
+void TEdit::Paint(TCanvas& canvas) {
+  TBitmap field;
+  field.SetWidth(Width);
+  field.SetHeight(Height);
+  TCanvas& c = field.Canvas();
+  c.Brush.Style = bsSolid;
+  c.Brush.Color = Color;
+  c.FillRect({0, 0, Width, Height});
+  c.Font.FixedPitch = FixedPitch;
+  c.Font.Size = (FontPixels * 72 + 48) / 96;
+  c.Font.Color = FontColor;
+  c.Brush.Style = bsClear;
+
+  AnsiString before = text_.substr(0, caret_);
+  AnsiString after = text_.substr(caret_);
+  AnsiString composing;
+  TrySjis(composition_, composing);
+  int caretX = c.TextWidth(before) + c.TextWidth(composing);
+  // Scroll so that the caret stays inside the field.
+  int scroll = std::max(0, caretX + kTextLeft + 2 - Width);
+  int y = (Height - c.TextHeight(text_)) / 2;
+  int x = kTextLeft - scroll;
+  c.TextOut(x, y, before);
+  x += c.TextWidth(before);
+  if (!composing.empty()) {
+    int w = c.TextWidth(composing);
+    c.TextOut(x, y, composing);
+    c.Brush.Style = bsSolid;
+    c.Brush.Color = FontColor;
+    c.FillRect({x, Height - 3, x + w, Height - 2});  // composition underline
+    c.Brush.Style = bsClear;
+    x += w;
+  }
+  c.TextOut(x, y, after);
+  if (Focused() && (GetTickCount() / kCaretBlinkMs) % 2 == 0) {
+    c.Brush.Style = bsSolid;
+    c.Brush.Color = FontColor;
+    int cx = caretX + kTextLeft - scroll;
+    c.FillRect({cx, 2, cx + 1, Height - 2});
+  }
+  if (Refusing()) {
+    c.Brush.Style = bsSolid;
+    c.Brush.Color = clRed;
+    c.FillRect({0, 0, Width, 2});
+    c.FillRect({0, Height - 2, Width, Height});
+    c.FillRect({0, 0, 2, Height});
+    c.FillRect({Width - 2, 0, Width, Height});
+  }
+  BitBlt(canvas, Left, Top, Width, Height, c, 0, 0);
+}
+
+}  // namespace platform

@@ -1,0 +1,99 @@
+#include "platform/fonts.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <tuple>
+
+namespace platform {
+
+namespace {
+
+std::string FindFace(const char* family) {
+  static bool ready = FcInit();
+  (void)ready;
+  std::string path;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  if (match) {
+    FcChar8* file = nullptr;
+    FcChar8* found = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch &&
+        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      path = reinterpret_cast<const char*>(file);
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  if (path.empty()) {
+    throw Exception(std::string("The font \"") + family +
+                    "\" was not found (Debian package fonts-ipafont-gothic)");
+  }
+  return path;
+}
+
+const std::string& FacePath(bool fixedPitch) {
+  static const std::string proportional = FindFace("IPAPGothic");
+  static const std::string fixed = FindFace("IPAGothic");
+  return fixedPitch ? fixed : proportional;
+}
+
+struct TextKey {
+  bool fixed;
+  int pixels;
+  std::uint32_t rgb;
+  std::string text;
+  bool operator<(const TextKey& o) const {
+    return std::tie(fixed, pixels, rgb, text) < std::tie(o.fixed, o.pixels, o.rgb, o.text);
+  }
+};
+
+// Status texts change every frame; the bound keeps the cache from growing without end.
+constexpr std::size_t kMaxCachedTexts = 2048;
+
+}  // namespace
+
+TTF_Font* FontFor(bool fixedPitch, int pixels) {
+  static std::map<std::pair<bool, int>, TTF_Font*> fonts;
+  auto key = std::make_pair(fixedPitch, pixels);
+  auto it = fonts.find(key);
+  if (it != fonts.end()) return it->second;
+  if (!TTF_WasInit() && TTF_Init() != 0) {
+    throw Exception(std::string("Cannot start the font renderer: ") + TTF_GetError());
+  }
+  TTF_Font* font = TTF_OpenFont(FacePath(fixedPitch).c_str(), pixels);
+  if (!font) {
+    throw Exception("Cannot open the font " + FacePath(fixedPitch) + ": " + TTF_GetError());
+  }
+  fonts[key] = font;
+  return font;
+}
+
+SDL_Surface* RenderedText(bool fixedPitch, int pixels, TColor color, const std::string& utf8) {
+  static std::map<TextKey, SDL_Surface*> cache;
+  if (utf8.empty()) return nullptr;
+  TextKey key{fixedPitch, pixels,
+              static_cast<std::uint32_t>(color.r << 16 | color.g << 8 | color.b), utf8};
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  if (cache.size() >= kMaxCachedTexts) {
+    for (auto& entry : cache) SDL_FreeSurface(entry.second);
+    cache.clear();
+  }
+  SDL_Color c{color.r, color.g, color.b, 255};
+  SDL_Surface* rendered = TTF_RenderUTF8_Blended(FontFor(fixedPitch, pixels), utf8.c_str(), c);
+  if (!rendered) return nullptr;
+  SDL_Surface* surface = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(rendered);
+  if (!surface) return nullptr;
+  SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_BLEND);
+  cache[key] = surface;
+  return surface;
+}
+
+}  // namespace platform

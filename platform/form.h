@@ -1,0 +1,148 @@
+// The form and its controls: the one window, the picture control and the name field.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/bitmap.h"
+#include "platform/text.h"
+#include "platform/types.h"
+
+namespace platform {
+
+enum TBorderStyle { bsNone, bsSingle };
+enum TFormStyle { fsNormal, fsStayOnTop };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+class TForm;
+
+// Picture control with its own bitmap; OnClick is a left press and release inside it.
+class TImage : public TObject {
+ public:
+  explicit TImage(TForm* owner);
+  int Left = 0, Top = 0, Width = 105, Height = 105;
+  void SetBounds(int left, int top, int width, int height);
+  // The control's own bitmap, created at the control's size the first time it is asked for.
+  TBitmap& Picture();
+  TCanvas& Canvas() { return Picture().Canvas(); }
+  // Shows the bitmap on screen now.
+  void Repaint();
+  bool Contains(int x, int y) const;
+  std::function<void(TObject*)> OnClick;
+
+ private:
+  TForm* owner_;
+  std::unique_ptr<TBitmap> picture_;
+};
+
+// Single-line text field drawn over the picture. Its text is code page 932.
+class TEdit : public TObject {
+ public:
+  explicit TEdit(TForm* owner);
+  int Left = 0, Top = 0, Width = 121, Height = 21;
+  int MaxLength = 0;  // characters; 0 = no limit
+  TColor Color = clWhite;
+  TColor FontColor = clBlack;
+  int FontPixels = 21;
+  bool FixedPitch = true;
+
+  bool Visible() const { return visible_; }
+  void SetVisible(bool v);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool e);
+  const AnsiString& Text() const { return text_; }
+  void SetText(const AnsiString& t);
+  void SetFocus();
+  bool Focused() const;
+
+  // Key is the typed character (for a double-byte character its lead byte); setting it to 0
+  // consumes the key.
+  std::function<void(TObject*, char& Key)> OnKeyPress;
+
+  // Platform internals.
+  void HandleEvent(const Event& ev);
+  void Paint(TCanvas& canvas);
+  int Caret() const { return caret_; }
+  const std::string& Composition() const { return composition_; }
+  bool Refusing() const;  // the cue after a character was refused is showing
+
+ private:
+  void InsertUtf8(const std::string& utf8);
+  void InsertChar(const AnsiString& ch);
+  void Backspace();
+  void DeleteForward();
+  void UpdateTextInput();
+  TForm* owner_;
+  bool visible_ = true, enabled_ = true;
+  AnsiString text_;
+  int caret_ = 0;  // byte offset into text_
+  std::string composition_;
+  std::uint32_t refusedAt_ = 0;
+  bool refused_ = false;
+};
+
+class TForm : public TObject {
+ public:
+  TForm();
+  ~TForm() override;
+
+  std::function<void(TObject*)> OnCreate;
+  std::function<void(TObject*, TCloseAction&)> OnClose;
+  std::function<void(TObject*)> OnDestroy;
+
+  void SetCaption(const std::string& utf8);
+  void SetColor(TColor c) { color_ = c; }
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle s);
+  TFormStyle FormStyle() const { return formStyle_; }
+  void SetFormStyle(TFormStyle s);
+  int ClientWidth() const { return clientWidth_; }
+  int ClientHeight() const { return clientHeight_; }
+  void SetClientWidth(int w);
+  void SetClientHeight(int h);
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  void SetLeft(int x);
+  void SetTop(int y);
+  // Outer size: the client area plus the frame in the bordered style.
+  int Width() const;
+  int Height() const;
+  void SetWidth(int w);
+  void SetHeight(int h);
+  void SetIcon(int w, int h, const unsigned char* rgba);
+
+  // Screen point to client point.
+  TPoint ScreenToClient(const TPoint& p) const;
+  TPoint ClientToScreen(const TPoint& p) const;
+
+  // Asks the form to close: OnClose, then the application ends for the main form.
+  void Close();
+
+  // Platform internals.
+  void AttachImage(TImage* image) { image_ = image; }
+  void AttachEdit(TEdit* edit) { edit_ = edit; }
+  TEdit* FocusedEdit() const { return focused_; }
+  void SetFocusedEdit(TEdit* e) { focused_ = e; }
+  void Repaint();
+  void HandleEvent(const Event& ev);
+  void DoCreate();
+  void DoDestroy();
+  void Show();
+
+ private:
+  void ApplyGeometry();
+  TColor color_ = clBlack;
+  TBorderStyle borderStyle_ = bsSingle;
+  TFormStyle formStyle_ = fsNormal;
+  int clientWidth_ = 640, clientHeight_ = 480, left_ = 0, top_ = 0;
+  TImage* image_ = nullptr;
+  TEdit* edit_ = nullptr;
+  TEdit* focused_ = nullptr;
+  bool pressedInImage_ = false;
+  std::unique_ptr<TBitmap> composed_;
+  bool destroyed_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+#include "platform/system.h"
+
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "platform/application.h"
+#include "platform/backend.h"
+
+namespace platform {
+
+namespace {
+
+std::unique_ptr<Backend>& BackendSlot() {
+  static std::unique_ptr<Backend> backend;
+  return backend;
+}
+
+std::map<std::pair<std::string, std::string>, Resource>& Resources() {
+  static std::map<std::pair<std::string, std::string>, Resource> table;
+  return table;
+}
+
+std::uint32_t randState = 1;
+
+constexpr int kFarAway = -100000;
+
+}  // namespace
+
+Backend& Os() {
+  if (!BackendSlot()) throw Exception("no platform backend installed");
+  return *BackendSlot();
+}
+
+void SetBackend(std::unique_ptr<Backend> backend) {
+  BackendSlot() = std::move(backend);
+}
+
+std::uint32_t GetTickCount() {
+  return Os().Ticks();
+}
+std::int64_t CalendarSeconds() {
+  return Os().CalendarSeconds();
+}
+
+TPoint GetCursorPos() {
+  int x, y;
+  TForm* form = Application ? Application->MainForm() : nullptr;
+  if (!form || !Os().CursorInClient(x, y)) return {kFarAway, kFarAway};
+  return form->ClientToScreen({x, y});
+}
+
+void RemoveMouseMessages() {
+  Os().FlushMouseEvents();
+}
+
+void RandSeed(std::uint32_t seed) {
+  randState = seed;
+}
+
+std::int32_t Rand() {
+  // Linear congruential generator; the high 31 bits are the result.
+  randState = randState * 134775813u + 1u;
+  return static_cast<std::int32_t>(randState >> 1);
+}
+
+bool PlaySound(const char* name, unsigned flags) {
+  if (!name || !(flags & SND_RESOURCE)) return false;
+  Resource r = FindResource("WAVE", name);
+  if (!r.data) return false;  // no fallback sound
+  return Os().PlayWave(name, r.data, r.size, (flags & SND_ASYNC) == 0);
+}
+
+void RegisterResource(const std::string& type, const std::string& name, Resource r) {
+  Resources()[{type, name}] = r;
+}
+
+void UnregisterResource(const std::string& type, const std::string& name) {
+  Resources().erase({type, name});
+}
+
+Resource FindResource(const std::string& type, const std::string& name) {
+  auto it = Resources().find({type, name});
+  return it == Resources().end() ? Resource{} : it->second;
+}
+
+int GetSystemMetrics(int index) {
+  int w = 0, h = 0;
+  Os().ScreenSize(w, h);
+  return index == SM_CXSCREEN ? w : index == SM_CYSCREEN ? h : 0;
+}
+
+bool EnumDisplaySettings(int modeNum, TDevMode& mode) {
+  DisplayMode m;
+  if (modeNum != 0 || !Os().CurrentMode(m)) return false;
+  mode.dmPelsWidth = m.width;
+  mode.dmPelsHeight = m.height;
+  mode.dmBitsPerPel = m.bitsPerPixel;
+  mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+  return true;
+}
+
+long ChangeDisplaySettings(const TDevMode* mode, unsigned flags) {
+  if (!mode)
+    return (flags == 0 && Os().RestoreMode()) ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
+  DisplayMode m;
+  Os().CurrentMode(m);
+  if (mode->dmFields & DM_PELSWIDTH) m.width = mode->dmPelsWidth;
+  if (mode->dmFields & DM_PELSHEIGHT) m.height = mode->dmPelsHeight;
+  if (mode->dmFields & DM_BITSPERPEL) m.bitsPerPixel = mode->dmBitsPerPel;
+  return Os().SwitchMode(m) ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
+}
+
+int ScreenPlanes() {
+  return 1;
+}
+int ScreenBitsPixel() {
+  return Os().BitsPerPixel();
+}
+
+}  // namespace platform

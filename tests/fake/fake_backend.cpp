@@ -1,0 +1,255 @@
+#include "fake/fake_backend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "platform/bitmap.h"
+
+namespace fake {
+
+namespace {
+
+bool Due(std::uint32_t at, std::uint32_t now) {
+  return static_cast<std::int32_t>(at - now) <= 0;
+}
+
+class FakeMidi : public platform::MidiDevice {
+ public:
+  explicit FakeMidi(FakeBackend* os) : os_(os) {}
+  bool Open(const std::string& path, std::string& error) override {
+    os_->midiLog.push_back("open " + path);
+    if (os_->failingTunes.count(path) || !std::ifstream(path)) {
+      error = "cannot open " + path;
+      return false;
+    }
+    open_ = true;
+    pos_ = 0;
+    playing_ = false;
+    return true;
+  }
+  void Close() override {
+    os_->midiLog.push_back("close");
+    open_ = playing_ = false;
+  }
+  void Play() override {
+    os_->midiLog.push_back("play");
+    if (!open_) return;
+    Update();
+    playing_ = true;
+    start_ = os_->now;
+  }
+  void Stop() override {
+    os_->midiLog.push_back("stop");
+    Update();
+    if (playing_) pos_ += os_->now - start_;
+    playing_ = false;
+  }
+  void Rewind() override { pos_ = 0; }
+  bool Playing() override {
+    os_->midiLog.push_back("mode");
+    Update();
+    return playing_;
+  }
+  bool AtEnd() override {
+    Update();
+    return open_ && pos_ >= os_->tuneMs;
+  }
+  void SetNotify(bool on) override {
+    if (!on) os_->midiLog.push_back("notify off");
+  }
+
+ private:
+  void Update() {
+    if (!playing_ || os_->tuneNeverEnds) return;
+    if (os_->now - start_ >= os_->tuneMs - pos_) {
+      playing_ = false;
+      pos_ = os_->tuneMs;
+    }
+  }
+  FakeBackend* os_;
+  bool open_ = false, playing_ = false;
+  std::uint32_t pos_ = 0, start_ = 0;
+};
+
+}  // namespace
+
+FakeBackend::FakeBackend() {
+#ifdef MIKIWAME_DATA_DIR
+  programPath = std::string(MIKIWAME_DATA_DIR) + "mikiwame";
+#endif
+}
+
+void FakeBackend::Delay(std::uint32_t ms) {
+  now += ms;
+}
+
+void FakeBackend::Queue(const platform::Event& ev, std::uint32_t at) {
+  Timed t{at, seq_++, ev};
+  auto pos =
+      std::upper_bound(queue_.begin(), queue_.end(), t, [this](const Timed& a, const Timed& b) {
+        std::int32_t d = static_cast<std::int32_t>(a.at - b.at);
+        return d < 0 || (d == 0 && a.seq < b.seq);
+      });
+  queue_.insert(pos, t);
+}
+
+void FakeBackend::Click(int x, int y, std::uint32_t at) {
+  platform::Event mv;
+  mv.type = platform::Event::MouseMove;
+  mv.x = x, mv.y = y;
+  platform::Event down = mv, up = mv;
+  down.type = platform::Event::MouseDown;
+  down.button = 1;
+  up.type = platform::Event::MouseUp;
+  up.button = 1;
+  Queue(mv, at);
+  Queue(down, at);
+  Queue(up, at);
+}
+
+void FakeBackend::CloseWindow(std::uint32_t at) {
+  platform::Event ev;
+  ev.type = platform::Event::CloseRequest;
+  Queue(ev, at);
+}
+
+void FakeBackend::Type(const std::string& utf8, std::uint32_t at) {
+  platform::Event ev;
+  ev.type = platform::Event::TextInput;
+  ev.text = utf8;
+  Queue(ev, at);
+}
+
+void FakeBackend::PressKey(platform::Key key, std::uint32_t at) {
+  platform::Event ev;
+  ev.type = platform::Event::KeyDown;
+  ev.key = key;
+  Queue(ev, at);
+}
+
+bool FakeBackend::PollEvent(platform::Event& ev) {
+  if (queue_.empty() || !Due(queue_.front().at, now)) return false;
+  ev = queue_.front().ev;
+  queue_.pop_front();
+  if (ev.type == platform::Event::MouseMove || ev.type == platform::Event::MouseDown ||
+      ev.type == platform::Event::MouseUp) {
+    MoveCursor(ev.x, ev.y);
+  }
+  return true;
+}
+
+void FakeBackend::WaitEvent(std::uint32_t timeoutMs) {
+  if (!queue_.empty() && Due(queue_.front().at, now)) return;
+  std::uint32_t target = now + timeoutMs;
+  if (!queue_.empty() && static_cast<std::int32_t>(queue_.front().at - target) < 0) {
+    target = queue_.front().at;
+  }
+  now = target;
+  if (onWait) onWait();
+}
+
+void FakeBackend::FlushMouseEvents() {
+  ++mouseFlushes;
+  queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                              [this](const Timed& t) {
+                                bool mouse = t.ev.type == platform::Event::MouseMove ||
+                                             t.ev.type == platform::Event::MouseDown ||
+                                             t.ev.type == platform::Event::MouseUp;
+                                return mouse && Due(t.at, now);
+                              }),
+               queue_.end());
+}
+
+bool FakeBackend::CursorInClient(int& x, int& y) {
+  if (!cursorIn) return false;
+  x = cursorX, y = cursorY;
+  return true;
+}
+
+void FakeBackend::SetBordered(bool b) {
+  window.bordered = b;
+}
+
+void FakeBackend::FrameExtents(int& l, int& t, int& r, int& b) {
+  if (window.bordered) {
+    l = frameLeft, t = frameTop, r = frameRight, b = frameBottom;
+  } else {
+    l = t = r = b = 0;
+  }
+}
+
+void FakeBackend::Present(const platform::TBitmap& picture) {
+  ++presents;
+  if (onPresent) onPresent(picture);
+}
+
+void FakeBackend::StartTextInput(int x, int y, int w, int h) {
+  textInput = true;
+  textRect[0] = x, textRect[1] = y, textRect[2] = w, textRect[3] = h;
+}
+
+void FakeBackend::ScreenSize(int& w, int& h) {
+  if (switched) {
+    w = 640, h = 480;
+  } else {
+    w = desktopW, h = desktopH;
+  }
+}
+
+bool FakeBackend::CurrentMode(platform::DisplayMode& mode) {
+  if (refuseEnum) return false;
+  mode.width = desktopW, mode.height = desktopH, mode.bitsPerPixel = depth;
+  return true;
+}
+
+bool FakeBackend::SwitchMode(const platform::DisplayMode& mode) {
+  displayLog.push_back("switch " + std::to_string(mode.width) + "x" + std::to_string(mode.height) +
+                       "x" + std::to_string(mode.bitsPerPixel));
+  if (refuseSwitch) return false;
+  switched = true;
+  return true;
+}
+
+bool FakeBackend::RestoreMode() {
+  displayLog.push_back("restore");
+  if (refuseRestore) return false;
+  switched = false;
+  return true;
+}
+
+void FakeBackend::ShowError(const std::string& title, const std::string& message) {
+  errors.push_back(title + "|" + message);
+}
+
+bool FakeBackend::PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
+                           bool sync) {
+  sounds.push_back({name, sync, now});
+  if (sync && size >= 44) {
+    // Length from the header: byte rate at offset 28, data size at offset 40.
+    std::uint32_t byteRate = 0, dataBytes = 0;
+    std::memcpy(&byteRate, data + 28, 4);
+    std::memcpy(&dataBytes, data + 40, 4);
+    if (byteRate) now += static_cast<std::uint32_t>(1000ull * dataBytes / byteRate);
+  }
+  return true;
+}
+
+std::vector<std::string> FakeBackend::SoundNames() const {
+  std::vector<std::string> names;
+  for (const auto& s : sounds) names.push_back(s.name);
+  return names;
+}
+
+std::unique_ptr<platform::MidiDevice> FakeBackend::CreateMidiDevice() {
+  return std::make_unique<FakeMidi>(this);
+}
+
+FakeBackend& InstallFake() {
+  auto fake = std::make_unique<FakeBackend>();
+  FakeBackend& ref = *fake;
+  platform::SetBackend(std::move(fake));
+  return ref;
+}
+
+}  // namespace fake
