@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: unit tests, the same under the address and
+# undefined-behaviour sanitizers, and the real-window tests under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh test
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIKIWAME_SANITIZE=ON \
+  -DMIKIWAME_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$jobs" --target unit_tests
+
+export SDL_AUDIODRIVER=dummy
+echo "== unit tests"
+ctest --test-dir build -L unit -j "$jobs" --output-on-failure
+echo "== unit tests, sanitized"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure
+echo "== real-window tests"
+ctest --test-dir build -L e2e --output-on-failure
