@@ -1,7 +1,9 @@
 # Picture generator: the six .lc pictures beside the executable, the window icon compiled in,
 # and the hicolor PNG icons for installation.
-add_executable(make_pictures assets/make_pictures.cpp)
-target_link_libraries(make_pictures PRIVATE PkgConfig::SDL2TTF PkgConfig::FONTCONFIG)
+add_executable(make_pictures assets/make_pictures.cpp assets/pictures_art.cpp
+                             assets/pictures_files.cpp assets/pictures_text.cpp)
+target_link_libraries(make_pictures PRIVATE PkgConfig::SDL2 PkgConfig::SDL2TTF
+                                            PkgConfig::FONTCONFIG)
 
 set(MIKIWAME_PICTURES mttlback.lc ld.lc over.lc clr.lc nl.lc df.lc)
 set(_picture_outputs)
@@ -18,3 +20,16 @@ add_custom_command(OUTPUT ${MIKIWAME_GEN}/icon_data.cpp
   COMMAND make_pictures --icon-source ${MIKIWAME_GEN}/icon_data.cpp
   DEPENDS make_pictures
   COMMENT "Drawing the window icon")
+
+# Desktop icons, drawn at each size rather than scaled from one.
+set(MIKIWAME_ICON_SIZES 16 32 48 64 128 256)
+set(_icon_outputs)
+foreach(s ${MIKIWAME_ICON_SIZES})
+  set(_png ${CMAKE_BINARY_DIR}/icons/hicolor/${s}x${s}/apps/mikiwame.png)
+  add_custom_command(OUTPUT ${_png}
+    COMMAND make_pictures --icon-png ${s} ${_png}
+    DEPENDS make_pictures
+    COMMENT "Drawing the ${s}x${s} desktop icon")
+  list(APPEND _icon_outputs ${_png})
+endforeach()
+add_custom_target(icons DEPENDS ${_icon_outputs})
