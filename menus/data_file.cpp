@@ -1,0 +1,212 @@
+// The settings-and-ranking file "pekoto.dat": 29 CR LF lines of code page 932 bytes in the
+// working directory, read at start-up and written at close.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "display/DisplayMode.h"
+
+using namespace platform;
+
+namespace {
+
+const char kFileName[] = "pekoto.dat";
+constexpr std::size_t kLines = 29;
+
+// Line ends are CR LF, a lone CR or a lone LF; a last line without one still counts, and a
+// NUL byte ends the text. False when the file cannot be read.
+bool LoadLines(const char* path, std::vector<AnsiString>& lines) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string bytes;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+
+  bytes = bytes.substr(0, bytes.find('\0'));
+  lines.clear();
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(start));
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start =
+        end + ((bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1);
+  }
+  return true;
+}
+
+// Line i (1-based) as a whole number.
+bool NumberAt(const std::vector<AnsiString>& lines, std::size_t i, std::int32_t& out) {
+  return i <= lines.size() && TryStrToInt(lines[i - 1], out);
+}
+
+std::string ErrorText(int err) {
+  return std::strerror(err);
+}
+
+// The file as the player would look for it: its full path when the folder is known.
+std::string Describe(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char buf[PATH_MAX];
+  if (getcwd(buf, sizeof buf)) return std::string(buf) + "/" + path;
+  return path;
+}
+
+[[noreturn]] void Fail(const std::string& target, const std::string& cause) {
+  throw Exception("Cannot save the ranking and settings to \"" + Describe(target) + "\": " + cause);
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Replaces `target` with `data` without ever leaving it half written: the bytes go to a new
+// file beside it, reach the disk, and only then take its place by rename.
+void ReplaceFile(const std::string& target, const std::string& data) {
+  // A symbolic link stays a link: the file it points at is the one replaced.
+  std::string path = target;
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = realpath(target.c_str(), nullptr)) {
+      path = real;
+      std::free(real);
+    }
+  }
+  bool existed = stat(path.c_str(), &st) == 0;
+  if (existed && !S_ISREG(st.st_mode)) Fail(path, "it is not a regular file");
+  // A file the player made read-only is not ours to replace.
+  if (existed && access(path.c_str(), W_OK) != 0) Fail(path, ErrorText(errno));
+
+  const std::size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temp = dir + base + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt >= 100)) Fail(path, ErrorText(errno));
+  }
+
+  int err = 0;
+  if (existed && fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+  if (!err && !WriteAll(fd, data)) err = errno;
+  if (!err && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && !err) err = errno;
+  if (!err && rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err) {
+    unlink(temp.c_str());
+    Fail(path, ErrorText(err));
+  }
+  // Make the rename itself durable; the new file is in place either way.
+  int dirFd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
+}
+
+}  // namespace
+
+void TForm1::ReadDataFile() {
+  std::vector<AnsiString> lines;
+  std::int32_t scores[3][4] = {};  // [rank][difficulty]
+  std::int32_t music = 0;
+  bool ok = LoadLines(kFileName, lines) && lines.size() >= 28;
+  for (int r = 0; ok && r < 3; ++r) {
+    for (int d = 1; ok && d <= 3; ++d) {
+      ok = NumberAt(lines, 9 * r + 3 * (d - 1) + 2, scores[r][d]);
+    }
+  }
+  ok = ok && NumberAt(lines, 28, music);
+
+  if (!ok) {
+    // Missing, unreadable, short or broken: all defaults, and the window.
+    ResetRanking();
+    musicOn = 1;
+    fullScreen = 0;
+    dataFileRead = true;
+    ApplyWindowedLayout();
+    return;
+  }
+
+  for (int r = 0; r < 3; ++r) {
+    for (int d = 1; d <= 3; ++d) {
+      const std::size_t i = 9 * r + 3 * (d - 1);
+      rankName[d][r] = lines[i];
+      rankScore[d][r] = scores[r][d];
+      rankStage[d][r] = lines[i + 2];
+    }
+  }
+  // Hand-edited values other than 0 and 1 settle here, so that the settings screen, its
+  // toggles, the music and the restore at close all read the same setting.
+  musicOn = music != 0 ? 1 : 0;
+  dataFileRead = true;
+
+  std::int32_t screen = 0;
+  if (NumberAt(lines, 29, screen)) {
+    fullScreen = screen != 0 ? 1 : 0;
+    if (fullScreen == 0) {
+      ApplyWindowedLayout();
+    } else if (SetDisplayMode(640, 480)) {
+      ApplyFullScreenLayout();
+    } else {
+      // The setting stays full screen, so the next start tries again.
+      ApplyWindowedLayout();
+    }
+  } else if (SetDisplayMode(640, 480)) {
+    fullScreen = 1;
+    ApplyFullScreenLayout();
+  } else {
+    fullScreen = 0;
+    ApplyWindowedLayout();
+  }
+}
+
+void TForm1::WriteDataFile() {
+  // A start-up that failed before the file was read has nothing to say about it.
+  if (!dataFileRead) return;
+  std::string data;
+  auto line = [&data](const AnsiString& s) { data += s + "\r\n"; };
+  for (int r = 0; r < 3; ++r) {
+    for (int d = 1; d <= 3; ++d) {
+      line(rankName[d][r]);
+      line(IntToStr(rankScore[d][r]));
+      line(rankStage[d][r]);
+    }
+  }
+  line(IntToStr(musicOn));
+  line(IntToStr(fullScreen));
+  ReplaceFile(kFileName, data);
+}
