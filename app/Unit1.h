@@ -100,6 +100,20 @@ class TForm1 : public platform::TForm {
   void WriteDataFile();
 
   // --- helpers of game/ (add below this line) ---
+  // Grey play field, then a clear brush with the grid's white 16-point font.
+  void ClearPlayField();
+  // The status line's texts at the current font (18 points).
+  void DrawScoreAndStage();
+  void DrawTimeLeft();
+  // One rectangle of a picture sliding in: taken at (fromX, fromY), at (startX, startY) in
+  // frame 0, moving by (stepX, stepY) per frame.
+  struct SlideSection {
+    int fromX, fromY, width, height, startX, startY, stepX, stepY;
+  };
+  // Slides the sections of picture in over snapshot, 11 frames of 33 ms.
+  void SlideIn(TBitmap& picture, const SlideSection* sections, int count);
+  // Stops the game's tune and plays the all-clear tune to its end.
+  void PlayAllClearTune();
   // --- helpers of menus/ (add below this line) ---
 };
 

@@ -1,0 +1,153 @@
+// The play scene: the grid, the clock, and the judging of a click.
+#include "app/Unit1.h"
+#include "platform/system.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kBusyScene = 99;
+constexpr int kPlayScene = 6;
+constexpr int kColumns = 16;
+constexpr int kRows = 11;
+constexpr int kCells = kColumns * kRows;
+constexpr int kLastStage = 25;
+constexpr std::int32_t kMaxTime = 60;
+constexpr unsigned kAsync = SND_RESOURCE | SND_NODEFAULT | SND_ASYNC;
+constexpr unsigned kSync = SND_RESOURCE | SND_NODEFAULT;
+
+// Without a length to go by, the all-clear wait gives up after this long.
+constexpr std::uint32_t kUnknownTuneCapMs = 60000;
+// Slack past the tune's own length before the wait gives up on a player that never stops.
+constexpr std::uint32_t kTuneMarginMs = 2000;
+constexpr std::uint32_t kModePollMs = 10;
+
+}  // namespace
+
+void TForm1::ClearPlayField() {
+  TCanvas& canvas = backBuffer->Canvas();
+  canvas.Brush.Style = bsSolid;
+  canvas.Brush.Color = clGray;
+  canvas.FillRect({0, 0, 640, 480});
+  canvas.Brush.Style = bsClear;
+  canvas.Font.Color = clWhite;
+  canvas.Font.Size = 16;
+}
+
+void TForm1::DrawScoreAndStage() {
+  TCanvas& canvas = backBuffer->Canvas();
+  AnsiString scoreText = IntToStr(score);
+  while (scoreText.size() <= 6) scoreText = "0" + scoreText;
+  canvas.TextOut(50, 440, "SCORE : " + scoreText);
+  AnsiString stageText = IntToStr(stage);
+  if (stageText.size() != 2) stageText = "0" + stageText;
+  canvas.TextOut(300, 440, "STAGE : " + stageText);
+}
+
+void TForm1::DrawTimeLeft() {
+  backBuffer->Canvas().TextOut(480, 440, "TIME : " + IntToStr(timeLeft));
+}
+
+void TForm1::DrawPlay() {
+  TCanvas& canvas = backBuffer->Canvas();
+  hoverItem = -1;
+  ClearPlayField();
+  const AnsiString& common = commonGlyph[stage - 1];
+  const AnsiString& odd = oddGlyph[stage - 1];
+  // Every cell is tested with the common glyph's box, the odd one included.
+  int w = canvas.TextWidth(common);
+  int h = canvas.TextHeight(common);
+  TPoint mouse = ScreenToClient(GetCursorPos());
+  int i = 0;
+  for (int c = 0; c < kColumns; ++c) {
+    for (int r = 0; r < kRows; ++r, ++i) {
+      int x = 5 + 40 * c;
+      int y = 5 + 40 * r;
+      const AnsiString& g = i == oddCell ? odd : common;
+      canvas.TextOut(x, y, g);
+      if (x <= mouse.x && mouse.x <= x + w && y <= mouse.y && mouse.y <= y + h) {
+        canvas.Brush.Style = bsSolid;
+        canvas.Brush.Color = clRed;
+        canvas.TextOut(x, y, g);
+        canvas.Brush.Style = bsClear;
+        hoverItem = i;
+      }
+    }
+  }
+  canvas.Font.Size = 18;
+  DrawScoreAndStage();
+  // One second per frame at most, counted on from the old deadline: after a stall the clock
+  // catches up a second a frame and keeps real time on average.
+  if (GetTickCount() >= nextSecondTick) {
+    --timeLeft;
+    nextSecondTick += 1000;
+  }
+  DrawTimeLeft();
+  if (timeLeft <= 0) {
+    // The scene stays 6: a click meanwhile finds the clock at 0 and does nothing.
+    PlaySound("HAZURE", kAsync);
+    ShowGameOver();
+    EnterRanking();
+  }
+}
+
+void TForm1::StartStage() {
+  oddCell = Rand() % kCells;
+  // A tune that failed to open is no device to play.
+  if (stage == 1 && musicOn != 0 && MediaPlayer1.DeviceID() != 0) MediaPlayer1.Play();
+  timeLeft += 5;
+  if (timeLeft >= kMaxTime) timeLeft = kMaxTime;
+  // Clicks made while the last answer's sound played must not answer this stage.
+  RemoveMouseMessages();
+  nextSecondTick = GetTickCount() + 1000;
+}
+
+void TForm1::PlayClick() {
+  scene = kBusyScene;
+  if (hoverItem < 0 || timeLeft <= 0) {
+    scene = kPlayScene;
+    return;
+  }
+  if (hoverItem != oddCell) {
+    PlaySound("HAZURE", kAsync);
+    ShowGameOver();
+    EnterRanking();
+    return;
+  }
+  PlaySound("SEIKAI", kSync);
+  score += 10 * timeLeft;
+  ++stage;
+  if (stage == kLastStage + 1) {
+    if (musicOn != 0) PlayAllClearTune();
+    ShowClear();
+    EnterRanking();
+    return;
+  }
+  StartStage();
+  scene = kPlayScene;
+}
+
+void TForm1::PlayAllClearTune() {
+  if (MediaPlayer1.DeviceID() != 0) {
+    MediaPlayer1.SetNotify(false);
+    MediaPlayer1.Stop();
+  }
+  MediaPlayer1.FileName = baseDir + "mus04.ppr";
+  try {
+    MediaPlayer1.Open();
+  } catch (const Exception& e) {
+    // The all-clear picture and the ranking still follow, without the tune.
+    Application->ShowException(e);
+    return;
+  }
+  MediaPlayer1.SetNotify(false);
+  MediaPlayer1.Play();
+  // The screen stands still while the tune plays. A player that never reports the end must
+  // not hang the game, so the wait ends a little after the tune's own length.
+  std::uint32_t length = MediaPlayer1.LengthMs();
+  std::uint32_t limit = length != 0 ? length + kTuneMarginMs : kUnknownTuneCapMs;
+  std::uint32_t start = GetTickCount();
+  while (MediaPlayer1.Mode() != mpStopped && GetTickCount() - start < limit) {
+    Os().Delay(kModePollMs);
+  }
+}
