@@ -27,7 +27,7 @@ std::vector<uint8_t> ToRgb8(const Image& img) {
 Image TitleTile() {
   const int kW = 128, kH = 96;
   const float R = 32, kRow = R / 2;
-  const Rgb deep = RgbU8(12, 14, 38), body = RgbU8(20, 24, 60), line = RgbU8(44, 54, 112);
+  const Rgb deep = RgbU8(12, 14, 38), body = RgbU8(20, 24, 60), line = RgbU8(38, 47, 100);
   const Rgb tint = RgbU8(34, 22, 66);
   Image img(kW, kH);
   Shade(
@@ -388,10 +388,16 @@ Image GameOver(Fonts& fonts) {
 
   // A blood-red brush stroke: ragged edges, a tapering tail and dry-brush streaks.
   Mask stroke = SdfMask(kW, kH, [](float x, float y) {
-    float t = (x - 24) / 592;
+    // The bristles make the start ragged too, not only the edges.
+    float t = (x - 24 + (Fbm(x / 40, y / 7, 89, 3) - 0.5f) * 26) / 592;
     if (t < 0 || t > 1) return 50.0f;
     float centre = 232 + 10 * std::sin(t * 3.1f) - 8 * t;
-    float half = 70 * std::pow(std::sin(kPi * std::pow(t, 0.8f)), 0.35f) * (1 - 0.3f * t);
+    // A round press where the brush lands, then a long thinning drag.
+    const float kPress = 0.07f;
+    float landing = t < kPress ? std::sqrt(1 - (kPress - t) * (kPress - t) / (kPress * kPress)) : 1;
+    float drag = std::pow(1 - Smooth(0.55f, 1.0f, t), 0.7f);
+    float half = 72 * landing * (0.25f + 0.75f * drag) * (1 - 0.2f * t);
+    if (t > 0.97f) half *= (1 - t) / 0.03f;
     float rag = (Fbm(x / 9, y / 30, 83, 3) - 0.5f) * 18;
     return std::fabs(y - centre) - half - rag;
   });

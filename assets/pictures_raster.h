@@ -225,10 +225,32 @@ inline Mask Blurred(const Mask& src, int radius) {
   return m;
 }
 
-// Grows a mask by a disc of the given radius (soft edge kept by taking the max).
+// Grows a mask by a disc of the given radius. Small radii (outlines) weigh the disc's rim for a
+// smooth edge; large ones, used on supersampled icons only, take the max over rows of runs,
+// which costs radius rather than radius squared per pixel.
 inline Mask Dilated(const Mask& src, float radius) {
   Mask m(src.w, src.h);
   int r = static_cast<int>(std::ceil(radius));
+  if (radius > 6) {
+    // run: the max over [x - k, x + k] of each row, grown one step per k; each row offset dy
+    // takes the run whose length fits the disc there.
+    Mask run = src, next(src.w, src.h);
+    for (int k = 0; k <= r; ++k) {
+      if (k > 0) {
+        for (int y = 0; y < src.h; ++y)
+          for (int x = 0; x < src.w; ++x)
+            next.at(x, y) = std::max({run.at(x, y), run.get(x - 1, y), run.get(x + 1, y)});
+        std::swap(run, next);
+      }
+      for (int dy = -r; dy <= r; ++dy) {
+        float span = (radius + 0.5f) * (radius + 0.5f) - static_cast<float>(dy * dy);
+        if (span < 0 || std::min(r, static_cast<int>(std::sqrt(span))) != k) continue;
+        for (int y = 0; y < m.h; ++y)
+          for (int x = 0; x < m.w; ++x) m.at(x, y) = std::max(m.at(x, y), run.get(x, y + dy));
+      }
+    }
+    return m;
+  }
   std::vector<std::pair<int, int>> offs;
   std::vector<float> weight;
   for (int dy = -r; dy <= r; ++dy)

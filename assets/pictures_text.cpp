@@ -54,6 +54,8 @@ std::vector<std::string> Characters(const std::string& s) {
 Fonts::~Fonts() {
   for (auto& f : open_) TTF_CloseFont(f.second);
   if (ttf_ready_) TTF_Quit();
+  // Releases fontconfig's configuration, which leak checkers would otherwise report.
+  if (fc_ready_) FcFini();
 }
 
 bool Fonts::Open(std::string* error) {
@@ -61,6 +63,7 @@ bool Fonts::Open(std::string* error) {
     *error = "fontconfig could not be initialised";
     return false;
   }
+  fc_ready_ = true;
   if (!FindFamily("IPAPGothic", &proportional_path_, error)) return false;
   if (!FindFamily("IPAGothic", &monospace_path_, error)) return false;
   if (TTF_Init() != 0) {

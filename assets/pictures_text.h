@@ -35,6 +35,7 @@ class Fonts {
   std::map<std::pair<int, bool>, TTF_Font*> open_;
   std::string error_;
   bool ttf_ready_ = false;
+  bool fc_ready_ = false;
 };
 
 // Crops a mask to its inked bounding box (a 1x1 empty mask when nothing is inked).
