@@ -45,8 +45,8 @@ TEST_F(Shell, StartUpLeavesTheDocumentedState) {
   struct {
     TBitmap* bitmap;
     int w, h;
-  } sizes[] = {{backBuffer, 640, 480}, {snapshot, 640, 480}, {doorComposite, 640, 480},
-               {doorImage, 640, 480},  {bgTile, 128, 96},    {doorLabel, 311, 173},
+  } sizes[] = {{backBuffer, 640, 480}, {snapshot, 640, 480},  {doorComposite, 640, 480},
+               {doorImage, 640, 480},  {bgTile, 128, 96},     {doorLabel, 311, 173},
                {overImage, 640, 480},  {clearImage, 640, 480}};
   for (const auto& s : sizes) {
     ASSERT_NE(s.bitmap, nullptr);
@@ -82,7 +82,7 @@ TEST_F(Shell, WindowedLayoutCentresTheOuterWindow) {
 // Each phase that ends turns the motion by 45 degrees; eight phases make 20 seconds.
 TEST_F(Shell, BackgroundPhasesTurnEveryTwoAndAHalfSeconds) {
   CreateForm();
-  const int expected[9][2] = {{0, 4},  {4, 4},   {4, 0},  {4, -4}, {0, -4},
+  const int expected[9][2] = {{0, 4},   {4, 4},  {4, 0},  {4, -4}, {0, -4},
                               {-4, -4}, {-4, 0}, {-4, 4}, {0, 4}};
   std::uint32_t start = form->bgPhaseTick;
   for (int phase = 0; phase <= 8; ++phase) {
