@@ -1,0 +1,472 @@
+// The operating-system services on SDL2: one window drawn through its plain window surface,
+// the input queue, a virtual display-mode switch, sound through SDL2_mixer.
+#include "platform/sdl_backend.h"
+
+#include <SDL.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/bitmap.h"
+#include "platform/sdl_audio.h"
+#include "platform/sdl_geometry.h"
+#include "platform/types.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kSwitchedW = 640, kSwitchedH = 480;
+
+class SdlBackend : public Backend {
+ public:
+  SdlBackend() {
+    // Plain X11 shared-memory images: without a GPU an OpenGL-backed surface costs about
+    // seven times as much processor time per frame. Set as defaults, so the environment
+    // can still choose otherwise.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A windowed game: let the compositor keep the desktop as it is.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Full screen must survive an error box taking the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // One close request per close, as a window event; SDL_QUIT then only comes from signals.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      throw Exception(std::string("The display cannot be used: ") + SDL_GetError());
+    }
+    // SDL starts with text input on, which would open input-method windows at start.
+    SDL_StopTextInput();
+    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kSwitchedW,
+                               kSwitchedH, SDL_WINDOW_HIDDEN);
+    if (!window_) {
+      std::string why = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      throw Exception("The window cannot be created: " + why);
+    }
+    audio_ = sdl::Audio::Create();
+  }
+
+  SDL_Window* window() const { return window_; }
+
+  ~SdlBackend() override {
+    SDL_DestroyWindow(window_);
+    audio_.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  std::uint32_t Ticks() override { return SDL_GetTicks(); }
+  std::int64_t CalendarSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+  void Delay(std::uint32_t ms) override { SDL_Delay(ms); }
+
+  bool PollEvent(Event& ev) override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (Translate(e, ev)) return true;
+    }
+    return false;
+  }
+
+  void WaitEvent(std::uint32_t timeoutMs) override {
+    int timeout =
+        timeoutMs > static_cast<std::uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(timeoutMs);
+    SDL_WaitEventTimeout(nullptr, timeout);
+  }
+
+  void FlushMouseEvents() override {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
+  }
+
+  bool CursorInClient(int& x, int& y) override {
+    // The focus and the state follow the core pointer events; the global state does not
+    // under XInput2 here.
+    if (SDL_GetMouseFocus() != window_) return false;
+    int wx = 0, wy = 0;
+    SDL_GetMouseState(&wx, &wy);
+    WindowToPicture(wx, wy, x, y);
+    return true;
+  }
+
+  void SetCaption(const std::string& utf8) override { SDL_SetWindowTitle(window_, utf8.c_str()); }
+
+  void SetIcon(int w, int h, const unsigned char* rgba) override {
+    if (!rgba || w <= 0 || h <= 0) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba), w, h,
+                                                           32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
+
+  // While switched, geometry is the game's idea of a window on a 640 by 480 screen; the real
+  // window keeps covering the display and the picture goes where that idea puts it.
+  void SetBordered(bool bordered) override {
+    bordered_ = bordered;
+    if (!switched_) SDL_SetWindowBordered(window_, bordered ? SDL_TRUE : SDL_FALSE);
+    repaintAll_ = true;
+  }
+
+  void SetAlwaysOnTop(bool onTop) override {
+    SDL_SetWindowAlwaysOnTop(window_, onTop ? SDL_TRUE : SDL_FALSE);
+  }
+
+  void SetClientSize(int w, int h) override {
+    if (w < 1) w = 1;
+    if (h < 1) h = 1;
+    clientW_ = w;
+    clientH_ = h;
+    if (!switched_) SDL_SetWindowSize(window_, w, h);
+    repaintAll_ = true;
+  }
+
+  void SetPosition(int left, int top) override {
+    left_ = left;
+    top_ = top;
+    if (switched_) {
+      repaintAll_ = true;
+      return;
+    }
+    int l, t, r, b;
+    FrameExtents(l, t, r, b);
+    // SDL places the client area; the game gives the frame's corner.
+    SDL_SetWindowPosition(window_, left + l, top + t);
+  }
+
+  void FrameExtents(int& left, int& top, int& right, int& bottom) override {
+    left = top = right = bottom = 0;
+    if (!bordered_) return;
+    if (!switched_) {
+      int t = 0, l = 0, b = 0, r = 0;
+      // Zero without a window manager. A manager may not have framed the window yet (hidden,
+      // or just given its border back): then the last frame it drew is the best guess.
+      if (SDL_GetWindowBordersSize(window_, &t, &l, &b, &r) == 0 && (t | l | b | r) != 0) {
+        frame_ = {l, t, r, b};
+      }
+    }
+    left = frame_[0];
+    top = frame_[1];
+    right = frame_[2];
+    bottom = frame_[3];
+  }
+
+  void ShowWindow() override {
+    SDL_ShowWindow(window_);
+    repaintAll_ = true;
+  }
+
+  void Present(const TBitmap& picture) override {
+    SDL_Surface* src = picture.Surface();
+    if (!src) return;
+    SDL_Surface* dst = SDL_GetWindowSurface(window_);
+    if (!dst) return;
+    if (dst != lastSurface_ || dst->w != lastW_ || dst->h != lastH_) {
+      lastSurface_ = dst;
+      lastW_ = dst->w;
+      lastH_ = dst->h;
+      repaintAll_ = true;
+    }
+    bool whole = repaintAll_;
+    repaintAll_ = false;
+    sdl::Box dest = switched_ ? PictureBox()
+                              : sdl::Box{0, 0, std::min(src->w, dst->w), std::min(src->h, dst->h)};
+    bool scaled = switched_ && (dest.w != src->w || dest.h != src->h);
+    if (whole && (switched_ || dst->w > src->w || dst->h > src->h)) {
+      SDL_FillRect(dst, nullptr, SDL_MapRGB(dst->format, 0, 0, 0));
+    }
+    if (SamePixels(src, dst)) {
+      const auto* in = static_cast<const std::uint32_t*>(src->pixels);
+      auto* out = static_cast<std::uint32_t*>(dst->pixels);
+      int inPitch = src->pitch / 4, outPitch = dst->pitch / 4;
+      if (scaled) {
+        sdl::ScaleNearest(in, inPitch, src->w, src->h, out, outPitch, dst->w, dst->h, dest);
+      } else {
+        CopyRows(in, inPitch, src->w, src->h, out, outPitch, dst->w, dst->h, dest.x, dest.y);
+      }
+    } else {
+      // Some other window format: let SDL convert, with no blending on the way.
+      SDL_BlendMode mode;
+      SDL_GetSurfaceBlendMode(src, &mode);
+      SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+      SDL_Rect r{dest.x, dest.y, dest.w, dest.h};
+      if (scaled) {
+        SDL_BlitScaled(src, nullptr, dst, &r);
+      } else {
+        SDL_BlitSurface(src, nullptr, dst, &r);
+      }
+      SDL_SetSurfaceBlendMode(src, mode);
+    }
+    if (whole) {
+      SDL_UpdateWindowSurface(window_);
+      return;
+    }
+    SDL_Rect r{std::max(dest.x, 0), std::max(dest.y, 0), 0, 0};
+    r.w = std::min(dest.x + (scaled ? dest.w : src->w), dst->w) - r.x;
+    r.h = std::min(dest.y + (scaled ? dest.h : src->h), dst->h) - r.y;
+    if (r.w > 0 && r.h > 0) SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+  }
+
+  void StartTextInput(int x, int y, int w, int h) override {
+    sdl::Box box{x, y, w, h};
+    if (switched_) box = sdl::MapBox(PictureBox(), clientW_, clientH_, box);
+    SDL_Rect r{box.x, box.y, box.w, box.h};
+    SDL_SetTextInputRect(&r);
+    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+  }
+
+  void StopTextInput() override { SDL_StopTextInput(); }
+
+  std::string ClipboardText() override {
+    char* text = SDL_GetClipboardText();
+    std::string result = text ? text : "";
+    SDL_free(text);
+    return result;
+  }
+
+  void ScreenSize(int& w, int& h) override {
+    if (switched_) {
+      w = kSwitchedW;
+      h = kSwitchedH;
+      return;
+    }
+    SDL_DisplayMode m;
+    if (SDL_GetDesktopDisplayMode(0, &m) == 0) {
+      w = m.w;
+      h = m.h;
+    } else {
+      w = kSwitchedW;
+      h = kSwitchedH;
+    }
+  }
+
+  int BitsPerPixel() override {
+    SDL_DisplayMode m;
+    if (SDL_GetDesktopDisplayMode(0, &m) != 0 || m.format == SDL_PIXELFORMAT_UNKNOWN) return 32;
+    // What the bytes of a pixel hold, as the old platform counts: 32 for 24-bit colour in 4
+    // bytes, 16 for 15-bit colour.
+    return SDL_BYTESPERPIXEL(m.format) * 8;
+  }
+
+  // The mode in force: 640 by 480 while switched, as the old platform reports it.
+  bool CurrentMode(DisplayMode& mode) override {
+    ScreenSize(mode.width, mode.height);
+    mode.bitsPerPixel = BitsPerPixel();
+    return true;
+  }
+
+  bool SwitchMode(const DisplayMode& mode) override {
+    if (mode.width != kSwitchedW || mode.height != kSwitchedH) return false;
+    if (mode.bitsPerPixel != 0 && mode.bitsPerPixel != BitsPerPixel()) return false;
+    if (switched_) return true;
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(0, &display) != 0) return false;
+    if (display.w < kSwitchedW || display.h < kSwitchedH) return false;
+    SDL_GetWindowPosition(window_, &restoreX_, &restoreY_);
+    switched_ = true;
+    // Without a window manager (a bare X server) nothing would size a full-screen window, so
+    // the window itself covers the display; a manager is asked for full screen as well.
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    repaintAll_ = true;
+    return true;
+  }
+
+  bool RestoreMode() override {
+    if (!switched_) return true;
+    switched_ = false;
+    SDL_SetWindowFullscreen(window_, 0);
+    bordered_ = true;
+    clientW_ = kSwitchedW;
+    clientH_ = kSwitchedH;
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, clientW_, clientH_);
+    SDL_SetWindowPosition(window_, restoreX_, restoreY_);
+    repaintAll_ = true;
+    return true;
+  }
+
+  void ShowError(const std::string& titleUtf8, const std::string& messageUtf8) override {
+    SDL_Window* parent = (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) ? window_ : nullptr;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, titleUtf8.c_str(), messageUtf8.c_str(),
+                                 parent) != 0) {
+      std::fprintf(stderr, "%s: %s\n", titleUtf8.c_str(), messageUtf8.c_str());
+    }
+  }
+
+  bool PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
+                bool sync) override {
+    return audio_->PlayWave(name, data, size, sync);
+  }
+
+  std::unique_ptr<MidiDevice> CreateMidiDevice() override { return audio_->CreateMidiDevice(); }
+
+  std::string ProgramPath() override {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+    std::string path;
+    if (char* base = SDL_GetBasePath()) {
+      path = base;
+      SDL_free(base);
+    }
+    return path + program_invocation_short_name;
+  }
+
+ private:
+  static bool SamePixels(const SDL_Surface* src, const SDL_Surface* dst) {
+    const SDL_PixelFormat* a = src->format;
+    const SDL_PixelFormat* b = dst->format;
+    return a->BytesPerPixel == 4 && b->BytesPerPixel == 4 && a->Rmask == b->Rmask &&
+           a->Gmask == b->Gmask && a->Bmask == b->Bmask && !SDL_MUSTLOCK(src) &&
+           !SDL_MUSTLOCK(dst) && src->pitch % 4 == 0 && dst->pitch % 4 == 0;
+  }
+
+  static void CopyRows(const std::uint32_t* in, int inPitch, int w, int h, std::uint32_t* out,
+                       int outPitch, int outW, int outH, int x, int y) {
+    int n = std::min(w, outW - x), rows = std::min(h, outH - y);
+    if (x < 0 || y < 0 || n <= 0) return;
+    for (int row = 0; row < rows; ++row) {
+      std::memcpy(out + static_cast<std::ptrdiff_t>(y + row) * outPitch + x,
+                  in + static_cast<std::ptrdiff_t>(row) * inPitch, n * sizeof(std::uint32_t));
+    }
+  }
+
+  // Where the client picture lies on the window while switched: the 640 by 480 screen fills
+  // the window as large as it fits, and the client sits on it where the game put it.
+  sdl::Box PictureBox() const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    sdl::Box screen = sdl::FitBox(ww, wh, kSwitchedW, kSwitchedH);
+    int frameL = bordered_ ? frame_[0] : 0, frameT = bordered_ ? frame_[1] : 0;
+    sdl::Box client{left_ + frameL, top_ + frameT, clientW_, clientH_};
+    return sdl::MapBox(screen, kSwitchedW, kSwitchedH, client);
+  }
+
+  void WindowToPicture(int wx, int wy, int& x, int& y) const {
+    if (!switched_) {
+      x = wx;
+      y = wy;
+      return;
+    }
+    sdl::UnmapPoint(PictureBox(), clientW_, clientH_, wx, wy, x, y);
+  }
+
+  static Key TranslateKey(const SDL_Keysym& k) {
+    switch (k.sym) {
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER:
+        return Key::Return;
+      case SDLK_BACKSPACE:
+        return Key::Backspace;
+      case SDLK_DELETE:
+        return Key::Delete;
+      case SDLK_LEFT:
+        return Key::Left;
+      case SDLK_RIGHT:
+        return Key::Right;
+      case SDLK_HOME:
+        return Key::Home;
+      case SDLK_END:
+        return Key::End;
+      case SDLK_ESCAPE:
+        return Key::Escape;
+      case SDLK_v:
+        return (k.mod & KMOD_CTRL) ? Key::Paste : Key::Unknown;
+      case SDLK_INSERT:
+        return (k.mod & KMOD_SHIFT) ? Key::Paste : Key::Unknown;
+      default:
+        return Key::Unknown;
+    }
+  }
+
+  bool Translate(const SDL_Event& e, Event& ev) {
+    ev = Event();
+    switch (e.type) {
+      case SDL_QUIT:
+        ev.type = Event::CloseRequest;
+        return true;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            ev.type = Event::CloseRequest;
+            return true;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            repaintAll_ = true;
+            ev.type = Event::Expose;
+            return true;
+          default:
+            return false;
+        }
+      case SDL_MOUSEMOTION:
+        ev.type = Event::MouseMove;
+        WindowToPicture(e.motion.x, e.motion.y, ev.x, ev.y);
+        return true;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        ev.type = e.type == SDL_MOUSEBUTTONDOWN ? Event::MouseDown : Event::MouseUp;
+        ev.button = e.button.button;
+        WindowToPicture(e.button.x, e.button.y, ev.x, ev.y);
+        return true;
+      case SDL_KEYDOWN:
+        ev.key = TranslateKey(e.key.keysym);
+        if (ev.key == Key::Unknown) return false;
+        ev.type = Event::KeyDown;
+        return true;
+      case SDL_TEXTINPUT:
+        ev.type = Event::TextInput;
+        ev.text = e.text.text;
+        return true;
+      case SDL_TEXTEDITING:
+        ev.type = Event::TextEditing;
+        ev.text = e.edit.text;
+        ev.cursor = e.edit.start;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  SDL_Window* window_ = nullptr;
+  std::shared_ptr<sdl::Audio> audio_;
+
+  // The window as the game set it (in the 640 by 480 screen while switched).
+  bool bordered_ = true;
+  int left_ = 0, top_ = 0, clientW_ = kSwitchedW, clientH_ = kSwitchedH;
+  std::array<int, 4> frame_{};  // left, top, right, bottom, as last drawn by the manager
+
+  bool switched_ = false;
+  int restoreX_ = 0, restoreY_ = 0;
+
+  // The window surface is repainted whole (bars included) after anything that may have
+  // spoilt it; otherwise only the picture goes to the server.
+  bool repaintAll_ = true;
+  SDL_Surface* lastSurface_ = nullptr;
+  int lastW_ = 0, lastH_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend() {
+  return std::make_unique<SdlBackend>();
+}
+
+SDL_Window* sdl::WindowOf(Backend& backend) {
+  auto* b = dynamic_cast<SdlBackend*>(&backend);
+  return b ? b->window() : nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,134 @@
+// The per-user single-instance lock, held by one process at a time and dropped with it.
+#include "platform/instance_lock.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Exit status of f run in a child process.
+int InChild(const std::function<int()>& f) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(f());
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+int TryInChild(const std::string& name) {
+  return InChild([&] {
+    platform::NamedLock lock;
+    return lock.Acquire(name) ? 1 : 0;
+  });
+}
+
+enum class RuntimeDir { Private, Unset, WorldWritable };
+
+class NamedLockTest : public ::testing::TestWithParam<RuntimeDir> {
+ protected:
+  void SetUp() override {
+    static int serial = 0;
+    name_ = "mikiwame-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old, hadSaved_ = true;
+    dir_ = fs::path(::testing::TempDir()) / name_;
+    fs::create_directories(dir_);
+    switch (GetParam()) {
+      case RuntimeDir::Private:
+        chmod(dir_.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+        break;
+      case RuntimeDir::Unset:
+        unsetenv("XDG_RUNTIME_DIR");
+        break;
+      case RuntimeDir::WorldWritable:  // as /tmp is: anybody could have planted the file
+        chmod(dir_.c_str(), 01777);
+        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+        break;
+    }
+  }
+  void TearDown() override {
+    if (hadSaved_) {
+      setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  std::string name_, saved_;
+  bool hadSaved_ = false;
+  fs::path dir_;
+};
+
+TEST_P(NamedLockTest, OneHolderAtATime) {
+  platform::NamedLock first;
+  ASSERT_TRUE(first.Acquire(name_));
+  EXPECT_EQ(TryInChild(name_), 0);
+  EXPECT_EQ(TryInChild(name_ + "-other"), 1);  // other names are other locks
+
+  if (GetParam() == RuntimeDir::Private) {
+    struct stat st;
+    ASSERT_EQ(stat((dir_ / (name_ + ".lock")).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  } else {
+    EXPECT_TRUE(fs::is_empty(dir_)) << "no file where others can write";
+  }
+
+  first.Release();
+  EXPECT_EQ(TryInChild(name_), 1);
+  // And the same object can take it again.
+  EXPECT_TRUE(first.Acquire(name_));
+  EXPECT_EQ(TryInChild(name_), 0);
+}
+
+TEST_P(NamedLockTest, DroppedWhenTheHolderDies) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    platform::NamedLock lock;
+    char ok = lock.Acquire(name_) ? 1 : 0;
+    if (write(ready[1], &ok, 1) != 1) _exit(2);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(ok, 1);
+
+  platform::NamedLock second;
+  EXPECT_FALSE(second.Acquire(name_));
+  kill(holder, SIGKILL);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  EXPECT_TRUE(second.Acquire(name_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Everywhere, NamedLockTest,
+                         ::testing::Values(RuntimeDir::Private, RuntimeDir::Unset,
+                                           RuntimeDir::WorldWritable),
+                         [](const ::testing::TestParamInfo<RuntimeDir>& info) {
+                           switch (info.param) {
+                             case RuntimeDir::Private:
+                               return "PrivateRuntimeDir";
+                             case RuntimeDir::Unset:
+                               return "NoRuntimeDir";
+                             default:
+                               return "WorldWritableRuntimeDir";
+                           }
+                         });
+
+}  // namespace
