@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "platform/media_player.h"
 
@@ -91,7 +90,7 @@ class SdlMidiDevice : public MidiDevice {
 
   void Close() override {
     Rewind();
-    if (spareLoader_.joinable()) spareLoader_.join();
+    WaitForSpare();
     if (spare_) Mix_FreeMusic(spare_);
     if (music_) Mix_FreeMusic(music_);
     spare_ = music_ = nullptr;
@@ -126,8 +125,15 @@ class SdlMidiDevice : public MidiDevice {
     runningSince_ = SDL_GetTicks();
     // Loading reads the whole soundfont (tens of milliseconds): the copy for the next
     // start is made now, on another thread, so that a tune starting over never stalls.
-    if (!spare_ && !spareLoader_.joinable()) {
-      spareLoader_ = std::thread([this] { spare_ = Load(); });
+    if (!spare_ && !spareLoader_) {
+      // An SDL thread, so that SDL frees what it keeps for the thread when it ends.
+      spareLoader_ = SDL_CreateThread(
+          [](void* self) {
+            auto* device = static_cast<SdlMidiDevice*>(self);
+            device->spare_ = device->Load();
+            return 0;
+          },
+          "tune loader", this);
     }
   }
 
@@ -159,8 +165,13 @@ class SdlMidiDevice : public MidiDevice {
     return rw ? Mix_LoadMUSType_RW(rw, MUS_MID, 1) : nullptr;
   }
 
+  void WaitForSpare() {
+    if (spareLoader_) SDL_WaitThread(spareLoader_, nullptr);
+    spareLoader_ = nullptr;
+  }
+
   Mix_Music* TakeSpare() {
-    if (spareLoader_.joinable()) spareLoader_.join();
+    WaitForSpare();
     Mix_Music* m = spare_ ? spare_ : Load();
     spare_ = nullptr;
     return m;
@@ -182,7 +193,7 @@ class SdlMidiDevice : public MidiDevice {
   Mix_Music* music_ = nullptr;
   bool fresh_ = false;  // music_ has not been started yet
   Mix_Music* spare_ = nullptr;
-  std::thread spareLoader_;
+  SDL_Thread* spareLoader_ = nullptr;
   std::uint32_t lengthMs_ = 0;
   bool started_ = false, running_ = false;
   Uint32 playedMs_ = 0, runningSince_ = 0;
