@@ -137,10 +137,7 @@ class SdlBackend : public Backend {
       repaintAll_ = true;
       return;
     }
-    int l, t, r, b;
-    FrameExtents(l, t, r, b);
-    // SDL places the client area; the game gives the frame's corner.
-    SDL_SetWindowPosition(window_, left + l, top + t);
+    PlaceFrame(left, top);
   }
 
   void FrameExtents(int& left, int& top, int& right, int& bottom) override {
@@ -271,7 +268,8 @@ class SdlBackend : public Backend {
     SDL_Rect display;
     if (SDL_GetDisplayBounds(0, &display) != 0) return false;
     if (display.w < kSwitchedW || display.h < kSwitchedH) return false;
-    SDL_GetWindowPosition(window_, &restoreX_, &restoreY_);
+    restoreLeft_ = left_;
+    restoreTop_ = top_;
     switched_ = true;
     // Without a window manager (a bare X server) nothing would size a full-screen window, so
     // the window itself covers the display; a manager is asked for full screen as well.
@@ -292,7 +290,9 @@ class SdlBackend : public Backend {
     clientH_ = kSwitchedH;
     SDL_SetWindowBordered(window_, SDL_TRUE);
     SDL_SetWindowSize(window_, clientW_, clientH_);
-    SDL_SetWindowPosition(window_, restoreX_, restoreY_);
+    left_ = restoreLeft_;
+    top_ = restoreTop_;
+    PlaceFrame(left_, top_);
     repaintAll_ = true;
     return true;
   }
@@ -325,6 +325,16 @@ class SdlBackend : public Backend {
   }
 
  private:
+  // SDL places the client area: it moves the window to the position less the frame it knows
+  // of, and the window manager puts the frame's corner there. Adding the same frame, even
+  // one SDL has not caught up with yet (just after the border changed), puts the frame's
+  // corner where the game wants it.
+  void PlaceFrame(int left, int top) {
+    int t = 0, l = 0, b = 0, r = 0;
+    if (SDL_GetWindowBordersSize(window_, &t, &l, &b, &r) != 0) t = l = 0;
+    SDL_SetWindowPosition(window_, left + l, top + t);
+  }
+
   static bool SamePixels(const SDL_Surface* src, const SDL_Surface* dst) {
     const SDL_PixelFormat* a = src->format;
     const SDL_PixelFormat* b = dst->format;
@@ -449,7 +459,7 @@ class SdlBackend : public Backend {
   std::array<int, 4> frame_{};  // left, top, right, bottom, as last drawn by the manager
 
   bool switched_ = false;
-  int restoreX_ = 0, restoreY_ = 0;
+  int restoreLeft_ = 0, restoreTop_ = 0;
 
   // The window surface is repainted whole (bars included) after anything that may have
   // spoilt it; otherwise only the picture goes to the server.
