@@ -218,7 +218,10 @@ class SdlBackend : public Backend {
     if (switched_) box = sdl::MapBox(PictureBox(), clientW_, clientH_, box);
     SDL_Rect r{box.x, box.y, box.w, box.h};
     SDL_SetTextInputRect(&r);
-    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+    if (!SDL_IsTextInputActive()) {
+      SDL_StartTextInput();
+      SDL_SetTextInputRect(&r);  // some input methods take the spot only once active
+    }
   }
 
   void StopTextInput() override { SDL_StopTextInput(); }
