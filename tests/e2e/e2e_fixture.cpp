@@ -1,0 +1,53 @@
+#include "e2e/e2e_fixture.h"
+
+#include <iconv.h>
+
+namespace e2e {
+
+std::string ToCp932(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
+  std::string in = utf8;
+  std::string out(in.size() * 2 + 4, '\0');
+  char* src = in.data();
+  char* dst = out.data();
+  std::size_t inLeft = in.size(), outLeft = out.size();
+  iconv(cd, &src, &inLeft, &dst, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+std::vector<std::string> CrLfLines(const std::string& bytes, bool& ok) {
+  ok = true;
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      ok = false;
+      lines.push_back(bytes.substr(start));
+      break;
+    }
+    std::string line = bytes.substr(start, end - start);
+    if (line.find_first_of("\r\n") != std::string::npos) ok = false;
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string JoinCrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+std::vector<std::string> DefaultFileLines() {
+  return {"Gorbo",  "1500", "15", "Pekoto",   "1500", "15", ToCp932("ZAK教官"),  "1500", "15",
+          "Tenpel", "1000", "10", "Warabeka", "1000", "10", ToCp932("砂男爵"),   "1000", "10",
+          "Rik",    "500",  "5",  "Nuppo",    "500",  "5",  ToCp932("Pomu軍曹"), "500",  "5",
+          "1",      "0"};
+}
+
+}  // namespace e2e

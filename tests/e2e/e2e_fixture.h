@@ -1,0 +1,63 @@
+// A private Xvfb per test, a fresh working folder, and helpers shared by the real-window tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/x11_harness.h"
+
+namespace e2e {
+
+inline const std::string kBuildDir = MIKIWAME_BUILD_DIR;
+inline const std::string kTitle = "見極王";
+inline const std::string kDataFile = "pekoto.dat";
+
+class RealWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    ASSERT_FALSE(work_.path().empty());
+    ASSERT_FALSE(runtime_.path().empty());
+    std::string error;
+    ASSERT_TRUE(x_.Start(error)) << error;
+  }
+
+  // Starts a game in the working folder; the games go before the server does.
+  Game& Launch(const std::string& exe = MIKIWAME_EXE) {
+    games_.push_back(std::make_unique<Game>(x_, work_.path(), runtime_.path(), exe));
+    EXPECT_TRUE(games_.back()->Start()) << "cannot start " << exe;
+    return *games_.back();
+  }
+
+  // Starts a game and waits for its window and its first drawn frame.
+  Game& LaunchShown() {
+    Game& g = Launch();
+    EXPECT_NE(g.WaitWindow(), 0u) << "no window appeared";
+    EXPECT_FALSE(g.WaitShot([](const Picture& p) { return p.CountDistinct() > 8; }, 5000).Empty())
+        << "no frame was drawn";
+    return g;
+  }
+
+  std::string DataPath() const { return work_ / kDataFile; }
+
+  TempDir work_, runtime_;
+  XServer x_;
+  std::vector<std::unique_ptr<Game>> games_;
+
+  void TearDown() override { games_.clear(); }
+};
+
+// Converts UTF-8 to code page 932, as the game keeps its texts.
+std::string ToCp932(const std::string& utf8);
+
+// Splits a file into lines that must each end with CR LF; sets ok false when one does not.
+std::vector<std::string> CrLfLines(const std::string& bytes, bool& ok);
+std::string JoinCrLf(const std::vector<std::string>& lines);
+
+// The 29 lines of the file for the default ranking, music on, the window.
+std::vector<std::string> DefaultFileLines();
+
+}  // namespace e2e
