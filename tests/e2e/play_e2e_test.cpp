@@ -94,20 +94,42 @@ bool ClickCell(Game& g, int i) {
                      [i](const Picture& p) { return p.Count(CellBox(i), kRed) >= 100; });
 }
 
-// From the title: picks "鬼簡" and waits out the doors. Returns whether closed doors showed.
-bool StartEasyGame(Game& g, Picture& firstStage) {
+// Frame k (1 to 9) of the doors closing: the top-left quarter, sliding in from the corner,
+// stands at (-320 + 32k, -240 + 24k) while the middle of the screen is still open.
+bool DoorsHalfway(const Picture& p, const Picture& doors) {
+  if (p.Differences(doors, {300, 220, 40, 40}) == 0) return false;
+  for (int k = 1; k <= 9; ++k) {
+    bool same = true;
+    for (int y = 0; same && y < 24; ++y)
+      for (int x = 0; same && x < 24; ++x)
+        same = p.At(x, y) == doors.At(x + 320 - 32 * k, y + 240 - 24 * k);
+    if (same) return true;
+  }
+  return false;
+}
+
+struct GameStart {
+  bool sliding = false, closed = false;
+  Picture firstStage;
+};
+
+// From the title: picks "鬼簡" and watches the doors until the first stage shows.
+GameStart StartEasyGame(Game& g) {
+  GameStart start;
   Picture doors = LoadBmp(kBuildDir + "ld.lc");
   EXPECT_EQ(doors.width, 640);
+  EXPECT_EQ(doors.height, 480);
+  if (doors.Empty()) return start;
   ClickTitleEntry(g, kEasy);
   g.Move(kRestX, kRestY);
-  bool sawDoors = false;
-  firstStage = g.WaitShot(
+  start.firstStage = g.WaitShot(
       [&](const Picture& p) {
-        if (p.Differences(doors, {0, 0, 640, 480}) == 0) sawDoors = true;
+        if (!start.closed && DoorsHalfway(p, doors)) start.sliding = true;
+        if (p.Differences(doors, {0, 0, 640, 480}) == 0) start.closed = true;
         return IsGrid(p) && NoHighlight(p);
       },
       8000);
-  return sawDoors;
+  return start;
 }
 
 // Finds and clicks the odd cell of n stages in a row; returns the last stage screen seen.
@@ -172,12 +194,13 @@ TEST_F(RealWindowTest, QuitEntryEndsWithCode0AndWritesBackWhatItRead) {
 
 TEST_F(RealWindowTest, DoorsCloseThenAPlayerReadingTheScreenClearsThreeStages) {
   Game& g = LaunchShown();
-  Picture stage;
-  EXPECT_TRUE(StartEasyGame(g, stage)) << "the closed doors never showed";
-  ASSERT_FALSE(stage.Empty()) << "no grey grid after the doors";
+  GameStart start = StartEasyGame(g);
+  EXPECT_TRUE(start.sliding) << "no frame showed the doors on their way in";
+  EXPECT_TRUE(start.closed) << "the closed doors never showed";
+  ASSERT_FALSE(start.firstStage.Empty()) << "no grey grid after the doors";
 
   Picture last;
-  EXPECT_EQ(ClearStages(g, stage, 3, last), 3);
+  EXPECT_EQ(ClearStages(g, start.firstStage, 3, last), 3);
   EXPECT_TRUE(g.process().Running());
 }
 
@@ -185,8 +208,7 @@ TEST_F(RealWindowTest, DoorsCloseThenAPlayerReadingTheScreenClearsThreeStages) {
 // the file at the place the score earns, and the places below move down.
 TEST_F(RealWindowTest, RankedNameTypedInTheFieldIsSaved) {
   Game& g = LaunchShown();
-  Picture stage;
-  StartEasyGame(g, stage);
+  Picture stage = StartEasyGame(g).firstStage;
   ASSERT_FALSE(stage.Empty()) << "no grey grid after the doors";
   const int kCleared = 4;
   Picture last;
