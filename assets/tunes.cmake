@@ -1,5 +1,9 @@
 # Tune generator: the four Standard MIDI files beside the executable.
-add_executable(make_tunes assets/make_tunes.cpp)
+set(MIKIWAME_TUNE_SOURCES
+    assets/tunes_smf.cpp assets/tunes_score.cpp assets/tunes_songs.cpp assets/tunes_mus01.cpp
+    assets/tunes_mus02.cpp assets/tunes_mus03.cpp assets/tunes_mus04.cpp)
+add_executable(make_tunes assets/make_tunes.cpp ${MIKIWAME_TUNE_SOURCES})
+target_include_directories(make_tunes PRIVATE ${CMAKE_SOURCE_DIR})
 
 set(MIKIWAME_TUNES mus01.ppr mus02.ppr mus03.ppr mus04.ppr)
 set(_tune_outputs)
