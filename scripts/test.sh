@@ -21,3 +21,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure
 echo "== real-window tests"
 ctest --test-dir build -L e2e --output-on-failure
+
+# A separate step: it needs root, as it installs the built package with apt and removes it.
+echo "== Debian package: build, install, start once, remove"
+if [ "$(id -u)" -eq 0 ]; then scripts/package-check.sh; else sudo scripts/package-check.sh; fi
