@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -33,6 +34,20 @@ int TryInChild(const std::string& name) {
 }
 
 enum class RuntimeDir { Private, Unset, WorldWritable };
+
+const char* Describe(RuntimeDir d) {
+  switch (d) {
+    case RuntimeDir::Private:
+      return "PrivateRuntimeDir";
+    case RuntimeDir::Unset:
+      return "NoRuntimeDir";
+    default:
+      return "WorldWritableRuntimeDir";
+  }
+}
+void PrintTo(RuntimeDir d, std::ostream* os) {
+  *os << Describe(d);
+}
 
 class NamedLockTest : public ::testing::TestWithParam<RuntimeDir> {
  protected:
@@ -121,14 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Everywhere, NamedLockTest,
                          ::testing::Values(RuntimeDir::Private, RuntimeDir::Unset,
                                            RuntimeDir::WorldWritable),
                          [](const ::testing::TestParamInfo<RuntimeDir>& info) {
-                           switch (info.param) {
-                             case RuntimeDir::Private:
-                               return "PrivateRuntimeDir";
-                             case RuntimeDir::Unset:
-                               return "NoRuntimeDir";
-                             default:
-                               return "WorldWritableRuntimeDir";
-                           }
+                           return std::string(Describe(info.param));
                          });
 
 }  // namespace
