@@ -135,7 +135,8 @@ void TEdit::InsertUtf8(const std::string& utf8) {
     std::size_t n = std::min(Utf8Len(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
     std::string ch = utf8.substr(i, n);
     i += n;
-    if (static_cast<unsigned char>(ch[0]) < 0x20) continue;
+    const unsigned char first = static_cast<unsigned char>(ch[0]);
+    if (first < 0x20 || first == 0x7F) continue;  // control characters are not text
     AnsiString sjis;
     if (!TrySjis(ch, sjis) || sjis.empty()) {
       // A character the file cannot hold: refuse it where the player sees it.

@@ -1,0 +1,212 @@
+// The name field on the fake platform: typing, refusals, editing keys, paste, input-method
+// composition, key-press hook and its picture over the frame.
+#include <string>
+#include <vector>
+
+#include "fake/game_fixture.h"
+#include "platform/text.h"
+
+using platform::Key;
+using platform::Sjis;
+using platform::TColor;
+
+class EditField : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    CreateForm();
+    shot_.SetWidth(640);
+    shot_.SetHeight(480);
+    os->onPresent = [this](const platform::TBitmap& picture) {
+      platform::BitBlt(shot_.Canvas(), 0, 0, 640, 480,
+                       const_cast<platform::TBitmap&>(picture).Canvas(), 0, 0);
+    };
+  }
+  platform::TEdit& Field() { return form->Edit1; }
+  void Open(const std::string& utf8 = "") {
+    Field().SetEnabled(true);
+    Field().SetText(Sjis(utf8));
+    Field().SetVisible(true);
+    Field().SetFocus();
+  }
+  std::string TextUtf8() { return platform::ToUtf8(Field().Text()); }
+  void Pump() { app->ProcessMessages(); }
+  // The window's picture with a black frame under the field.
+  TColor Shown(int x, int y) {
+    backBuffer->Canvas().Brush.Style = platform::bsSolid;
+    backBuffer->Canvas().Brush.Color = platform::clBlack;
+    backBuffer->Canvas().FillRect({0, 0, 640, 480});
+    form->PresentFrame();
+    return shot_.Canvas().Pixel(x, y);
+  }
+  int BlackPixelsInField() {
+    Shown(0, 0);
+    int n = 0;
+    for (int y = 200; y < 225; ++y) {
+      for (int x = 50; x < 227; ++x) n += shot_.Canvas().Pixel(x, y) == platform::clBlack;
+    }
+    return n;
+  }
+
+ private:
+  platform::TBitmap shot_;
+};
+
+TEST_F(EditField, TakesOnlyCharactersCodePage932CanHoldAndShowsTheRefusal) {
+  struct Case {
+    std::string typed, text;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"Ab1 ~", "Ab1 ~", false},
+      {"山田ﾀﾛｳ～", "山田ﾀﾛｳ～", false},
+      {"a😀b", "ab", true},
+      {"aéb", "ab", true},
+      {"a\xC3", "a", true},  // a cut UTF-8 sequence
+      {"\t\x7F"
+       "c",
+       "c", false},  // control characters are not text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Open();
+    os->Type(c.typed, os->now);
+    Pump();
+    EXPECT_EQ(TextUtf8(), c.text);
+    EXPECT_EQ(Field().Refusing(), c.refused);
+    EXPECT_EQ(Shown(50, 200), c.refused ? platform::clRed : platform::clLime);
+    os->now += 600;
+    EXPECT_FALSE(Field().Refusing());
+    EXPECT_EQ(Shown(50, 200), platform::clLime);
+  }
+}
+
+TEST_F(EditField, LimitCountsCharactersNotBytes) {
+  Open();
+  os->Type("一二三四五六七八九十abcde", os->now);
+  Pump();
+  EXPECT_EQ(Field().Text().size(), 25u);
+  os->Type("ｱ", os->now);
+  Pump();
+  EXPECT_EQ(platform::Cp932CharCount(Field().Text()), 16);
+  EXPECT_FALSE(Field().Refusing());
+  os->Type("z", os->now);
+  os->Type("字", os->now);
+  Pump();
+  EXPECT_EQ(TextUtf8(), "一二三四五六七八九十abcdeｱ");
+  EXPECT_TRUE(Field().Refusing());
+  // Room again after a deletion, in the middle too.
+  os->PressKey(Key::Home, os->now);
+  os->PressKey(Key::Delete, os->now);
+  os->Type("字", os->now);
+  Pump();
+  EXPECT_EQ(TextUtf8(), "字二三四五六七八九十abcdeｱ");
+}
+
+TEST_F(EditField, EditingKeysStepOverWholeCharacters) {
+  struct Case {
+    std::vector<Key> keys;
+    std::string then;  // typed after the keys
+    std::string text;
+    int caret;  // bytes
+  };
+  const Case cases[] = {
+      {{Key::Backspace}, "", "ab山", 4},
+      {{Key::Left, Key::Backspace}, "", "abc", 2},
+      {{Key::Left, Key::Left, Key::Backspace}, "", "a山c", 1},
+      {{Key::Left, Key::Left}, "X", "abX山c", 3},
+      {{Key::Home, Key::Delete}, "", "b山c", 0},
+      {{Key::Home, Key::Right, Key::Right, Key::Delete}, "", "abc", 2},
+      {{Key::Home, Key::Right, Key::Right, Key::Right}, "", "ab山c", 4},
+      {{Key::Home, Key::Left, Key::Backspace}, "", "ab山c", 0},
+      {{Key::End, Key::Delete, Key::Right}, "", "ab山c", 5},
+      {{Key::Home, Key::Right, Key::End, Key::Left}, "Y", "ab山Yc", 5},
+  };
+  for (const Case& c : cases) {
+    Open("ab山c");
+    for (Key k : c.keys) os->PressKey(k, os->now);
+    if (!c.then.empty()) os->Type(c.then, os->now);
+    Pump();
+    EXPECT_EQ(TextUtf8(), c.text) << c.text;
+    EXPECT_EQ(Field().Caret(), c.caret) << c.text;
+  }
+}
+
+TEST_F(EditField, PasteInsertsOneLineAtTheCaret) {
+  Open("ac");
+  os->PressKey(Key::Left, os->now);
+  os->clipboard = "x\r\ny\tz山😀";
+  os->PressKey(Key::Paste, os->now);
+  Pump();
+  EXPECT_EQ(TextUtf8(), "axyz山c");
+  EXPECT_EQ(Field().Caret(), 6);
+  EXPECT_TRUE(Field().Refusing());
+}
+
+TEST_F(EditField, CompositionShowsInPlaceUntilCommitted) {
+  Open("a");
+  const int emptyish = BlackPixelsInField();
+  platform::Event editing;
+  editing.type = platform::Event::TextEditing;
+  editing.text = "やま";
+  os->QueueNow(editing);
+  Pump();
+  EXPECT_EQ(Field().Composition(), "やま");
+  EXPECT_EQ(TextUtf8(), "a");
+  EXPECT_GT(BlackPixelsInField(), emptyish + 20);
+  os->Type("山", os->now);
+  Pump();
+  EXPECT_EQ(Field().Composition(), "");
+  EXPECT_EQ(TextUtf8(), "a山");
+  EXPECT_EQ(os->textRect[0], 50);
+  EXPECT_EQ(os->textRect[1], 200);
+}
+
+TEST_F(EditField, KeyPressSeesEachCharacterAndCanReplaceOrConsumeIt) {
+  Open();
+  std::vector<int> seen;
+  Field().OnKeyPress = [&](platform::TObject*, char& k) {
+    seen.push_back(static_cast<unsigned char>(k));
+    if (k == 'q' || k == 8) k = 0;
+    if (k == 'u') k = 'U';
+  };
+  os->Type("aqu山", os->now);
+  os->PressKey(Key::Backspace, os->now);
+  os->PressKey(Key::Return, os->now);
+  Pump();
+  EXPECT_EQ(TextUtf8(), "aU山");
+  EXPECT_EQ(seen, (std::vector<int>{'a', 'q', 'u', 0x8E, 8, 13}));
+}
+
+TEST_F(EditField, HiddenOrDisabledFieldTakesNothing) {
+  for (bool hide : {true, false}) {
+    Open("n");
+    if (hide) {
+      Field().SetVisible(false);
+    } else {
+      Field().SetEnabled(false);
+    }
+    EXPECT_FALSE(Field().Focused());
+    EXPECT_FALSE(os->textInput);
+    os->Type("x", os->now);
+    os->PressKey(Key::Backspace, os->now);
+    Pump();
+    EXPECT_EQ(TextUtf8(), "n");
+  }
+  EXPECT_THROW(Field().SetFocus(), platform::Exception);
+}
+
+TEST_F(EditField, DrawnLimeWithBlackTextAboveThePictureOnlyWhileVisible) {
+  Open();
+  EXPECT_EQ(Shown(50, 200), platform::clLime);
+  EXPECT_EQ(Shown(226, 224), platform::clLime);
+  EXPECT_EQ(Shown(227, 224), platform::clBlack);
+  EXPECT_EQ(Shown(226, 225), platform::clBlack);
+  EXPECT_EQ(Shown(49, 200), platform::clBlack);
+  const int empty = BlackPixelsInField();
+  os->Type("WW", os->now);
+  Pump();
+  EXPECT_GT(BlackPixelsInField(), empty + 20);
+  Field().SetVisible(false);
+  EXPECT_EQ(Shown(100, 210), platform::clBlack);
+}
