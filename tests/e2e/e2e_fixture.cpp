@@ -2,7 +2,25 @@
 
 #include <iconv.h>
 
+#include <cstdio>
+#include <filesystem>
+
 namespace e2e {
+
+void RealWindowTest::SaveFailureShots() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  std::string dir = kBuildDir + "e2e-failures";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  for (std::size_t i = 0; i < games_.size(); ++i) {
+    if (!games_[i]->window()) continue;
+    std::string path = dir + "/" + name + "-" + std::to_string(i) + ".ppm";
+    if (games_[i]->Shot().SavePpm(path)) std::printf("last screen: %s\n", path.c_str());
+  }
+}
 
 std::string ToCp932(const std::string& utf8) {
   iconv_t cd = iconv_open("CP932", "UTF-8");

@@ -47,7 +47,12 @@ class RealWindowTest : public ::testing::Test {
   XServer x_;
   std::vector<std::unique_ptr<Game>> games_;
 
-  void TearDown() override { games_.clear(); }
+  // A failed test leaves what its window last showed in the build folder, for a look.
+  void TearDown() override {
+    if (HasFailure()) SaveFailureShots();
+    games_.clear();
+  }
+  void SaveFailureShots();
 };
 
 // Converts UTF-8 to code page 932, as the game keeps its texts.

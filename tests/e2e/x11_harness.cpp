@@ -50,6 +50,15 @@ int Picture::Differences(const Picture& o, const Rect& r) const {
   return n;
 }
 
+bool Picture::SavePpm(const std::string& path) const {
+  if (Empty()) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  for (const Rgb& p : px)
+    out << static_cast<char>(p.r) << static_cast<char>(p.g) << static_cast<char>(p.b);
+  return static_cast<bool>(out);
+}
+
 namespace {
 
 std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {

@@ -47,6 +47,7 @@ struct Picture {
   int CountDistinct() const;
   // Pixels inside r that differ between the two pictures.
   int Differences(const Picture& o, const Rect& r) const;
+  bool SavePpm(const std::string& path) const;  // for a look at a failure
 };
 
 // Loads an uncompressed 24- or 32-bit BMP; an empty picture when it cannot.
