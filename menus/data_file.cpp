@@ -36,11 +36,13 @@ bool LoadLines(const char* path, std::vector<AnsiString>& lines) {
       return false;
     }
     if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
+    // The text ends at a NUL byte; reading no further also ends a file that never does.
+    const char* nul = static_cast<const char*>(std::memchr(buf, '\0', static_cast<std::size_t>(n)));
+    bytes.append(buf, nul ? static_cast<std::size_t>(nul - buf) : static_cast<std::size_t>(n));
+    if (nul) break;
   }
   close(fd);
 
-  bytes = bytes.substr(0, bytes.find('\0'));
   lines.clear();
   std::size_t start = 0;
   while (start < bytes.size()) {

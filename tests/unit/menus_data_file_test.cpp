@@ -325,7 +325,7 @@ TEST_F(MenuDataFile, NothingIsWrittenWhenStartUpFailedBeforeTheRead) {
 }
 
 // Ways a save can fail; each must leave the stored file as it was and say why.
-enum class Failure { ReadOnlyFolder, FileSizeLimit, FolderInTheWay };
+enum class Failure { ReadOnlyFolder, ReadOnlyFile, FileSizeLimit, FolderInTheWay };
 
 class MenuDataFileWriteFails : public MenuTest, public ::testing::WithParamInterface<Failure> {};
 
@@ -346,6 +346,9 @@ TEST_P(MenuDataFileWriteFails, ReportsAndKeepsTheOldFile) {
       chmod(workDir.c_str(), 0700);
       GTEST_SKIP() << "this user can write to a read-only folder";
     }
+  } else if (failure == Failure::ReadOnlyFile) {
+    chmod("pekoto.dat", 0444);
+    if (access("pekoto.dat", W_OK) == 0) GTEST_SKIP() << "this user can write to a read-only file";
   } else if (failure == Failure::FileSizeLimit) {
     signal(SIGXFSZ, SIG_IGN);
     getrlimit(RLIMIT_FSIZE, &oldLimit);
@@ -375,13 +378,13 @@ TEST_P(MenuDataFileWriteFails, ReportsAndKeepsTheOldFile) {
 }
 
 std::string FailureName(const ::testing::TestParamInfo<Failure>& info) {
-  const char* names[] = {"ReadOnlyFolder", "FileSizeLimit", "FolderInTheWay"};
+  const char* names[] = {"ReadOnlyFolder", "ReadOnlyFile", "FileSizeLimit", "FolderInTheWay"};
   return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Menu, MenuDataFileWriteFails,
-                         ::testing::Values(Failure::ReadOnlyFolder, Failure::FileSizeLimit,
-                                           Failure::FolderInTheWay),
+                         ::testing::Values(Failure::ReadOnlyFolder, Failure::ReadOnlyFile,
+                                           Failure::FileSizeLimit, Failure::FolderInTheWay),
                          FailureName);
 
 TEST(MenuNumber, WholeNumbersInTheAcceptedForms) {
