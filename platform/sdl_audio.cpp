@@ -125,7 +125,7 @@ class SdlMidiDevice : public MidiDevice {
     runningSince_ = SDL_GetTicks();
     // Loading reads the whole soundfont (tens of milliseconds): the copy for the next
     // start is made now, on another thread, so that a tune starting over never stalls.
-    if (!spare_ && !spareLoader_) {
+    if (!spareLoader_ && !spare_) {  // spare_ is the loader's until it is joined
       // An SDL thread, so that SDL frees what it keeps for the thread when it ends.
       spareLoader_ = SDL_CreateThread(
           [](void* self) {
