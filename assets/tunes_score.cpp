@@ -139,7 +139,6 @@ Chord ParseChord(const std::string& symbol, int transpose) {
       {"m9", {0, 3, 7, 10, 2}},
       {"m7b5", {0, 3, 6, 10}},
       {"maj9", {0, 4, 7, 11, 2}},
-      {"b5", {0, 6}},
   };
   if (symbol.empty()) throw std::invalid_argument("empty chord");
   std::size_t i = 0;
@@ -147,8 +146,7 @@ Chord ParseChord(const std::string& symbol, int transpose) {
     int pc = PitchClass(symbol[i++]);
     if (i < symbol.size() && symbol[i] == '#')
       pc += 1, ++i;
-    else if (i < symbol.size() && symbol[i] == 'b' &&
-             (i + 1 == symbol.size() || symbol[i + 1] != '5'))
+    else if (i < symbol.size() && symbol[i] == 'b')
       pc -= 1, ++i;
     return Mod12(pc + transpose);
   };
