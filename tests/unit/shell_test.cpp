@@ -291,7 +291,7 @@ TEST_F(Shell, InstalledLayoutFindsTheDataFolder) {
   os->programPath = workDir + "/games/mikiwame";
   CreateForm();
   EXPECT_TRUE(os->errors.empty());
-  EXPECT_EQ(form->baseDir, workDir + "/games/../share/mikiwame/");
+  EXPECT_EQ(form->baseDir, workDir + "/share/mikiwame/");
 }
 
 // The display-mode routines against a fake display.
