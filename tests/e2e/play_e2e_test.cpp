@@ -78,14 +78,22 @@ int FindOddCell(const Picture& p) {
   return -1;
 }
 
-// A screen of a stage other than the one whose stage text is given, with the pointer at rest.
+// The pointer stays where it clicked until the click has shown its effect: a frame drawn
+// between the press and the release reads the pointer afresh, and one moved away at once would
+// take the hover, and so the click, with it.
+
+// The first frame of the stage after the one shown in previous, with the pointer at rest.
 Picture WaitNextStage(Game& g, const Picture& previous, int timeoutMs) {
+  Picture next = g.WaitShot(
+      [&](const Picture& p) { return IsGrid(p) && p.Differences(previous, kStageText) > 0; },
+      timeoutMs);
+  if (next.Empty()) return next;
+  g.Move(kRestX, kRestY);
   return g.WaitShot(
       [&](const Picture& p) {
-        return IsGrid(p) && NoHighlight(p) &&
-               (previous.Empty() || p.Differences(previous, kStageText) > 0);
+        return IsGrid(p) && NoHighlight(p) && p.Differences(next, kStageText) == 0;
       },
-      timeoutMs);
+      2000);
 }
 
 // Hovers cell i until it shows on red, then clicks it.
@@ -121,14 +129,15 @@ GameStart StartEasyGame(Game& g) {
   EXPECT_EQ(doors.height, 480);
   if (doors.Empty()) return start;
   ClickTitleEntry(g, kEasy);
-  g.Move(kRestX, kRestY);
-  start.firstStage = g.WaitShot(
+  g.WaitShot(
       [&](const Picture& p) {
-        if (!start.closed && DoorsHalfway(p, doors)) start.sliding = true;
+        if (DoorsHalfway(p, doors)) start.sliding = true;
         if (p.Differences(doors, {0, 0, 640, 480}) == 0) start.closed = true;
-        return IsGrid(p) && NoHighlight(p);
+        return start.closed || IsGrid(p);
       },
-      8000);
+      5000);
+  g.Move(kRestX, kRestY);
+  start.firstStage = g.WaitShot([](const Picture& p) { return IsGrid(p) && NoHighlight(p); }, 5000);
   return start;
 }
 
@@ -145,7 +154,6 @@ int ClearStages(Game& g, Picture stage, int n, Picture& last) {
       ADD_FAILURE() << "cell " << odd << " never showed on red";
       return cleared;
     }
-    g.Move(kRestX, kRestY);
     Picture next = WaitNextStage(g, stage, 5000);
     if (next.Empty()) {
       ADD_FAILURE() << "stage " << cleared + 2 << " did not follow a click on the odd cell " << odd;
@@ -218,7 +226,6 @@ TEST_F(RealWindowTest, RankedNameTypedInTheFieldIsSaved) {
   ASSERT_GE(odd, 0);
   int wrong = odd == 0 ? 1 : 0;
   ASSERT_TRUE(ClickCell(g, wrong));
-  g.Move(kRestX, kRestY);
   EXPECT_FALSE(
       g.WaitShot(
            [odd](const Picture& p) { return IsGrid(p) && p.Count(CellBox(odd), kBlack) >= 100; },
