@@ -13,12 +13,22 @@ namespace platform {
 
 namespace {
 
+// One descriptor per direction, opened once: opening one costs more than converting a line.
+iconv_t Descriptor(const char* to, const char* from) {
+  static iconv_t toCp932 = reinterpret_cast<iconv_t>(-1);
+  static iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
+  iconv_t& cd = std::strcmp(to, "CP932") == 0 ? toCp932 : toUtf8;
+  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw Exception("text conversion is not available");
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+  return cd;
+}
+
 // Converts as much as it can; stops at the first byte sequence it cannot take.
 // Returns false on such a stop and leaves `consumed` at the bytes converted.
 bool Convert(const char* to, const char* from, const std::string& in, std::string& out,
              std::size_t& consumed) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw Exception("text conversion is not available");
+  iconv_t cd = Descriptor(to, from);
   out.clear();
   char* src = const_cast<char*>(in.data());
   std::size_t left = in.size();
@@ -36,7 +46,6 @@ bool Convert(const char* to, const char* from, const std::string& in, std::strin
     }
   }
   consumed = in.size() - left;
-  iconv_close(cd);
   return ok;
 }
 
@@ -54,6 +63,9 @@ AnsiString Sjis(const std::string& utf8) {
 }
 
 std::string ToUtf8(const AnsiString& cp932) {
+  bool ascii = true;
+  for (char c : cp932) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return cp932;
   std::string result;
   std::size_t pos = 0;
   while (pos < cp932.size()) {
