@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <map>
 #include <tuple>
 
@@ -12,7 +13,8 @@ namespace platform {
 namespace {
 
 std::string FindFace(const char* family) {
-  static bool ready = FcInit();
+  // Fontconfig is only asked for two file names; its data goes again at exit.
+  static bool ready = FcInit() && std::atexit(FcFini) == 0;
   (void)ready;
   std::string path;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
@@ -59,7 +61,8 @@ constexpr std::size_t kMaxCachedTexts = 2048;
 }  // namespace
 
 TTF_Font* FontFor(bool fixedPitch, int pixels) {
-  static std::map<std::pair<bool, int>, TTF_Font*> fonts;
+  // Kept for the whole run and never torn down: fonts and texts are used up to the last frame.
+  static auto& fonts = *new std::map<std::pair<bool, int>, TTF_Font*>;
   auto key = std::make_pair(fixedPitch, pixels);
   auto it = fonts.find(key);
   if (it != fonts.end()) return it->second;
@@ -75,7 +78,7 @@ TTF_Font* FontFor(bool fixedPitch, int pixels) {
 }
 
 SDL_Surface* RenderedText(bool fixedPitch, int pixels, TColor color, const std::string& utf8) {
-  static std::map<TextKey, SDL_Surface*> cache;
+  static auto& cache = *new std::map<TextKey, SDL_Surface*>;
   if (utf8.empty()) return nullptr;
   TextKey key{fixedPitch, pixels,
               static_cast<std::uint32_t>(color.r << 16 | color.g << 8 | color.b), utf8};
