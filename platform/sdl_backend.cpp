@@ -42,6 +42,9 @@ class SdlBackend : public Backend {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A composition whole in one event: otherwise SDL cuts one of over 31 bytes (11 kana) into
+    // pieces sent one after another, each looking like the whole, and the field shows the last.
+    SDL_SetHint("SDL_IME_SUPPORT_EXTENDED_TEXT", "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       throw Exception(std::string("The display cannot be used: ") + SDL_GetError());
     }
@@ -448,6 +451,14 @@ class SdlBackend : public Backend {
         ev.text = e.edit.text;
         ev.cursor = e.edit.start;
         return true;
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+      case SDL_TEXTEDITING_EXT:
+        ev.type = Event::TextEditing;
+        ev.text = e.editExt.text ? e.editExt.text : "";
+        ev.cursor = e.editExt.start;
+        SDL_free(e.editExt.text);
+        return true;
+#endif
       default:
         return false;
     }
