@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,15 +27,16 @@ class RealWindowTest : public ::testing::Test {
   }
 
   // Starts a game in the working folder; the games go before the server does.
-  Game& Launch(const std::string& exe = MIKIWAME_EXE) {
+  Game& Launch(const std::string& exe = MIKIWAME_EXE,
+               const std::map<std::string, std::string>& env = {}) {
     games_.push_back(std::make_unique<Game>(x_, work_.path(), runtime_.path(), exe));
-    EXPECT_TRUE(games_.back()->Start()) << "cannot start " << exe;
+    EXPECT_TRUE(games_.back()->Start(env)) << "cannot start " << exe;
     return *games_.back();
   }
 
   // Starts a game and waits for its window and its first drawn frame.
-  Game& LaunchShown() {
-    Game& g = Launch();
+  Game& LaunchShown(const std::map<std::string, std::string>& env = {}) {
+    Game& g = Launch(MIKIWAME_EXE, env);
     EXPECT_NE(g.WaitWindow(), 0u) << "no window appeared";
     EXPECT_FALSE(g.WaitShot([](const Picture& p) { return p.CountDistinct() > 8; }, 5000).Empty())
         << "no frame was drawn";

@@ -480,10 +480,27 @@ void XServer::TypeText(const std::string& ascii) {
   }
 }
 
-void XServer::PressKey(const char* keysymName) {
-  KeySym sym = XStringToKeysym(keysymName);
-  KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy_, sym);
-  if (code) KeyStroke(code);
+void XServer::PressKey(const char* keys) {
+  std::vector<KeyCode> codes;
+  std::stringstream ss(keys);
+  std::string name;
+  while (std::getline(ss, name, '+')) {
+    KeySym sym = XStringToKeysym(name.c_str());
+    KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy_, sym);
+    if (!code) return;
+    codes.push_back(code);
+  }
+  // A chord: down in order, up in reverse.
+  for (KeyCode code : codes) {
+    XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
+    XSync(dpy_, False);
+    SleepMs(15);
+  }
+  for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
+    XTestFakeKeyEvent(dpy_, *it, False, CurrentTime);
+    XSync(dpy_, False);
+    SleepMs(15);
+  }
 }
 
 void XServer::Focus(Window w) {
@@ -507,7 +524,7 @@ void XServer::SendDeleteWindow(Window w) {
 // ---------------------------------------------------------------------------------------------
 // The game
 
-bool Game::Start() {
+bool Game::Start(const std::map<std::string, std::string>& extraEnv) {
   window_ = 0;
   std::map<std::string, std::string> env = {
       {"DISPLAY", x_.name()},
@@ -518,6 +535,7 @@ bool Game::Start() {
       {"WAYLAND_DISPLAY", "\x01unset"},
       {"XMODIFIERS", "\x01unset"},
   };
+  for (const auto& [k, v] : extraEnv) env[k] = v;
   return child_.Start({exe_}, env, workDir_);
 }
 

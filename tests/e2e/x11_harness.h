@@ -127,7 +127,7 @@ class XServer {
   void MovePointer(WindowId w, int x, int y);  // x, y in the window's own coordinates
   void Click();                                // left button down and up
   void TypeText(const std::string& ascii);     // letters, digits and blanks
-  void PressKey(const char* keysymName);       // e.g. "Return"
+  void PressKey(const char* keys);             // e.g. "Return", or "Control_L+j" for a chord
   void Focus(WindowId w);
   // What a window manager sends when the user closes a window.
   void SendDeleteWindow(WindowId w);
@@ -149,7 +149,8 @@ class Game {
         runtimeDir_(std::move(runtimeDir)),
         exe_(std::move(exe)) {}
 
-  bool Start();
+  // env adds to or replaces the game's environment, as for Child::Start.
+  bool Start(const std::map<std::string, std::string>& env = {});
   Child& process() { return child_; }
   pid_t pid() const { return child_.pid(); }
 
