@@ -115,6 +115,9 @@ class TForm1 : public platform::TForm {
   // Stops the game's tune and plays the all-clear tune to its end.
   void PlayAllClearTune();
   // --- helpers of menus/ (add below this line) ---
+  // The stored file was there but could not be read as a table: it is kept aside at the next
+  // save instead of vanishing under the defaults.
+  bool dataFileDamaged = false;
 };
 
 extern TForm1* Form1;

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ using namespace platform;
 namespace {
 
 const char kFileName[] = "pekoto.dat";
+const char kDamagedName[] = "pekoto.dat.damaged";
 constexpr std::size_t kLines = 29;
 
 // Line ends are CR LF, a lone CR or a lone LF; a last line without one still counts, and a
@@ -154,6 +157,8 @@ void TForm1::ReadDataFile() {
   ok = ok && NumberAt(lines, 28, music);
 
   if (!ok) {
+    struct stat st;
+    dataFileDamaged = stat(kFileName, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
     // Missing, unreadable, short or broken: all defaults, and the window.
     ResetRanking();
     musicOn = 1;
@@ -210,5 +215,13 @@ void TForm1::WriteDataFile() {
   }
   line(IntToStr(musicOn));
   line(IntToStr(fullScreen));
+  if (dataFileDamaged) {
+    // The defaults replace a file that did not read; its bytes stay beside it for the player.
+    std::ifstream in(kFileName, std::ios::binary);
+    std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || old.empty()) Fail(kFileName, "the unreadable file could not be kept aside");
+    ReplaceFile(kDamagedName, old);
+    dataFileDamaged = false;
+  }
   ReplaceFile(kFileName, data);
 }

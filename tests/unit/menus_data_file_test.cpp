@@ -275,6 +275,23 @@ TEST_F(MenuDataFile, WritesTheDefaultTableByteForByte) {
   EXPECT_EQ(FolderEntries(workDir), std::vector<std::string>{"pekoto.dat"});
 }
 
+TEST_F(MenuDataFile, DamagedFileIsKeptAsideWhenTheDefaultsReplaceIt) {
+  const std::string damaged = JoinLines(With(kDefaults, {{1, "Mine"}, {2, "abc"}}));
+  WriteFile("pekoto.dat", damaged);
+  CreateForm();
+  EXPECT_EQ(StateLines(*form), kDefaults);
+  form->Close();
+  EXPECT_EQ(ReadFile("pekoto.dat"), JoinLines(kDefaults));
+  EXPECT_EQ(ReadFile("pekoto.dat.damaged"), damaged);
+
+  // A file that reads well is not copied anywhere.
+  std::filesystem::remove("pekoto.dat.damaged");
+  app->DestroyMainForm();
+  CreateForm();
+  form->Close();
+  EXPECT_FALSE(FileExists("pekoto.dat.damaged"));
+}
+
 TEST_F(MenuDataFile, AnyNameBytesReadAndWrittenBackUnchanged) {
   // Every byte but NUL, CR and LF, spread over the names and stage texts, with split
   // double-byte characters at the ends.
