@@ -77,6 +77,7 @@ void TEdit::HandleEvent(const Event& ev) {
       break;
     case Event::TextEditing:
       composition_ = ev.text;
+      compositionCursor_ = ev.cursor;
       break;
     case Event::KeyDown:
       switch (ev.key) {
@@ -190,9 +191,15 @@ void TEdit::Paint(TCanvas& canvas) {
 
   AnsiString before = text_.substr(0, caret_);
   AnsiString after = text_.substr(caret_);
-  AnsiString composing;
+  AnsiString composing, composingToCaret;
   TrySjis(composition_, composing);
-  int caretX = c.TextWidth(before) + c.TextWidth(composing);
+  // The input method's own caret inside the composition, counted in characters.
+  std::size_t cut = 0;
+  for (int n = 0; n < compositionCursor_ && cut < composition_.size(); ++n) {
+    cut += Utf8Len(static_cast<unsigned char>(composition_[cut]));
+  }
+  TrySjis(composition_.substr(0, std::min(cut, composition_.size())), composingToCaret);
+  int caretX = c.TextWidth(before) + c.TextWidth(composingToCaret);
   // Scroll so that the caret stays inside the field.
   int scroll = std::max(0, caretX + kTextLeft + 2 - Width);
   int y = (Height - c.TextHeight(text_)) / 2;

@@ -79,6 +79,7 @@ class TEdit : public TObject {
   AnsiString text_;
   int caret_ = 0;  // byte offset into text_
   std::string composition_;
+  int compositionCursor_ = 0;
   std::uint32_t refusedAt_ = 0;
   bool refused_ = false;
 };

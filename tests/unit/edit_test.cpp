@@ -162,6 +162,33 @@ TEST_F(EditField, CompositionShowsInPlaceUntilCommitted) {
   EXPECT_EQ(os->textRect[1], 200);
 }
 
+// The caret stands where the input method puts it inside the composition.
+TEST_F(EditField, CaretFollowsTheCompositionCursor) {
+  auto caretColumn = [&](int cursor) {
+    platform::Event editing;
+    editing.type = platform::Event::TextEditing;
+    editing.text = "やまだ";
+    editing.cursor = cursor;
+    os->QueueNow(editing);
+    Pump();
+    // The caret blinks: the column that differs between its two phases is where it is.
+    os->now = 530 * 2000;
+    Shown(0, 0);
+    std::vector<TColor> on;
+    for (int x = 50; x < 227; ++x) on.push_back(Shown(x, 212));
+    os->now += 530;
+    for (int x = 50; x < 227; ++x) {
+      if (Shown(x, 212) != on[x - 50]) return x;
+    }
+    return -1;
+  };
+  Open("a");
+  const int atStart = caretColumn(0), inside = caretColumn(1), atEnd = caretColumn(3);
+  EXPECT_GT(atStart, 50);
+  EXPECT_EQ(inside - atStart, 21);  // one full-width character of the fixed-pitch face
+  EXPECT_EQ(atEnd - atStart, 63);
+}
+
 TEST_F(EditField, KeyPressSeesEachCharacterAndCanReplaceOrConsumeIt) {
   Open();
   std::vector<int> seen;
