@@ -77,6 +77,9 @@ class TForm1 : public platform::TForm {
   // Window layouts (display/layout.cpp).
   void ApplyFullScreenLayout();
   void ApplyWindowedLayout();
+  // Switches the display and lays the window out full screen; on a refusal, the window.
+  // Leaves fullScreen at what the screen now shows.
+  void FullScreenIfPossible();
 
   // Stage sets, play and transitions (game/).
   void LoadStageSet(int d);

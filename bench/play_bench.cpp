@@ -1,24 +1,13 @@
 // Cost of one play frame: 176 glyphs, a highlight and the status line, on the fake platform.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
-
-#include "app/Unit1.h"
-#include "fake/fake_backend.h"
-#include "resources/builtin.h"
+#include "bench_game.h"
 
 namespace {
 
-struct PlayingGame {
+// A game of difficulty d armed at its last stage, with the cursor on a cell.
+struct PlayingGame : BenchGame {
   explicit PlayingGame(int d) {
-    os = &fake::InstallFake();
-    resources::RegisterBuiltInResources();
-    platform::Application = &app;
-    char tmpl[] = "/tmp/mikiwame-bench-XXXXXX";
-    dir = mkdtemp(tmpl);
-    if (chdir(dir.c_str()) != 0) std::abort();
-    app.CreateForm(Form1);
     Form1->musicOn = 0;
     Form1->LoadStageSet(d);
     Form1->stage = 25;  // the densest glyphs of the set
@@ -27,15 +16,6 @@ struct PlayingGame {
     // The cursor on a cell, so that the frame draws its highlight too.
     os->MoveCursor(5 + 40 * 7 + 8, 5 + 40 * 5 + 8);
   }
-  ~PlayingGame() {
-    app.DestroyMainForm();
-    platform::Application = nullptr;
-    platform::SetBackend(nullptr);
-    std::filesystem::remove_all(dir);
-  }
-  fake::FakeBackend* os;
-  platform::TApplication app;
-  std::string dir;
 };
 
 void BM_PlayFrame(benchmark::State& state) {

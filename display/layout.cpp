@@ -1,5 +1,6 @@
 // The two window layouts: full screen over the switched display, or a centred window.
 #include "app/Unit1.h"
+#include "display/DisplayMode.h"
 #include "platform/system.h"
 
 using namespace platform;
@@ -20,4 +21,14 @@ void TForm1::ApplyWindowedLayout() {
   SetClientHeight(480);
   SetTop((GetSystemMetrics(SM_CYSCREEN) - Height()) / 2);
   SetLeft((GetSystemMetrics(SM_CXSCREEN) - Width()) / 2);
+}
+
+void TForm1::FullScreenIfPossible() {
+  if (SetDisplayMode(640, 480)) {
+    fullScreen = 1;
+    ApplyFullScreenLayout();
+  } else {
+    fullScreen = 0;
+    ApplyWindowedLayout();
+  }
 }

@@ -192,12 +192,8 @@ void TForm1::ReadDataFile() {
       // The setting stays full screen, so the next start tries again.
       ApplyWindowedLayout();
     }
-  } else if (SetDisplayMode(640, 480)) {
-    fullScreen = 1;
-    ApplyFullScreenLayout();
   } else {
-    fullScreen = 0;
-    ApplyWindowedLayout();
+    FullScreenIfPossible();
   }
 }
 

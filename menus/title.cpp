@@ -181,12 +181,8 @@ void TForm1::SettingsClick() {
         RestoreDisplayMode();
         fullScreen = 0;
         ApplyWindowedLayout();
-      } else if (SetDisplayMode(640, 480)) {
-        fullScreen = 1;
-        ApplyFullScreenLayout();
       } else {
-        fullScreen = 0;
-        ApplyWindowedLayout();
+        FullScreenIfPossible();
       }
       break;
     default:
