@@ -6,7 +6,8 @@ build=${1:-build}
 secs=${2:-10}
 exe=$(realpath "$build/mikiwame")
 work=$(mktemp -d)
-trap 'kill $game $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+# The game goes first: it must never outlive its display.
+trap 'kill $game 2>/dev/null; wait $game 2>/dev/null; kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!

@@ -11,8 +11,10 @@ namespace platform {
 
 namespace {
 
-std::unique_ptr<Backend>& BackendSlot() {
-  static std::unique_ptr<Backend> backend;
+// Torn down only by SetBackend, never by a destructor at exit: when the display connection is
+// lost, the X library calls exit() and a window system that is gone must not be called again.
+Backend*& BackendSlot() {
+  static Backend* backend = nullptr;
   return backend;
 }
 
@@ -33,7 +35,8 @@ Backend& Os() {
 }
 
 void SetBackend(std::unique_ptr<Backend> backend) {
-  BackendSlot() = std::move(backend);
+  delete BackendSlot();
+  BackendSlot() = backend.release();
 }
 
 std::uint32_t GetTickCount() {
