@@ -87,6 +87,13 @@ TEST_F(RealWindowTest, SecondInstanceEndsWithCode1AndFirstRunsOn) {
   EXPECT_FALSE(FileExists(DataPath())) << "the second instance wrote the file";
 }
 
+// A display that goes away ends the game; it must not linger, let alone spin.
+TEST_F(RealWindowTest, LostDisplayEndsTheGame) {
+  Game& g = LaunchShown();
+  x_.Stop();
+  EXPECT_TRUE(g.process().WaitExit(3000).has_value()) << "the game outlived its display";
+}
+
 TEST_F(RealWindowTest, CloseEndsWithCode0AndWritesTheDefaultFile) {
   Game& g = LaunchShown();
   ASSERT_FALSE(FileExists(DataPath()));

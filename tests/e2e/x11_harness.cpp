@@ -274,6 +274,10 @@ int MaskShift(unsigned long mask) {
 }  // namespace
 
 XServer::~XServer() {
+  Stop();
+}
+
+void XServer::Stop() {
   if (dpy_) XCloseDisplay(dpy_);
   dpy_ = nullptr;
   server_.Kill();

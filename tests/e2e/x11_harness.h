@@ -113,6 +113,8 @@ class XServer {
   XServer& operator=(const XServer&) = delete;
 
   bool Start(std::string& error);
+  // Ends the server under its clients, as a crashed or closed display would.
+  void Stop();
   const std::string& name() const { return name_; }  // ":N"
   _XDisplay* dpy() const { return dpy_; }            // for Xlib calls of a test's own
 
