@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -101,9 +102,7 @@ void TBitmap::SaveToFile(const std::string& path) const {
 }
 
 int TCanvas::TextWidth(const AnsiString& text) {
-  int w = 0, h = 0;
-  TTF_SizeUTF8(FontFor(Font.FixedPitch, PointsToPixels(Font.Size)), ToUtf8(text).c_str(), &w, &h);
-  return w;
+  return TextWidthPixels(Font.FixedPitch, PointsToPixels(Font.Size), ToUtf8(text));
 }
 
 int TCanvas::TextHeight(const AnsiString& /*text*/) {
@@ -116,9 +115,8 @@ void TCanvas::TextOut(int x, int y, const AnsiString& text) {
   int pixels = PointsToPixels(Font.Size);
   std::string utf8 = ToUtf8(text);
   if (Brush.Style == bsSolid) {
-    int w = 0, h = 0;
-    TTF_SizeUTF8(FontFor(Font.FixedPitch, pixels), utf8.c_str(), &w, &h);
-    FillRect({x, y, x + w, y + h});
+    int w = TextWidthPixels(Font.FixedPitch, pixels, utf8);
+    FillRect({x, y, x + w, y + TTF_FontHeight(FontFor(Font.FixedPitch, pixels))});
   }
   SDL_Surface* rendered = RenderedText(Font.FixedPitch, pixels, Font.Color, utf8);
   if (!rendered) return;
@@ -153,12 +151,23 @@ void BitBlt(TCanvas& dst, int x, int y, int w, int h, TCanvas& src, int sx, int 
   SDL_Surface* d = dst.Bitmap().Surface();
   SDL_Surface* s = src.Bitmap().Surface();
   if (!d || !s || w <= 0 || h <= 0) return;
-  // Clip the source rectangle to the source first, moving the target with it.
+  // Clip to the source, then to the target, moving the other rectangle with each cut.
   if (sx < 0) x -= sx, w += sx, sx = 0;
   if (sy < 0) y -= sy, h += sy, sy = 0;
-  SDL_Rect from{sx, sy, w, h};
-  SDL_Rect to{x, y, w, h};
-  SDL_BlitSurface(s, &from, d, &to);
+  w = std::min(w, s->w - sx);
+  h = std::min(h, s->h - sy);
+  if (x < 0) sx -= x, w += x, x = 0;
+  if (y < 0) sy -= y, h += y, y = 0;
+  w = std::min(w, d->w - x);
+  h = std::min(h, d->h - y);
+  if (w <= 0 || h <= 0) return;
+  // Both are opaque 32-bit surfaces of one format: plain row copies, which also leave the
+  // rows in the cache for the copy to the screen that follows.
+  const auto* from = static_cast<const std::uint8_t*>(s->pixels) + sy * s->pitch + sx * 4;
+  auto* to = static_cast<std::uint8_t*>(d->pixels) + y * d->pitch + x * 4;
+  for (int row = 0; row < h; ++row) {
+    std::memmove(to + row * d->pitch, from + row * s->pitch, static_cast<std::size_t>(w) * 4);
+  }
 }
 
 }  // namespace platform

@@ -77,6 +77,19 @@ TTF_Font* FontFor(bool fixedPitch, int pixels) {
   return font;
 }
 
+int TextWidthPixels(bool fixedPitch, int pixels, const std::string& utf8) {
+  // Measuring shapes the whole text anew; the menus measure the same few texts every frame.
+  static auto& widths = *new std::map<TextKey, int>;
+  TextKey key{fixedPitch, pixels, 0, utf8};
+  auto it = widths.find(key);
+  if (it != widths.end()) return it->second;
+  if (widths.size() >= kMaxCachedTexts) widths.clear();
+  int w = 0, h = 0;
+  TTF_SizeUTF8(FontFor(fixedPitch, pixels), utf8.c_str(), &w, &h);
+  widths[key] = w;
+  return w;
+}
+
 SDL_Surface* RenderedText(bool fixedPitch, int pixels, TColor color, const std::string& utf8) {
   static auto& cache = *new std::map<TextKey, SDL_Surface*>;
   if (utf8.empty()) return nullptr;

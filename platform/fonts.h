@@ -12,6 +12,8 @@ namespace platform {
 
 // The proportional Gothic face (the canvases' default) or the fixed-pitch one (the name field).
 TTF_Font* FontFor(bool fixedPitch, int pixels);
+// Width in pixels of the text in that face, measured once per text.
+int TextWidthPixels(bool fixedPitch, int pixels, const std::string& utf8);
 // The text rendered in that face and colour, owned by the cache; nullptr for an empty text.
 SDL_Surface* RenderedText(bool fixedPitch, int pixels, TColor color, const std::string& utf8);
 
