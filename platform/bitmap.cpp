@@ -127,8 +127,16 @@ void TCanvas::TextOut(int x, int y, const AnsiString& text) {
 void TCanvas::FillRect(const TRect& r) {
   SDL_Surface* dst = owner_->Surface();
   if (!dst || r.Right <= r.Left || r.Bottom <= r.Top) return;
-  SDL_Rect rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
-  SDL_FillRect(dst, &rect, Argb(Brush.Color));
+  // Plain stores, so the filled frame stays in the cache for the drawing that follows.
+  const int left = std::max(r.Left, 0), right = std::min(r.Right, dst->w);
+  const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, dst->h);
+  if (right <= left || bottom <= top) return;
+  const std::uint32_t colour = Argb(Brush.Color);
+  for (int y = top; y < bottom; ++y) {
+    auto* row =
+        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + y * dst->pitch);
+    std::fill(row + left, row + right, colour);
+  }
 }
 
 TColor TCanvas::Pixel(int x, int y) const {
