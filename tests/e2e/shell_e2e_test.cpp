@@ -87,6 +87,34 @@ TEST_F(RealWindowTest, SecondInstanceEndsWithCode1AndFirstRunsOn) {
   EXPECT_FALSE(FileExists(DataPath())) << "the second instance wrote the file";
 }
 
+// A stored full-screen setting: the picture fills the 1024x768 screen, scaled by 1.6 with no
+// bars, the pointer still lands on the entry under it, and the setting is written back.
+TEST_F(RealWindowTest, StoredFullScreenCoversTheScreenScaled) {
+  std::vector<std::string> lines = DefaultFileLines();
+  lines[28] = "1";
+  WriteFile(DataPath(), JoinCrLf(lines));
+  Game& g = Launch();
+  WindowId w = g.WaitWindow();
+  ASSERT_NE(w, 0u);
+  Rect r;
+  ASSERT_TRUE(WaitUntil([&] { return x_.Geometry(w, r) && r.w == 1024 && r.h == 768; }, 5000))
+      << "window " << r.w << "x" << r.h << " at " << r.x << "," << r.y;
+  EXPECT_EQ(r.x, 0);
+  EXPECT_EQ(r.y, 0);
+  // "設定" (picture y 360..383) under the pointer at screen scale stands on red.
+  const Rgb red{255, 0, 0};
+  g.Move(320 * 16 / 10, 370 * 16 / 10);
+  Picture lit = g.WaitShot(
+      [&](const Picture& p) {
+        return p.Count({480, 576, 96, 38}, red) > 200;
+      },
+      3000);
+  EXPECT_FALSE(lit.Empty()) << "the entry under the pointer is not highlighted";
+  g.Close();
+  EXPECT_EQ(g.process().WaitExit(5000), std::optional<int>(0));
+  EXPECT_EQ(ReadFile(DataPath()), JoinCrLf(lines));
+}
+
 // A display that goes away ends the game; it must not linger, let alone spin.
 TEST_F(RealWindowTest, LostDisplayEndsTheGame) {
   Game& g = LaunchShown();
