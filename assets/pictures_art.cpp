@@ -115,10 +115,10 @@ void Stud(Image& img, float cx, float cy, float r, Rgb metal) {
           float diffuse = std::max(0.0f, nx * kLx + ny * kLy + nz * kLz);
           // Reflection of the light about the normal, against the view (0, 0, 1).
           float rz = 2 * diffuse * nz - kLz;
-          float spec = std::pow(std::max(0.0f, rz), 24.0f);
+          float specular = std::pow(std::max(0.0f, rz), 24.0f);
           float rim = Smooth(0.75f, 1.0f, std::sqrt(rr));
-          Rgb c =
-              metal * (0.25f + 0.95f * diffuse) * (1 - 0.35f * rim) + Rgb{1, 0.96f, 0.85f} * spec;
+          Rgb c = metal * (0.25f + 0.95f * diffuse) * (1 - 0.35f * rim) +
+                  Rgb{1, 0.96f, 0.85f} * specular;
           acc = acc + c;
           cover += 1;
         }
