@@ -90,10 +90,8 @@ class SdlMidiDevice : public MidiDevice {
 
   void Close() override {
     Rewind();
-    WaitForSpare();
-    if (spare_) Mix_FreeMusic(spare_);
     if (music_) Mix_FreeMusic(music_);
-    spare_ = music_ = nullptr;
+    music_ = nullptr;
     bytes_.clear();
     lengthMs_ = 0;
   }
@@ -110,8 +108,9 @@ class SdlMidiDevice : public MidiDevice {
     if (musicOwner == this) Mix_HaltMusic();
     if (!fresh_) {
       // Once started, the synthesiser only pauses when halted and goes on from there, and
-      // it cannot seek: a start from the beginning takes a fresh copy of the tune.
-      Mix_Music* next = TakeSpare();
+      // it cannot seek: a start from the beginning takes a fresh copy of the tune. The game
+      // opens every tune anew, so this is only a replay of the same open tune.
+      Mix_Music* next = Load();
       if (!next) return;
       Mix_FreeMusic(music_);
       music_ = next;
@@ -123,18 +122,6 @@ class SdlMidiDevice : public MidiDevice {
     started_ = running_ = true;
     playedMs_ = 0;
     runningSince_ = SDL_GetTicks();
-    // Loading reads the whole soundfont (tens of milliseconds): the copy for the next
-    // start is made now, on another thread, so that a tune starting over never stalls.
-    if (!spareLoader_ && !spare_) {  // spare_ is the loader's until it is joined
-      // An SDL thread, so that SDL frees what it keeps for the thread when it ends.
-      spareLoader_ = SDL_CreateThread(
-          [](void* self) {
-            auto* device = static_cast<SdlMidiDevice*>(self);
-            device->spare_ = device->Load();
-            return 0;
-          },
-          "tune loader", this);
-    }
   }
 
   void Stop() override {
@@ -165,18 +152,6 @@ class SdlMidiDevice : public MidiDevice {
     return rw ? Mix_LoadMUSType_RW(rw, MUS_MID, 1) : nullptr;
   }
 
-  void WaitForSpare() {
-    if (spareLoader_) SDL_WaitThread(spareLoader_, nullptr);
-    spareLoader_ = nullptr;
-  }
-
-  Mix_Music* TakeSpare() {
-    WaitForSpare();
-    Mix_Music* m = spare_ ? spare_ : Load();
-    spare_ = nullptr;
-    return m;
-  }
-
   // The synthesiser lets the last notes and the reverb die away and then waits two more
   // seconds before it reports the end; the tune itself ends at its last event, so the
   // time played is measured against the file's length. A tune that another device took
@@ -192,8 +167,6 @@ class SdlMidiDevice : public MidiDevice {
   std::string bytes_;  // the tune, loaded again for every start from the beginning
   Mix_Music* music_ = nullptr;
   bool fresh_ = false;  // music_ has not been started yet
-  Mix_Music* spare_ = nullptr;
-  SDL_Thread* spareLoader_ = nullptr;
   std::uint32_t lengthMs_ = 0;
   bool started_ = false, running_ = false;
   Uint32 playedMs_ = 0, runningSince_ = 0;
