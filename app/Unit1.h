@@ -8,6 +8,7 @@
 #include "platform/bitmap.h"
 #include "platform/form.h"
 #include "platform/media_player.h"
+#include "platform/system.h"
 #include "platform/text.h"
 
 using platform::AnsiString;
@@ -52,6 +53,7 @@ class TForm1 : public platform::TForm {
   std::int32_t oddCell = 0;
   std::int32_t difficulty = 0;
   std::int32_t fullScreen = 0;
+  platform::TMsg drainMsg;  // scratch for the mouse input a new stage discards
   std::int32_t timeLeft = 0;
   std::uint32_t nextSecondTick = 0;
 

@@ -98,7 +98,8 @@ void TForm1::StartStage() {
   timeLeft += 5;
   if (timeLeft >= kMaxTime) timeLeft = kMaxTime;
   // Clicks made while the last answer's sound played must not answer this stage.
-  RemoveMouseMessages();
+  while (PeekMessage(drainMsg, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+  }
   nextSecondTick = GetTickCount() + 1000;
 }
 

@@ -20,6 +20,7 @@ struct Event {
     MouseMove,
     MouseDown,
     MouseUp,
+    MouseWheel,
     KeyDown,
     TextInput,    // committed text, UTF-8
     TextEditing,  // input-method composition in progress, UTF-8
@@ -66,8 +67,9 @@ class Backend {
   virtual bool PollEvent(Event& ev) = 0;
   // Returns when an event waits or after timeoutMs; takes no event from the queue.
   virtual void WaitEvent(std::uint32_t timeoutMs) = 0;
-  // Drops queued mouse moves, presses, releases and wheel turns.
-  virtual void FlushMouseEvents() = 0;
+  // Takes the first queued mouse move, press, release or wheel turn out of the queue, leaving
+  // everything else in place; false when none waits.
+  virtual bool TakeMouseEvent(Event& ev) = 0;
   // Pointer in picture coordinates; false when it is not over the window.
   virtual bool CursorInClient(int& x, int& y) = 0;
 

@@ -86,9 +86,18 @@ class SdlBackend : public Backend {
     SDL_WaitEventTimeout(nullptr, timeout);
   }
 
-  void FlushMouseEvents() override {
+  bool TakeMouseEvent(Event& ev) override {
     SDL_PumpEvents();
-    SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEWHEEL) == 1) {
+      if (e.type == SDL_MOUSEWHEEL) {
+        ev = Event{};
+        ev.type = Event::MouseWheel;
+        return true;
+      }
+      if (Translate(e, ev)) return true;
+    }
+    return false;
   }
 
   bool CursorInClient(int& x, int& y) override {

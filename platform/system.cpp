@@ -53,8 +53,27 @@ TPoint GetCursorPos() {
   return form->ClientToScreen({x, y});
 }
 
-void RemoveMouseMessages() {
-  Os().FlushMouseEvents();
+bool PeekMessage(TMsg& msg, unsigned first, unsigned last, unsigned flags) {
+  if (!(flags & PM_REMOVE) || first > WM_MOUSELAST || last < WM_MOUSEFIRST) return false;
+  Event ev;
+  while (Os().TakeMouseEvent(ev)) {
+    // Message numbers of the old platform: moves, then down and up for left, right and middle.
+    static const unsigned kDown[] = {0, 0x201, 0x207, 0x204}, kUp[] = {0, 0x202, 0x208, 0x205};
+    unsigned number = WM_MOUSEMOVE;
+    if ((ev.type == Event::MouseDown || ev.type == Event::MouseUp) && ev.button >= 1 &&
+        ev.button <= 3) {
+      number = ev.type == Event::MouseDown ? kDown[ev.button] : kUp[ev.button];
+    } else if (ev.type == Event::MouseDown || ev.type == Event::MouseUp) {
+      number = ev.type == Event::MouseDown ? 0x20B : 0x20C;  // the extra buttons
+    } else if (ev.type == Event::MouseWheel) {
+      number = 0x20A;
+    }
+    if (number < first || number > last) continue;
+    msg.message = number;
+    msg.pt = {ev.x, ev.y};
+    return true;
+  }
+  return false;
 }
 
 void RandSeed(std::uint32_t seed) {

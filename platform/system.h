@@ -18,8 +18,18 @@ std::int64_t CalendarSeconds();
 // The pointer in screen coordinates; a point far outside every window when it is elsewhere.
 TPoint GetCursorPos();
 
-// Removes queued mouse input (moves, presses, releases, wheel) without handling it.
-void RemoveMouseMessages();
+// A window message as taken from the queue without handling it.
+struct TMsg {
+  unsigned message = 0;
+  TPoint pt{0, 0};
+};
+constexpr unsigned WM_MOUSEMOVE = 0x200;
+constexpr unsigned WM_MOUSEFIRST = 0x200;
+constexpr unsigned WM_MOUSELAST = 0x20D;
+constexpr unsigned PM_REMOVE = 0x1;
+// Takes the next waiting message numbered first to last into msg, unhandled (only mouse
+// input is known to it, and only taking it out with PM_REMOVE). False when none waits.
+bool PeekMessage(TMsg& msg, unsigned first, unsigned last, unsigned flags);
 
 // Pseudo-random non-negative integers of up to 31 bits.
 void RandSeed(std::uint32_t seed);

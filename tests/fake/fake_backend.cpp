@@ -149,16 +149,18 @@ void FakeBackend::WaitEvent(std::uint32_t timeoutMs) {
   if (onWait) onWait();
 }
 
-void FakeBackend::FlushMouseEvents() {
+bool FakeBackend::TakeMouseEvent(platform::Event& ev) {
+  for (auto it = queue_.begin(); it != queue_.end() && Due(it->at, now); ++it) {
+    platform::Event::Type t = it->ev.type;
+    if (t == platform::Event::MouseMove || t == platform::Event::MouseDown ||
+        t == platform::Event::MouseUp || t == platform::Event::MouseWheel) {
+      ev = it->ev;
+      queue_.erase(it);
+      return true;
+    }
+  }
   ++mouseFlushes;
-  queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
-                              [this](const Timed& t) {
-                                bool mouse = t.ev.type == platform::Event::MouseMove ||
-                                             t.ev.type == platform::Event::MouseDown ||
-                                             t.ev.type == platform::Event::MouseUp;
-                                return mouse && Due(t.at, now);
-                              }),
-               queue_.end());
+  return false;
 }
 
 bool FakeBackend::CursorInClient(int& x, int& y) {

@@ -52,9 +52,9 @@ class FakeBackend : public platform::Backend {
   void PressKey(platform::Key key, std::uint32_t at);
   bool PollEvent(platform::Event& ev) override;
   void WaitEvent(std::uint32_t timeoutMs) override;
-  void FlushMouseEvents() override;
+  bool TakeMouseEvent(platform::Event& ev) override;
   std::size_t PendingEvents() const { return queue_.size(); }
-  int mouseFlushes = 0;
+  int mouseFlushes = 0;  // times the queue was found free of mouse input
 
   // Called at every WaitEvent with the clock already advanced: tests act here, between frames.
   std::function<void()> onWait;

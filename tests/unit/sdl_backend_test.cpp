@@ -525,7 +525,9 @@ TEST_F(SdlWindow, TextCloseAndTheQueue) {
   Push(e);
   PushKey(SDLK_RETURN, 0);
   PushButton(SDL_MOUSEBUTTONUP, 5, 5);
-  os->FlushMouseEvents();
+  std::vector<Event::Type> taken;
+  while (os->TakeMouseEvent(ev)) taken.push_back(ev.type);
+  EXPECT_EQ(taken, (std::vector<Event::Type>{Event::MouseDown, Event::MouseMove, Event::MouseUp}));
   ev = Next();
   EXPECT_EQ(ev.type, Event::KeyDown);
   EXPECT_EQ(Next().type, Event::None);

@@ -383,3 +383,29 @@ TEST_F(DisplayModes, CloseRestoresOnlyFromFullScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mouse input is taken out one message at a time, with its number; keys stay queued.
+TEST_F(Shell, PeekMessageTakesOnlyMouseInput) {
+  CreateForm();
+  os->Click(30, 40, os->now);
+  os->PressKey(platform::Key::Return, os->now);
+  platform::Event wheel;
+  wheel.type = platform::Event::MouseWheel;
+  os->QueueNow(wheel);
+  os->Click(1, 2, os->now + 1000);  // not due yet: not waiting in the queue
+  std::vector<unsigned> taken;
+  platform::TMsg msg;
+  while (platform::PeekMessage(msg, platform::WM_MOUSEFIRST, platform::WM_MOUSELAST,
+                               platform::PM_REMOVE)) {
+    taken.push_back(msg.message);
+    if (msg.message == 0x201) {
+      EXPECT_EQ(msg.pt.x, 30);
+    }
+  }
+  EXPECT_EQ(taken, (std::vector<unsigned>{0x200, 0x201, 0x202, 0x20A}));
+  EXPECT_EQ(os->PendingEvents(), 4u);  // the key and the later click
+}
+
+}  // namespace
