@@ -44,6 +44,8 @@ class TForm1 : public platform::TForm {
   std::int32_t bgDY = 0;
 
   std::int32_t scene = 0;
+  // Long actions stand in this scene: clicks during them do nothing.
+  static constexpr std::int32_t kBusyScene = 99;
   std::uint32_t bgPhaseTick = 0;
   std::int32_t bgPhase = 0;
   std::int32_t hoverItem = 0;

@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::uint32_t kFrameMs = 33;
 constexpr std::uint32_t kPhaseMs = 2500;
-constexpr int kBusyScene = 99;
 
 }  // namespace
 

@@ -6,7 +6,6 @@ using namespace platform;
 
 namespace {
 
-constexpr int kBusyScene = 99;
 constexpr int kPlayScene = 6;
 constexpr int kColumns = 16;
 constexpr int kRows = 11;

@@ -9,8 +9,6 @@ using namespace platform;
 
 namespace {
 
-constexpr int kBusyScene = 99;
-
 struct Entry {
   AnsiString text;
   int x, y;          // where the text stands (x unused on the title: centred)
