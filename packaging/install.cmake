@@ -65,17 +65,46 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/LICENSE)
   install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
+# Manual pages and the Debian changelog, compressed as Debian wants them (gzip -9, no name or
+# time inside, so that two builds give the same bytes); the copyright file as it is.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog _changelog_top LIMIT_COUNT 1)
+if(NOT _changelog_top MATCHES "^mikiwame \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog starts with \"${_changelog_top}\": its first "
+                      "entry must be for version ${PROJECT_VERSION}")
+endif()
+find_program(MIKIWAME_GZIP gzip REQUIRED)
+set(_compressed)
+foreach(_in man/mikiwame.6 man/mikiwame-launcher.6 changelog)
+  set(_out ${CMAKE_BINARY_DIR}/packaging/${_in}.gz)
+  add_custom_command(
+    OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/${_in} ${CMAKE_BINARY_DIR}/packaging/${_in}
+    COMMAND ${MIKIWAME_GZIP} -9nf ${CMAKE_BINARY_DIR}/packaging/${_in}
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${_in}
+    VERBATIM)
+  list(APPEND _compressed ${_out})
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${_compressed})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/man/mikiwame.6.gz
+              ${CMAKE_BINARY_DIR}/packaging/man/mikiwame-launcher.6.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # Debian package: `cpack -G DEB` in a build folder configured with
 # -DMIKIWAME_INSTALL_BINDIR=games (CPack itself installs under /usr).
 set(CPACK_PACKAGE_NAME mikiwame)
 set(CPACK_PACKAGE_VENDOR "The mikiwame developers")
-set(CPACK_PACKAGE_CONTACT "The mikiwame developers")
+# Not a person's address: mail for the package goes to the project.
+set(CPACK_PACKAGE_CONTACT "The mikiwame developers <mikiwame@users.noreply.github.com>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "kanji puzzle: find the one look-alike in a grid")
+# Debian shows each line as it is: keep them under 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "A puzzle game about reading Japanese characters closely: a 16 by 11 grid of one kanji
-hides one look-alike; click it before the clock runs out. Three difficulties of 25 stages,
-music, and a top-three ranking per difficulty.")
+    "A puzzle game about reading Japanese characters closely: a 16 by 11 grid
+of one kanji hides one look-alike; click it before the clock runs out.
+Three difficulties of 25 stages, music, and a top-three ranking per
+difficulty.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with apt, starts /usr/games/mikiwame once under Xvfb,
+# Builds the Debian package, checks it with lintian, installs it with apt, starts /usr/games/mikiwame once under Xvfb,
 # sees its window with a picture in it, closes it, and removes the package again; the package
 # is removed and every helper process ended even when a step fails. Run as root.
 #   scripts/package-check.sh [build folder, default build-deb]
@@ -65,6 +65,14 @@ for p in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libfontconfig1 font
   timgm6mb-soundfont; do
   grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
+
+# Debian's own checker: any error or warning fails. Info and pedantic notes are shown only.
+# (It warns that it runs as root; the check needs root for the install below anyway.)
+echo "-- lintian"
+lint=0
+lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || lint=$?
+grep -v '^running with root privileges' "$tmp/lintian.log" || true
+[ "$lint" -eq 0 ] || fail "lintian reports errors or warnings (above)"
 
 # The metadata's launchable must name the desktop entry the package really ships.
 dpkg-deb -x "$deb" "$tmp/tree"
