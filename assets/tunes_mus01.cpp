@@ -79,7 +79,7 @@ std::vector<std::uint8_t> ComposeMus01() {
   Track& shami = song.Part("Shamisen", 2, kShamisen, 88, 38, 40);
   Track& pizz = song.Part("Pizzicato", 3, kPizzicato, 90, 72, 50);
   Track& strings = song.Part("Strings", 4, kStrings, 50, 64, 80, 20);
-  Track& bass = song.Part("Bass", 5, kFingeredBass, 100, 64, 20);
+  Track& bass = song.Part("Fingered bass", 5, kFingeredBass, 100, 64, 20);
   Track& flute = song.Part("Flute", 6, kFlute, 96, 70, 70);
   Track& taiko = song.Part("Taiko", 7, kTaiko, 96, 64, 50);
   Track& glock = song.Part("Glockenspiel", 8, kGlockenspiel, 110, 90, 70);

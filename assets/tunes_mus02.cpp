@@ -105,12 +105,12 @@ std::vector<std::uint8_t> ComposeMus02() {
   Track& shaku = song.Part("Shakuhachi", 0, kShakuhachi, 120, 58, 64);
   Track& koto = song.Part("Koto", 1, kKoto, 127, 84, 50);
   Track& shami = song.Part("Shamisen", 2, kShamisen, 92, 40, 36);
-  Track& guitar = song.Part("Guitar", 3, kOverdriveGuitar, 92, 30, 30, 10);
+  Track& guitar = song.Part("Overdrive guitar", 3, kOverdriveGuitar, 92, 30, 30, 10);
   Track& strings = song.Part("Strings", 4, kStrings, 42, 70, 76, 20);
-  Track& bass = song.Part("Bass", 5, kPickedBass, 104, 64, 16);
+  Track& bass = song.Part("Picked bass", 5, kPickedBass, 104, 64, 16);
   Track& brass = song.Part("Brass", 6, kBrass, 88, 76, 50);
   Track& taiko = song.Part("Taiko", 7, kTaiko, 96, 64, 46);
-  Track& synth = song.Part("Synth", 8, kSquareLead, 100, 96, 60, 30);
+  Track& synth = song.Part("Square lead", 8, kSquareLead, 100, 96, 60, 30);
   Track& drums = song.Part("Drums", 9, 0, 104, 64, 36);
 
   const Tick bar = song.bar();

@@ -87,9 +87,9 @@ std::vector<std::uint8_t> ComposeMus03() {
   Track& shaku = song.Part("Shakuhachi", 0, kShakuhachi, 124, 60, 64);
   Track& koto = song.Part("Koto", 1, kKoto, 127, 84, 48);
   Track& shami = song.Part("Shamisen", 2, kShamisen, 84, 36, 36);
-  Track& guitar = song.Part("Guitar", 3, kDistortionGuitar, 96, 28, 30, 10);
+  Track& guitar = song.Part("Distortion guitar", 3, kDistortionGuitar, 96, 28, 30, 10);
   Track& strings = song.Part("Strings", 4, kStrings, 56, 74, 70, 20);
-  Track& bass = song.Part("Bass", 5, kSynthBass2, 100, 64, 10);
+  Track& bass = song.Part("Synth bass 2", 5, kSynthBass2, 100, 64, 10);
   Track& choir = song.Part("Choir", 6, kChoir, 78, 50, 90, 30);
   Track& taiko = song.Part("Taiko", 7, kTaiko, 100, 64, 50);
   Track& saw = song.Part("Saw lead", 8, kSawLead, 100, 70, 60, 20);

@@ -25,7 +25,7 @@ std::vector<std::uint8_t> ComposeMus04() {
   Song song("Mikiwame all clear", 112);
   Track& trumpet = song.Part("Trumpet", 0, kTrumpet, 110, 60, 60);
   Track& brass = song.Part("Brass", 1, kBrass, 92, 72, 60);
-  Track& horns = song.Part("Horns", 2, kFrenchHorn, 84, 50, 70);
+  Track& horns = song.Part("French horn", 2, kFrenchHorn, 84, 50, 70);
   Track& trombone = song.Part("Trombone", 3, kTrombone, 96, 64, 50);
   Track& strings = song.Part("Strings", 4, kStrings, 84, 76, 70, 20);
   Track& koto = song.Part("Koto", 5, kKoto, 100, 88, 60);

@@ -50,9 +50,10 @@ enum Program {
   kSquareLead = 80,
   kSawLead = 81,
   kWarmPad = 89,
-  kShamisen = 105,
-  kKoto = 106,
-  kKalimba = 107,
+  kBanjo = 105,
+  kShamisen = 106,
+  kKoto = 107,
+  kKalimba = 108,
   kTaiko = 116,
   kMelodicTom = 117,
 };

@@ -34,12 +34,20 @@ struct Note {
   std::uint32_t on, off;
 };
 
+// One track as a player sees it: its name and the programs chosen on its channel.
+struct Part {
+  std::string name;
+  int channel = -1;
+  std::vector<int> programs;
+};
+
 struct Tune {
   int format = -1, division = 0;
   std::size_t tracks = 0;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> tempos;  // tick, microseconds a quarter
   std::vector<Note> notes;
   std::map<int, std::uint32_t> firstProgram;  // channel -> tick of its first program change
+  std::vector<Part> parts;
   int hangingNotes = 0;
   std::uint32_t endTick = 0;  // the latest end-of-track
 
@@ -94,6 +102,7 @@ Tune Parse(const std::vector<std::uint8_t>& d) {
     std::uint32_t tick = 0;
     std::uint8_t status = 0;
     bool closed = false;
+    Part part;
     std::map<std::pair<int, int>, std::vector<std::uint32_t>> sounding;
     auto varLen = [&]() {
       std::uint32_t v = 0;
@@ -120,6 +129,7 @@ Tune Parse(const std::vector<std::uint8_t>& d) {
           if (len != 3) throw std::runtime_error("tempo length");
           tune.tempos.push_back({tick, std::uint32_t(d[p]) << 16 | d[p + 1] << 8 | d[p + 2]});
         }
+        if (type == 0x03) part.name.assign(d.begin() + p, d.begin() + p + len);
         if (type == 0x2F) {
           closed = true;
           tune.endTick = std::max(tune.endTick, tick);
@@ -138,6 +148,8 @@ Tune Parse(const std::vector<std::uint8_t>& d) {
         const int a = d[p], b = size == 2 ? d[p + 1] : 0;
         p += size;
         if (a > 127 || b > 127) throw std::runtime_error("data byte above 127");
+        if (part.channel < 0) part.channel = channel;
+        if (kind == 0xC0) part.programs.push_back(a);
         if (kind == 0xC0 && !tune.firstProgram.count(channel)) tune.firstProgram[channel] = tick;
         if (kind == 0x90 && b > 0) {
           sounding[{channel, a}].push_back(tick);
@@ -151,6 +163,7 @@ Tune Parse(const std::vector<std::uint8_t>& d) {
     }
     if (p != end) throw std::runtime_error("event crosses the track end");
     if (!closed) throw std::runtime_error("track without end-of-track");
+    tune.parts.push_back(part);
     for (const auto& [key, open] : sounding) tune.hangingNotes += static_cast<int>(open.size());
   }
   std::sort(tune.tempos.begin(), tune.tempos.end());
@@ -170,13 +183,67 @@ double Bpm(const Tune& t) {
 struct Expected {
   const char* file;
   double minSeconds, maxSeconds;
+  int home;  // pitch class of the key the tune ends in
+  bool minor;
 };
 const Expected kTunes[] = {
-    {"mus01.ppr", 120, 240},
-    {"mus02.ppr", 120, 240},
-    {"mus03.ppr", 120, 240},
-    {"mus04.ppr", 8, 15},
+    {"mus01.ppr", 120, 240, 4, false},  // E major, after the step up from D
+    {"mus02.ppr", 120, 240, 11, true},  // B minor, after the step up from A minor
+    {"mus03.ppr", 120, 240, 5, true},   // F, after the lift from E
+    {"mus04.ppr", 8, 15, 2, false},     // D major
 };
+
+// General MIDI program numbers, counted from 0, of the instruments a part may be named for.
+const std::map<std::string, int> kGeneralMidi = {
+    {"Piano", 0},
+    {"Celesta", 8},
+    {"Glockenspiel", 9},
+    {"Music box", 10},
+    {"Vibraphone", 11},
+    {"Marimba", 12},
+    {"Xylophone", 13},
+    {"Tubular bells", 14},
+    {"Overdrive guitar", 29},
+    {"Distortion guitar", 30},
+    {"Fingered bass", 33},
+    {"Picked bass", 34},
+    {"Synth bass 1", 38},
+    {"Synth bass 2", 39},
+    {"Tremolo strings", 44},
+    {"Pizzicato", 45},
+    {"Harp", 46},
+    {"Timpani", 47},
+    {"Strings", 48},
+    {"Slow strings", 49},
+    {"Choir", 52},
+    {"Orchestra hit", 55},
+    {"Trumpet", 56},
+    {"Trombone", 57},
+    {"Tuba", 58},
+    {"French horn", 60},
+    {"Brass", 61},
+    {"Synth brass", 62},
+    {"Piccolo", 72},
+    {"Flute", 73},
+    {"Pan flute", 75},
+    {"Shakuhachi", 77},
+    {"Whistle", 78},
+    {"Square lead", 80},
+    {"Saw lead", 81},
+    {"Warm pad", 89},
+    {"Sitar", 104},
+    {"Banjo", 105},
+    {"Shamisen", 106},
+    {"Koto", 107},
+    {"Kalimba", 108},
+    {"Taiko", 116},
+    {"Melodic tom", 117},
+};
+
+// Drum-like programs (woodblock to reverse cymbal) whose key is no pitch of the harmony.
+bool Unpitched(int program) {
+  return program >= 115 && program <= 119;
+}
 
 void PrintTo(const Expected& e, std::ostream* os) {
   *os << e.file;
@@ -214,6 +281,46 @@ TEST_P(TuneTest, IsArrangedForGeneralMidiWithDrums) {
     EXPECT_LE(t.firstProgram[channel], tick) << "channel " << channel + 1;
   }
   EXPECT_GE(melodic, 4) << "melody, bass, harmony and colour need their own instruments";
+}
+
+// A wrong number swaps instruments silently (a koto part played by a shamisen), so every part's
+// program is checked against the instrument its track is named for.
+TEST_P(TuneTest, EveryPartPlaysTheInstrumentItIsNamedFor) {
+  Tune t;
+  ASSERT_NO_THROW(t = Load(GetParam().file));
+  for (const Part& part : t.parts) {
+    if (part.channel < 0 || part.channel == 9) continue;
+    SCOPED_TRACE(part.name);
+    const auto gm = kGeneralMidi.find(part.name);
+    ASSERT_TRUE(gm != kGeneralMidi.end()) << "not named for a General MIDI instrument";
+    ASSERT_FALSE(part.programs.empty());
+    for (int program : part.programs) EXPECT_EQ(program, gm->second);
+  }
+}
+
+// Whatever sounds at the last onset is the tonic triad of the key the tune ends in.
+TEST_P(TuneTest, EndsOnItsHomeChord) {
+  Tune t;
+  ASSERT_NO_THROW(t = Load(GetParam().file));
+  std::set<int> unpitched{9};
+  for (const Part& part : t.parts)
+    for (int program : part.programs)
+      if (Unpitched(program)) unpitched.insert(part.channel);
+  std::vector<Note> pitched;
+  std::uint32_t last = 0;
+  for (const Note& n : t.notes) {
+    if (unpitched.count(n.channel)) continue;
+    pitched.push_back(n);
+    last = std::max(last, n.on);
+  }
+  std::set<int> sounding;
+  for (const Note& n : pitched)
+    if (n.on <= last && last < n.off) sounding.insert(n.key % 12);
+  const int root = GetParam().home;
+  const std::set<int> triad{root, (root + (GetParam().minor ? 3 : 4)) % 12, (root + 7) % 12};
+  EXPECT_TRUE(sounding.count(root)) << "no root in the last chord";
+  EXPECT_GE(sounding.size(), 2u) << "a single note, not a chord";
+  for (int pc : sounding) EXPECT_TRUE(triad.count(pc)) << "pitch class " << pc << " off the chord";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TuneTest, testing::ValuesIn(kTunes),
