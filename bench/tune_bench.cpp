@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/sdl_audio.h"
+#include "platform/sdl/audio.h"
 
 namespace {
 

@@ -1,8 +1,6 @@
 // The SDL implementation of the operating-system services: picture placement when full screen
 // scales it, the music and effect players on the dummy audio driver, and the window and input
 // on SDL's dummy video driver.
-#include "platform/sdl_backend.h"
-
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -18,8 +16,9 @@
 
 #include "platform/backend.h"
 #include "platform/bitmap.h"
-#include "platform/sdl_audio.h"
-#include "platform/sdl_geometry.h"
+#include "platform/sdl/audio.h"
+#include "platform/sdl/backend.h"
+#include "platform/sdl/geometry.h"
 #include "platform/types.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The operating-system services on SDL2: one window drawn through its plain window surface,
 // the input queue, a virtual display-mode switch, sound through SDL2_mixer.
-#include "platform/sdl_backend.h"
+#include "platform/sdl/backend.h"
 
 #include <SDL.h>
 #include <limits.h>
@@ -17,8 +17,8 @@
 
 #include "platform/backend.h"
 #include "platform/bitmap.h"
-#include "platform/sdl_audio.h"
-#include "platform/sdl_geometry.h"
+#include "platform/sdl/audio.h"
+#include "platform/sdl/geometry.h"
 #include "platform/types.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/sdl_geometry.h"
+#include "platform/sdl/geometry.h"
 
 #include <algorithm>
 #include <cstring>
