@@ -97,6 +97,7 @@ std::vector<std::uint8_t> ComposeMus01() {
 
   // Intro: a koto glissando and a taiko stroke, then the koto alone over a soft string bed.
   {
+    song.Section(0, "Intro", koto);
     const Progression p = song.Chords(0, "Dadd9 | G/D | Dadd9 | Asus4:2 A:2");
     Run(koto, 0, yo, 50, 86, 40, 84);
     Mml(taiko, 0, "o3 v118 c2 r2 | r1 | r1 | v96 c8 c8 r4 c8 c8 v110 c4");
@@ -109,6 +110,7 @@ std::vector<std::uint8_t> ComposeMus01() {
 
   // A: shakuhachi tune; koto, pizzicato and bass accompany.
   {
+    song.Section(4, "A", shaku);
     const Progression p = song.Chords(4, kChordsA);
     Mml(shaku, song.Bar(4), kMelodyA, lead);
     Arp(koto, p, "02132432", bar, 55, 60);
@@ -122,6 +124,7 @@ std::vector<std::uint8_t> ComposeMus01() {
 
   // A': the koto takes the tune; strings hold the chords, marimba ticks on the off-beats.
   {
+    song.Section(12, "A'", koto);
     const Progression p = song.Chords(12, kChordsA);
     Mml(koto, song.Bar(12), kMelodyAKoto, Voice{0, 110});
     Pad(strings, p, 57, 74, 4, 56);
@@ -137,6 +140,7 @@ std::vector<std::uint8_t> ComposeMus01() {
 
   // B: the song opens out on IV-V-iii-vi, koto running underneath.
   {
+    song.Section(20, "B", shaku);
     const Progression p = song.Chords(20, kChordsB);
     Mml(shaku, song.Bar(20), kMelodyB, lead);
     Pad(strings, p, 55, 74, 4, 66);
@@ -151,6 +155,7 @@ std::vector<std::uint8_t> ComposeMus01() {
 
   // Break: shamisen calls, taiko answers.
   {
+    song.Section(28, "Break", shami);
     const Progression p = song.Chords(28, "D5 | D5 | D5 | Asus4:2 A:2");
     Mml(shami, song.Bar(28),
         "o4 l8 *d r16 d16 a b >*d r <a g | r1 | *d r16 d16 a b >*d e d <b |"
@@ -165,6 +170,7 @@ std::vector<std::uint8_t> ComposeMus01() {
 
   // A'': flute and shakuhachi in octaves, shamisen on the off-beats.
   {
+    song.Section(32, "A''", shaku);
     const Progression p = song.Chords(32, kChordsA);
     Mml(shaku, song.Bar(32), kMelodyA, lead);
     Mml(flute, song.Bar(32), kMelodyA, Voice{12, 72, 7, 4, true});
@@ -181,6 +187,7 @@ std::vector<std::uint8_t> ComposeMus01() {
 
   // Bridge: quieter, koto and glockenspiel over a half-time beat.
   {
+    song.Section(40, "Bridge", koto);
     const Progression p = song.Chords(40, kChordsBridge);
     Mml(koto, song.Bar(40), kMelodyBridge, Voice{0, 110});
     Mml(glock, song.Bar(40), kMelodyBridge, Voice{12, 80});
@@ -193,6 +200,7 @@ std::vector<std::uint8_t> ComposeMus01() {
 
   // B': up a tone to E, everyone in.
   {
+    song.Section(48, "B'", shaku);
     const Progression p = song.Chords(48, kChordsB, 2);
     Mml(shaku, song.Bar(48), kMelodyB, Voice{2, 96, 7, 4, true});
     Mml(flute, song.Bar(48), kMelodyB, Voice{14, 70, 7, 4, true});
@@ -209,6 +217,7 @@ std::vector<std::uint8_t> ComposeMus01() {
 
   // A''': the tune once more in E, koto running, shamisen on the off-beats.
   {
+    song.Section(56, "A'''", shaku);
     const Progression p = song.Chords(56, kChordsA, 2);
     Mml(shaku, song.Bar(56), kMelodyA, Voice{2, 98, 7, 4, true});
     Mml(flute, song.Bar(56), kMelodyA, Voice{14, 72, 7, 4, true});
@@ -226,6 +235,7 @@ std::vector<std::uint8_t> ComposeMus01() {
 
   // Ending: the intro figure in E, a koto sweep, one last stroke.
   {
+    song.Section(64, "Ending", shaku);
     const Progression p = song.Chords(64, "Dadd9 | G/D | Dadd9", 2);
     Mml(koto, song.Bar(64), "o4 l8 d a >d e a4 e d | <d g b >d e4 d <b | d a >d e a2",
         Voice{2, 90});

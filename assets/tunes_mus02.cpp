@@ -124,6 +124,7 @@ std::vector<std::uint8_t> ComposeMus02() {
 
   // Intro: the shamisen riff alone over taiko, then the band kicks in.
   {
+    song.Section(0, "Intro", shami);
     RiffLine(shami, 0, "Am | Am | Am | E", riff);
     Mml(taiko, 0,
         "o3 v116 c4 r4 r8 c8 c4 | v100 c4 r4 r8 c8 c4 | v106 c4 r4 r8 c8 c8 c8 |"
@@ -140,6 +141,7 @@ std::vector<std::uint8_t> ComposeMus02() {
 
   // A: the tune on shakuhachi, the riff underneath.
   {
+    song.Section(8, "A", shaku);
     const Progression p = song.Chords(8, kChordsA);
     Mml(shaku, song.Bar(8), kMelodyA, lead);
     RiffLine(shami, song.Bar(8), kChordsA, softRiff);
@@ -152,6 +154,7 @@ std::vector<std::uint8_t> ComposeMus02() {
 
   // A': guitar and brass on the back-beats; koto doubles the tune an octave down.
   {
+    song.Section(16, "A'", shaku);
     const Progression p = song.Chords(16, kChordsA);
     Mml(shaku, song.Bar(16), kMelodyA, lead);
     Mml(koto, song.Bar(16), kMelodyA, Voice{-12, 78});
@@ -166,6 +169,7 @@ std::vector<std::uint8_t> ComposeMus02() {
 
   // B: IV-V-iii-vi in A minor, strings and brass swell, the riff becomes broken chords.
   {
+    song.Section(24, "B", shaku);
     const Progression p = song.Chords(24, kChordsB);
     Mml(shaku, song.Bar(24), kMelodyB, lead);
     Pad(strings, p, 55, 76, 4, 72);
@@ -181,6 +185,7 @@ std::vector<std::uint8_t> ComposeMus02() {
 
   // Break: taiko ensemble and the riff, nothing else.
   {
+    song.Section(32, "Break", shami);
     RiffLine(shami, song.Bar(32), "Am | Am | Am | E", riff);
     Mml(taiko, song.Bar(32),
         "o3 v120 c8 c8 r8 c8 r8 c8 c4 | v104 c8 c16 c16 c8 c8 r8 c8 c4 |"
@@ -191,6 +196,7 @@ std::vector<std::uint8_t> ComposeMus02() {
 
   // C: koto solo over a half-time beat with a synth pulse; ends on F# to turn to B minor.
   {
+    song.Section(36, "C", koto);
     const Progression p = song.Chords(36, kChordsC);
     Mml(koto, song.Bar(36), kMelodyC, Voice{0, 112});
     Arp(synth, p, "0120120101201201", bar, 64, 50, 60);
@@ -204,6 +210,7 @@ std::vector<std::uint8_t> ComposeMus02() {
 
   // A'' and B': a tone higher, in B minor, everyone in.
   {
+    song.Section(44, "A''", shaku);
     const Progression p = song.Chords(44, kChordsA, 2);
     Mml(shaku, song.Bar(44), kMelodyA, Voice{2, 98, 7, 4, true});
     Mml(synth, song.Bar(44), kMelodyA, Voice{-10, 50});
@@ -217,6 +224,7 @@ std::vector<std::uint8_t> ComposeMus02() {
     groove(51, 1, kFill);
   }
   {
+    song.Section(52, "B'", shaku);
     const Progression p = song.Chords(52, kChordsB, 2);
     Mml(shaku, song.Bar(52), kMelodyB, Voice{2, 100, 7, 4, true});
     Mml(koto, song.Bar(52), kMelodyB, Voice{-10, 76});
@@ -234,6 +242,7 @@ std::vector<std::uint8_t> ComposeMus02() {
 
   // A''': brass takes the tune, shakuhachi answers an octave up on the long notes.
   {
+    song.Section(60, "A'''", brass);
     const Progression p = song.Chords(60, kChordsA, 2);
     Mml(brass, song.Bar(60), kMelodyA, Voice{-10, 92});
     Mml(shaku, song.Bar(60),
@@ -252,6 +261,7 @@ std::vector<std::uint8_t> ComposeMus02() {
 
   // Ending: the riff with the whole band, then one hit.
   {
+    song.Section(68, "Ending", shami);
     const Progression p = song.Chords(68, kChordsEnd, 2);
     RiffLine(shami, song.Bar(68), kChordsEnd, Voice{2, 90, 6, 6});
     Comp(guitar, PowerChords(p), "x.x.x.x.x.x.x.x.", bar, 42, 62, 3, 86);

@@ -112,6 +112,7 @@ std::vector<std::uint8_t> ComposeMus03() {
 
   // Intro: choir and timpani rise out of nothing, koto falls down the in scale, drums roll in.
   {
+    song.Section(0, "Intro", koto);
     const Progression p = song.Chords(0, "Em | Em | F | Em | Em | Em | F | B");
     Pad(choir, p, 52, 71, 4, 80);
     Ramp(choir, 0, 6 * bar, 56, 127);
@@ -132,6 +133,7 @@ std::vector<std::uint8_t> ComposeMus03() {
 
   // Riff: guitar, bass and double kick; shamisen tremolo on top.
   {
+    song.Section(8, "Riff", guitar);
     const Progression p = song.Chords(8, std::string(kRiffChords) + " | " + kRiffChords + " | " +
                                              kRiffChords + " | " + kRiffChords);
     Comp(guitar, PowerChords(p), "X.xx.xX.xx.xX.x.", bar, 40, 59, 3, 90);
@@ -148,6 +150,7 @@ std::vector<std::uint8_t> ComposeMus03() {
 
   // A: the shakuhachi theme, twice; the second time a saw lead doubles it below.
   {
+    song.Section(16, "A", shaku);
     const Progression p = song.Chords(16, kChordsA);
     Mml(shaku, song.Bar(16), melodyA, lead);
     Mml(saw, song.Bar(24), kMelodyA2, Voice{-12, 56});
@@ -168,6 +171,7 @@ std::vector<std::uint8_t> ComposeMus03() {
 
   // B: strings and brass in unison, choir behind, the theme turns major for a moment.
   {
+    song.Section(32, "B", strings);
     const Progression p = song.Chords(32, kChordsB);
     Mml(strings, song.Bar(32), kMelodyB, Voice{0, 100, 8});
     Mml(brass, song.Bar(32), kMelodyB, Voice{-12, 92, 7});
@@ -186,6 +190,7 @@ std::vector<std::uint8_t> ComposeMus03() {
 
   // Breakdown: half time; taiko ensemble, shamisen tremolo and a wailing shakuhachi.
   {
+    song.Section(40, "Breakdown", shaku);
     const Progression p = song.Chords(40, kChordsBreak);
     Mml(shami, song.Bar(40), kTremolo, Voice{0, 74, 7, 6});
     Pad(choir, p, 52, 72, 4, 82);
@@ -207,6 +212,7 @@ std::vector<std::uint8_t> ComposeMus03() {
 
   // C: the koto solo, the band driving underneath.
   {
+    song.Section(48, "C", koto);
     const Progression p = song.Chords(48, kChordsC);
     Mml(koto, song.Bar(48), kMelodyC, Voice{0, 100});
     Comp(guitar, PowerChords(p), "X.xx.xX.xx.xX.x.", bar, 40, 59, 3, 78);
@@ -220,6 +226,7 @@ std::vector<std::uint8_t> ComposeMus03() {
 
   // A': a semitone up, in F: the theme with everything.
   {
+    song.Section(56, "A'", shaku);
     const int up = 1;
     const Progression p = song.Chords(56, kChordsA, up);
     Mml(shaku, song.Bar(56), melodyA, Voice{up, 104, 7, 4, true});
@@ -240,6 +247,7 @@ std::vector<std::uint8_t> ComposeMus03() {
 
   // B': in F; shakuhachi over the unison strings and brass.
   {
+    song.Section(72, "B'", strings);
     const int up = 1;
     const Progression p = song.Chords(72, kChordsB, up);
     Mml(strings, song.Bar(72), kMelodyB, Voice{up, 100, 8});
@@ -259,6 +267,7 @@ std::vector<std::uint8_t> ComposeMus03() {
 
   // Riff': the riff in F with the shakuhachi screaming over it.
   {
+    song.Section(80, "Riff'", shaku);
     const int up = 1;
     const Progression p = song.Chords(
         80,
@@ -280,6 +289,8 @@ std::vector<std::uint8_t> ComposeMus03() {
 
   // Ending: the riff once more, a climb through C, D and B, and the last blow on E.
   {
+    song.Section(88, "Ending", guitar);
+    song.Section(92, "Climb", strings);
     const int up = 1;
     const Progression p = song.Chords(88, kChordsEnd, up);
     Comp(guitar, PowerChords(p), "X.xx.xX.xx.xX.x.", bar, 41, 60, 3, 92);

@@ -37,6 +37,7 @@ std::vector<std::uint8_t> ComposeMus04() {
 
   const Tick bar = song.bar();
   const Progression p = song.Chords(0, kChords);
+  song.Section(0, "Fanfare", trumpet);
 
   Mml(trumpet, 0, kCall, Voice{0, 104, 7, 3});
   Mml(glock, 0, kCall, Voice{12, 60, 6, 3});

@@ -585,6 +585,10 @@ Track& Song::Part(const std::string& name, int channel, int program, int volume,
   return t;
 }
 
+void Song::Section(double atBar, const std::string& name, const Track& lead) {
+  tracks_.front().Marker(Bar(atBar), name + ": " + lead.name());
+}
+
 std::vector<std::uint8_t> Song::Encode(Tick tail) const {
   Tick last = 0;
   for (const Track& t : tracks_) last = std::max(last, t.LastTick());

@@ -181,6 +181,9 @@ class Song {
   Track& Part(const std::string& name, int channel, int program, int volume, int pan, int reverb,
               int chorus = 0);
   Track& conductor() { return tracks_.front(); }
+  // A marker "name: lead" where a section starts, naming the part that carries the tune there;
+  // the render check measures that part against the others section by section.
+  void Section(double atBar, const std::string& name, const Track& lead);
 
   Tick beat() const { return kTicksPerQuarter; }
   Tick bar() const { return static_cast<Tick>(beatsPerBar_) * kTicksPerQuarter; }

@@ -76,6 +76,10 @@ void Track::TimeSignature(Tick tick, int numerator, int denominatorPower) {
   Add(tick, kMeta, {0xFF, 0x58, 0x04, Clamp7(numerator), Clamp7(denominatorPower), 24, 8});
 }
 
+void Track::Marker(Tick tick, const std::string& text) {
+  Add(tick, kMeta, MetaText(0x06, text));
+}
+
 Tick Track::LastTick() const {
   Tick last = 0;
   for (const Event& e : events_) last = std::max(last, e.tick);

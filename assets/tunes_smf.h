@@ -25,6 +25,7 @@ class Track {
   void PitchBend(Tick tick, int value);  // -8192..8191, 0 = centre
   void Tempo(Tick tick, double bpm);
   void TimeSignature(Tick tick, int numerator, int denominatorPower);
+  void Marker(Tick tick, const std::string& text);
 
   // Tick of the last note end or event.
   Tick LastTick() const;

@@ -2,26 +2,33 @@
 # Listening check for the game's sounds: renders the four tunes to WAV with FluidSynth and the
 # TimGM6mb soundfont (as the game plays them), writes the three effects as WAV files, draws a
 # spectrogram of each, and prints length, RMS and peak of every file. Fails if one is silent or
-# its length is off.
+# its length is off. With --parts it also renders every part of each tune alone and prints its
+# level section by section next to the whole tune's (scripts/tune-levels.py): the lead of the
+# melody over the loudest other part, the peak and the share of the low end.
 #
-#   scripts/render-sounds.sh [--build BUILD_DIR] OUTDIR
+#   scripts/render-sounds.sh [--build BUILD_DIR] [--parts] OUTDIR
 #
 # With --build, the make_tunes and make_effects of that CMake build folder are used; without it
 # they are compiled here with g++ (they need only the C++ standard library).
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 [--build BUILD_DIR] OUTDIR" >&2
+  echo "usage: $0 [--build BUILD_DIR] [--parts] OUTDIR" >&2
   exit 2
 }
 
 build=""
+parts=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build)
       [ $# -ge 2 ] || usage
       build="$2"
       shift 2
+      ;;
+    --parts)
+      parts=1
+      shift
       ;;
     -h | --help) usage ;;
     -*) usage ;;
@@ -37,6 +44,7 @@ command -v fluidsynth >/dev/null || missing="$missing fluidsynth"
 command -v sox >/dev/null || missing="$missing sox"
 [ -f "$soundfont" ] || missing="$missing timgm6mb-soundfont"
 if [ -z "$build" ]; then command -v g++ >/dev/null || missing="$missing g++"; fi
+if [ -n "$parts" ]; then command -v python3 >/dev/null || missing="$missing python3"; fi
 if [ -n "$missing" ]; then
   echo "missing:$missing" >&2
   echo "install with: sudo apt-get install$missing" >&2
@@ -65,7 +73,9 @@ fi
 "$make_tunes" "$out"
 "$make_effects" --wav-dir "$out"
 for n in 01 02 03 04; do
-  fluidsynth -ni -F "$out/mus$n.wav" -r 44100 "$soundfont" "$out/mus$n.ppr" >"$out/mus$n.log" 2>&1
+  # Gain 0.5: about the level at which the game's synthesiser plays them.
+  nice -n 19 fluidsynth -ni -g 0.5 -F "$out/mus$n.wav" -r 44100 "$soundfont" "$out/mus$n.ppr" \
+    >"$out/mus$n.log" 2>&1
 done
 
 # One figure from `sox stat`.
@@ -107,6 +117,15 @@ check mus01 "$out/mus01.wav" 120 240
 check mus02 "$out/mus02.wav" 120 240
 check mus03 "$out/mus03.wav" 120 240
 check mus04 "$out/mus04.wav" 8 15
+if [ -n "$parts" ]; then
+  for n in 01 02 03 04; do
+    echo
+    echo "mus$n: levels by section (RMS dBFS; lead = lead part less the loudest other part)"
+    python3 "$repo/scripts/tune-levels.py" "$soundfont" "$out/mus$n.ppr" "$out/mus$n.parts" \
+      "$out/mus$n.wav"
+  done
+fi
+
 echo
 echo "files, spectrograms (.png) and FluidSynth logs in $out"
 exit $status
