@@ -115,7 +115,7 @@ std::vector<std::uint8_t> ComposeMus01() {
     Mml(shaku, song.Bar(4), kMelodyA, lead);
     Arp(koto, p, "02132432", bar, 55, 60);
     Comp(pizz, p, ".x.x.x.x", bar, 57, 71, 3, 64);
-    Bass(bass, p, "R-.R5-rA", bar, 38, 96);
+    Bass(bass, p, "R-.R5-rA", bar, 38, 96, ParseChord("D"));
     crash(4);
     groove(4, 7, kGrooveA);
     groove(11, 1, kFill, 90);
@@ -130,7 +130,7 @@ std::vector<std::uint8_t> ComposeMus01() {
     Pad(strings, p, 57, 74, 4, 56);
     Ramp(strings, song.Bar(12), bar, 80, 100);
     Arp(marimba, p, "0.2.1.3.0.2.1.3.", bar, 62, 70);
-    Bass(bass, p, "R-.R5-rA", bar, 38, 96);
+    Bass(bass, p, "R-.R5-rA", bar, 38, 96, ParseChord("G"));
     crash(12);
     DrumPattern a = kGrooveA;
     a.push_back({kTambourine, "....o.......o..."});
@@ -178,7 +178,7 @@ std::vector<std::uint8_t> ComposeMus01() {
     Arp(koto, p, "0123210123432101", bar, 55, 50);
     Arp(marimba, p, "0.2.1.3.0.2.1.3.", bar, 62, 54);
     Pad(strings, p, 57, 74, 4, 58);
-    Bass(bass, p, "R-.R5-rA", bar, 38, 100);
+    Bass(bass, p, "R-.R5-rA", bar, 38, 100, ParseChord("Em7"));
     crash(32);
     groove(32, 7, kGrooveB);
     groove(39, 1, kFill, 100);
@@ -225,7 +225,7 @@ std::vector<std::uint8_t> ComposeMus01() {
     Arp(shami, p, ".2.1.3.1", bar, 64, 64, 60);
     Arp(marimba, p, "0.2.1.3.0.2.1.3.", bar, 64, 54);
     Pad(strings, p, 57, 76, 4, 64);
-    Bass(bass, p, "R-.R5-rA", bar, 40, 100);
+    Bass(bass, p, "R-.R5-rA", bar, 40, 100, ParseChord("E"));
     crash(56);
     DrumPattern b = kGrooveB;
     b.push_back({kOpenHat, "..............x."});
@@ -244,7 +244,7 @@ std::vector<std::uint8_t> ComposeMus01() {
     Bass(bass, p, "R-------", bar, 40, 92);
     groove(64, 2, kGrooveHalf, 95);
     groove(66, 1, kFill, 100);
-    Run(koto, song.Bar(66) + 2 * song.beat(), yo, 64, 86, 40, 80);
+    Run(koto, song.Bar(66) + 2 * song.beat(), Scale(4, {0, 2, 5, 7, 9}), 64, 88, 40, 80);
     const Tick end = song.Bar(67);
     Mml(koto, end, "o4 [da>d]4", Voice{2, 100});
     Mml(strings, end, "o4 [df+a>d]4", Voice{2, 96});

@@ -133,7 +133,7 @@ std::vector<std::uint8_t> ComposeMus02() {
     const Progression p = song.Chords(4, chords);
     RiffLine(shami, song.Bar(4), chords, riff);
     Comp(guitar, PowerChords(p), "x.x.x.x.x.x.x.x.", bar, 40, 60, 3, 84);
-    Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 33, 96);
+    Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 33, 96, ParseChord("Am"));
     crash(4);
     groove(4, 3, kRock);
     groove(7, 1, kFill);
@@ -146,7 +146,7 @@ std::vector<std::uint8_t> ComposeMus02() {
     Mml(shaku, song.Bar(8), kMelodyA, lead);
     RiffLine(shami, song.Bar(8), kChordsA, softRiff);
     Pad(strings, p, 52, 72, 4, 60);
-    Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 33, 96);
+    Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 33, 96, ParseChord("Am"));
     crash(8);
     groove(8, 7, kRock);
     groove(15, 1, kFill);
@@ -161,7 +161,7 @@ std::vector<std::uint8_t> ComposeMus02() {
     Comp(guitar, PowerChords(p), "x.x.x.x.x.x.x.x.", bar, 40, 60, 3, 84);
     Comp(brass, p, "....X.......X...", bar, 57, 74, 3, 80);
     Pad(strings, p, 52, 72, 4, 62);
-    Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 33, 98);
+    Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 33, 98, ParseChord("F"));
     crash(16);
     groove(16, 7, kRock);
     groove(23, 1, kFill);
@@ -218,7 +218,7 @@ std::vector<std::uint8_t> ComposeMus02() {
     Comp(guitar, PowerChords(p), "x.x.x.x.x.x.x.x.", bar, 42, 62, 3, 84);
     Comp(brass, p, "....X.......X...", bar, 59, 76, 3, 80);
     Pad(strings, p, 54, 74, 4, 64);
-    Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 35, 100);
+    Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 35, 100, ParseChord("G"));
     crash(44);
     groove(44, 7, kRock);
     groove(51, 1, kFill);
@@ -253,7 +253,7 @@ std::vector<std::uint8_t> ComposeMus02() {
     Comp(guitar, PowerChords(p), "x.x.x.x.x.x.x.x.", bar, 42, 62, 3, 84);
     Pad(strings, p, 54, 74, 4, 66);
     Arp(koto, p, "0123432101234321", bar, 59, 60);
-    Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 35, 100);
+    Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 35, 100, ParseChord("Bm"));
     crash(60);
     groove(60, 7, kDrive);
     groove(67, 1, kFill);
@@ -267,7 +267,7 @@ std::vector<std::uint8_t> ComposeMus02() {
     Comp(guitar, PowerChords(p), "x.x.x.x.x.x.x.x.", bar, 42, 62, 3, 86);
     Comp(brass, p, "X.....x.....x...", bar, 59, 76, 3, 82);
     Pad(strings, p, 54, 74, 4, 66);
-    Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 35, 100);
+    Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 35, 100, ParseChord("Bm"));
     Mml(taiko, song.Bar(68),
         "o3 v112 c4 r2. | r1 | r1 | r1 | v112 c4 r2. | r1 | r1 | c8 c8 c8 c8 c16 c16 c16 c16 c4");
     crash(68);

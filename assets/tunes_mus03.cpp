@@ -155,7 +155,7 @@ std::vector<std::uint8_t> ComposeMus03() {
     Mml(shaku, song.Bar(16), melodyA, lead);
     Mml(saw, song.Bar(24), kMelodyA2, Voice{-12, 56});
     Comp(guitar, PowerChords(p), "X.x.x.x.X.x.x.x.", bar, 40, 59, 3, 80);
-    Bass(bass, p, "R.R.R.R.R.R.R.RA", bar, 28, 100);
+    Bass(bass, p, "R.R.R.R.R.R.R.RA", bar, 28, 100, ParseChord("C"));
     Pad(strings, p, 52, 72, 4, 56);
     Pad(choir, song.Chords(24, "Em | F | Em | Em | Am | F | B7 | Em"), 52, 71, 3, 60);
     Arp(koto, p, "0.1.2.1.0.1.2.1.", bar, 52, 58, 70);

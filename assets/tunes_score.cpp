@@ -401,7 +401,7 @@ void Drums(Track& track, Tick start, int bars, Tick barTicks, const DrumPattern&
 }
 
 void Bass(Track& track, const Progression& p, const std::string& pattern, Tick barTicks, int lowKey,
-          int velocity) {
+          int velocity, const Chord& next) {
   const std::string pat = Strip(pattern);
   const Tick step = barTicks / static_cast<Tick>(pat.size());
   const Tick begin = p.front().start, end = EndOf(p);
@@ -444,7 +444,7 @@ void Bass(Track& track, const Progression& p, const std::string& pattern, Tick b
         break;
       }
       case 'A':
-        key = rootKey(ChordAt(p, t + step)) - 1;
+        key = rootKey(t + step >= end && !next.tones.empty() ? next : ChordAt(p, t + step)) - 1;
         break;
       default:
         throw std::invalid_argument("bad bass step");

@@ -146,9 +146,11 @@ void Drums(Track& track, Tick start, int bars, Tick barTicks, const DrumPattern&
 
 // Bass on the chords, pattern per bar: R root, O root an octave up, 5 fifth, 3 third, 7 seventh
 // (minor seventh if the chord has none), A approach (a semitone below the next step's root),
-// lowercase letters softer, '-' hold, '.' rest. Roots sit in [lowKey, lowKey + 11].
+// lowercase letters softer, '-' hold, '.' rest. Roots sit in [lowKey, lowKey + 11]. `next` is
+// the chord that follows the progression, which an approach at its very end leads into (none:
+// the last chord).
 void Bass(Track& track, const Progression& p, const std::string& pattern, Tick barTicks, int lowKey,
-          int velocity);
+          int velocity, const Chord& next = {});
 
 // Sustained chords, each voiced close to the previous one within [low, high].
 void Pad(Track& track, const Progression& p, int low, int high, int notes, int velocity);
