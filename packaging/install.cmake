@@ -121,7 +121,7 @@ if(MIKIWAME_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_found_at_run_time}")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libsdl2-2.0-0, libsdl2-ttf-2.0-0, libsdl2-mixer-2.0-0, libfontconfig1, libc6, libstdc++6, libgcc-s1, ${_found_at_run_time}")
+      "libsdl2-2.0-0, libsdl2-ttf-2.0-0, libsdl2-mixer-2.0-0, libfontconfig1, libx11-6, libc6, libstdc++6, libgcc-s1, ${_found_at_run_time}")
 endif()
 set(CPACK_MIKIWAME_BINDIR "${MIKIWAME_INSTALL_BINDIR}")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_options.cmake)

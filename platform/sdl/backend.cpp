@@ -14,9 +14,12 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/bitmap.h"
+#include "platform/scaler.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/geometry.h"
 #include "platform/types.h"
@@ -26,6 +29,7 @@ namespace platform {
 namespace {
 
 constexpr int kSwitchedW = 640, kSwitchedH = 480;
+constexpr int kMaxRects = 8;  // rectangles per update of the window surface
 
 class SdlBackend : public Backend {
  public:
@@ -50,13 +54,16 @@ class SdlBackend : public Backend {
     }
     // SDL starts with text input on, which would open input-method windows at start.
     SDL_StopTextInput();
+    // The player may resize the window; the picture follows, enlarged evenly.
     window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kSwitchedW,
-                               kSwitchedH, SDL_WINDOW_HIDDEN);
+                               kSwitchedH, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window_) {
       std::string why = SDL_GetError();
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
       throw Exception("The window cannot be created: " + why);
     }
+    desktopScale_ = DesktopScale();
+    SDL_SetWindowMinimumSize(window_, kSwitchedW, kSwitchedH);
     audio_ = sdl::Audio::Create();
   }
 
@@ -138,7 +145,10 @@ class SdlBackend : public Backend {
     if (h < 1) h = 1;
     clientW_ = w;
     clientH_ = h;
-    if (!switched_) SDL_SetWindowSize(window_, w, h);
+    if (!switched_) {
+      SDL_SetWindowMinimumSize(window_, w, h);
+      SDL_SetWindowSize(window_, w * desktopScale_, h * desktopScale_);
+    }
     repaintAll_ = true;
   }
 
@@ -187,17 +197,33 @@ class SdlBackend : public Backend {
     }
     bool whole = repaintAll_;
     repaintAll_ = false;
-    sdl::Box dest = switched_ ? PictureBox()
-                              : sdl::Box{0, 0, std::min(src->w, dst->w), std::min(src->h, dst->h)};
-    bool scaled = switched_ && (dest.w != src->w || dest.h != src->h);
-    if (whole && (switched_ || dst->w > src->w || dst->h > src->h)) {
+    scaling::Fit fit = PictureFit();
+    sdl::Box dest{fit.box.x, fit.box.y, fit.box.w, fit.box.h};
+    bool scaled = fit.num != scaling::kCell || dest.w != src->w || dest.h != src->h;
+    if (whole &&
+        (dest.x > 0 || dest.y > 0 || dest.x + dest.w < dst->w || dest.y + dest.h < dst->h)) {
       SDL_FillRect(dst, nullptr, SDL_MapRGB(dst->format, 0, 0, 0));
     }
+    if (whole) scaler_.Invalidate();
+    SDL_Rect rects[kMaxRects];
+    int nRects = 0;
     if (SamePixels(src, dst)) {
       const auto* in = static_cast<const std::uint32_t*>(src->pixels);
       auto* out = static_cast<std::uint32_t*>(dst->pixels);
       int inPitch = src->pitch / 4, outPitch = dst->pitch / 4;
-      if (scaled) {
+      bool inside =
+          dest.x >= 0 && dest.y >= 0 && dest.x + dest.w <= dst->w && dest.y + dest.h <= dst->h;
+      if (scaled && inside) {
+        scaler_.Prepare(src->w, src->h, fit.num);
+        if (scaler_.OutWidth() == dest.w && scaler_.OutHeight() == dest.h) {
+          const auto& spans = scaler_.Scale(
+              in, inPitch, out + static_cast<std::ptrdiff_t>(dest.y) * outPitch + dest.x, outPitch);
+          nRects = SpansToRects(spans, dest, rects);
+          if (nRects == 0 && !whole) return;  // nothing changed
+        } else {
+          sdl::ScaleNearest(in, inPitch, src->w, src->h, out, outPitch, dst->w, dst->h, dest);
+        }
+      } else if (scaled) {
         sdl::ScaleNearest(in, inPitch, src->w, src->h, out, outPitch, dst->w, dst->h, dest);
       } else {
         CopyRows(in, inPitch, src->w, src->h, out, outPitch, dst->w, dst->h, dest.x, dest.y);
@@ -219,16 +245,21 @@ class SdlBackend : public Backend {
       SDL_UpdateWindowSurface(window_);
       return;
     }
-    SDL_Rect r{std::max(dest.x, 0), std::max(dest.y, 0), 0, 0};
-    r.w = std::min(dest.x + (scaled ? dest.w : src->w), dst->w) - r.x;
-    r.h = std::min(dest.y + (scaled ? dest.h : src->h), dst->h) - r.y;
-    if (r.w > 0 && r.h > 0) SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+    if (nRects == 0) {
+      SDL_Rect& r = rects[0];
+      r.x = std::max(dest.x, 0);
+      r.y = std::max(dest.y, 0);
+      r.w = std::min(dest.x + dest.w, dst->w) - r.x;
+      r.h = std::min(dest.y + dest.h, dst->h) - r.y;
+      if (r.w > 0 && r.h > 0) nRects = 1;
+    }
+    if (nRects > 0) SDL_UpdateWindowSurfaceRects(window_, rects, nRects);
   }
 
   void StartTextInput(int x, int y, int w, int h) override {
-    sdl::Box box{x, y, w, h};
-    if (switched_) box = sdl::MapBox(PictureBox(), clientW_, clientH_, box);
-    SDL_Rect r{box.x, box.y, box.w, box.h};
+    scaling::Fit fit = PictureFit();
+    fit.box = scaling::MapBox(fit, {x, y, w, h});
+    SDL_Rect r{fit.box.x, fit.box.y, fit.box.w, fit.box.h};
     SDL_SetTextInputRect(&r);
     if (!SDL_IsTextInputActive()) {
       SDL_StartTextInput();
@@ -304,7 +335,7 @@ class SdlBackend : public Backend {
     clientW_ = kSwitchedW;
     clientH_ = kSwitchedH;
     SDL_SetWindowBordered(window_, SDL_TRUE);
-    SDL_SetWindowSize(window_, clientW_, clientH_);
+    SDL_SetWindowSize(window_, clientW_ * desktopScale_, clientH_ * desktopScale_);
     left_ = restoreLeft_;
     top_ = restoreTop_;
     PlaceFrame(left_, top_);
@@ -344,10 +375,25 @@ class SdlBackend : public Backend {
   // of, and the window manager puts the frame's corner there. Adding the same frame, even
   // one SDL has not caught up with yet (just after the border changed), puts the frame's
   // corner where the game wants it.
+  // On a scaled desktop the window is larger than the game's idea of it: it grows about
+  // the same centre, so a centred window stays centred as a whole.
   void PlaceFrame(int left, int top) {
     int t = 0, l = 0, b = 0, r = 0;
     if (SDL_GetWindowBordersSize(window_, &t, &l, &b, &r) != 0) t = l = 0;
+    left -= clientW_ * (desktopScale_ - 1) / 2;
+    top -= clientH_ * (desktopScale_ - 1) / 2;
     SDL_SetWindowPosition(window_, left + l, top + t);
+  }
+
+  // The desktop's scale, at most what lets the scaled window fit on the display.
+  int DesktopScale() const {
+    int scale = sdl::DesktopScaleOf(window_);
+    SDL_Rect display;
+    if (scale > 1 && SDL_GetDisplayBounds(0, &display) == 0) {
+      scale =
+          std::min(scale, std::max(1, std::min(display.w / kSwitchedW, display.h / kSwitchedH)));
+    }
+    return scale;
   }
 
   static bool SamePixels(const SDL_Surface* src, const SDL_Surface* dst) {
@@ -368,24 +414,37 @@ class SdlBackend : public Backend {
     }
   }
 
-  // Where the client picture lies on the window while switched: the 640 by 480 screen fills
-  // the window as large as it fits, and the client sits on it where the game put it.
-  sdl::Box PictureBox() const {
+  // Where the picture lies on the window and at what scale. Switched, the 640 by 480 screen
+  // fills the window evenly and the client sits on it where the game put it; otherwise the
+  // client picture fills the window evenly (as it is, in a window of its own size).
+  scaling::Fit PictureFit() const {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    sdl::Box screen = sdl::FitBox(ww, wh, kSwitchedW, kSwitchedH);
+    if (!switched_) return scaling::EvenFit(ww, wh, clientW_, clientH_);
+    scaling::Fit fit = scaling::EvenFit(ww, wh, kSwitchedW, kSwitchedH);
     int frameL = bordered_ ? frame_[0] : 0, frameT = bordered_ ? frame_[1] : 0;
-    sdl::Box client{left_ + frameL, top_ + frameT, clientW_, clientH_};
-    return sdl::MapBox(screen, kSwitchedW, kSwitchedH, client);
+    fit.box = scaling::MapBox(fit, {left_ + frameL, top_ + frameT, clientW_, clientH_});
+    return fit;
   }
 
   void WindowToPicture(int wx, int wy, int& x, int& y) const {
-    if (!switched_) {
-      x = wx;
-      y = wy;
-      return;
+    scaling::UnmapPoint(PictureFit(), wx, wy, x, y);
+  }
+
+  // The rows the scaler rewrote, as a few rectangles of the window.
+  static int SpansToRects(const std::vector<std::pair<int, int>>& spans, const sdl::Box& dest,
+                          SDL_Rect* rects) {
+    if (spans.empty()) return 0;
+    if (spans.size() > static_cast<std::size_t>(kMaxRects)) {
+      rects[0] = {dest.x, dest.y + spans.front().first, dest.w,
+                  spans.back().second - spans.front().first};
+      return 1;
     }
-    sdl::UnmapPoint(PictureBox(), clientW_, clientH_, wx, wy, x, y);
+    int n = 0;
+    for (const auto& span : spans) {
+      rects[n++] = {dest.x, dest.y + span.first, dest.w, span.second - span.first};
+    }
+    return n;
   }
 
   static Key TranslateKey(const SDL_Keysym& k) {
@@ -481,6 +540,7 @@ class SdlBackend : public Backend {
   int left_ = 0, top_ = 0, clientW_ = kSwitchedW, clientH_ = kSwitchedH;
   std::array<int, 4> frame_{};  // left, top, right, bottom, as last drawn by the manager
 
+  int desktopScale_ = 1;  // the windowed picture's whole enlargement on this desktop
   bool switched_ = false;
   int restoreLeft_ = 0, restoreTop_ = 0;
 
@@ -489,6 +549,7 @@ class SdlBackend : public Backend {
   bool repaintAll_ = true;
   SDL_Surface* lastSurface_ = nullptr;
   int lastW_ = 0, lastH_ = 0;
+  scaling::Scaler scaler_;
 };
 
 }  // namespace

@@ -11,5 +11,8 @@ namespace sdl {
 // The window of a backend made by CreateSdlBackend; nullptr for any other backend.
 SDL_Window* WindowOf(Backend& backend);
 
+// The desktop's whole scale factor (GDK_SCALE, else the X server's Xft.dpi over 96), at least 1.
+int DesktopScaleOf(SDL_Window* window);
+
 }  // namespace sdl
 }  // namespace platform
