@@ -1,5 +1,6 @@
-// The operating-system services under the platform layer. The real implementation runs on
-// SDL2; tests install a scripted fake. Everything above this interface is shared by both.
+// The operating-system services under the platform layer. The desktop runs them on SDL2
+// (platform/sdl/), the browser on its own APIs (platform/web/); tests install a scripted fake.
+// Everything above this interface is shared by both.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 namespace platform {
 
 class TBitmap;
+class FontEngine;
 
 enum class Key { Unknown, Return, Backspace, Delete, Left, Right, Home, End, Paste, Escape };
 
@@ -106,13 +108,16 @@ class Backend {
                         bool sync) = 0;
   virtual std::unique_ptr<MidiDevice> CreateMidiDevice() = 0;
 
+  // The two Japanese faces, drawn the platform's way.
+  virtual FontEngine& Fonts() = 0;
+
   // Full path of the running executable.
   virtual std::string ProgramPath() = 0;
 };
 
 Backend& Os();
 void SetBackend(std::unique_ptr<Backend> backend);
-// Creates the SDL implementation (defined in the real platform library only).
+// Creates the SDL implementation (defined in the desktop's platform library only).
 std::unique_ptr<Backend> CreateSdlBackend();
 
 }  // namespace platform

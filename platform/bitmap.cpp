@@ -1,25 +1,18 @@
 #include "platform/bitmap.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
+#include "platform/backend.h"
+#include "platform/bmp.h"
 #include "platform/fonts.h"
 
 namespace platform {
 
 namespace {
-
-SDL_Surface* NewSurface(int w, int h) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!s) throw Exception(std::string("Out of memory for a bitmap: ") + SDL_GetError());
-  SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-  return s;
-}
 
 std::uint32_t Argb(TColor c) {
   return 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
@@ -34,16 +27,7 @@ int PointsToPixels(int points) {
 
 TBitmap::TBitmap() : canvas_(this) {}
 
-TBitmap::~TBitmap() {
-  if (surface_) SDL_FreeSurface(surface_);
-}
-
-int TBitmap::Width() const {
-  return surface_ ? surface_->w : 0;
-}
-int TBitmap::Height() const {
-  return surface_ ? surface_->h : 0;
-}
+TBitmap::~TBitmap() = default;
 
 void TBitmap::SetWidth(int w) {
   Resize(w, pendingHeight_);
@@ -54,127 +38,112 @@ void TBitmap::SetHeight(int h) {
 
 void TBitmap::Resize(int w, int h) {
   pendingWidth_ = w, pendingHeight_ = h;
-  if (surface_ && surface_->w == w && surface_->h == h) return;
-  SDL_Surface* fresh = nullptr;
-  if (w > 0 && h > 0) {
-    fresh = NewSurface(w, h);
-    SDL_FillRect(fresh, nullptr, 0xFFFFFFFFu);
-    if (surface_) SDL_BlitSurface(surface_, nullptr, fresh, nullptr);
+  if (w <= 0 || h <= 0) w = h = 0;
+  if (width_ == w && height_ == h) return;
+  std::vector<std::uint32_t> fresh(static_cast<std::size_t>(w) * h, 0xFFFFFFFFu);
+  const int keepW = std::min(w, width_), keepH = std::min(h, height_);
+  for (int y = 0; y < keepH; ++y) {
+    std::copy_n(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_, keepW,
+                fresh.begin() + static_cast<std::ptrdiff_t>(y) * w);
   }
-  if (surface_) SDL_FreeSurface(surface_);
-  surface_ = fresh;
+  pixels_.swap(fresh);
+  width_ = w, height_ = h;
 }
 
 void TBitmap::LoadFromFile(const std::string& path) {
-  {
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe) {
-      throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  DecodedBmp picture;
+  std::string why;
+  if (in.bad() || !DecodeBmp(bytes, picture, why)) {
+    throw EFOpenError("Cannot read the picture \"" + path +
+                      "\": " + (why.empty() ? "read error" : why));
   }
-  SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
-  if (!loaded) {
-    throw EFOpenError("Cannot read the picture \"" + path + "\": " + SDL_GetError());
-  }
-  SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (!converted) {
-    throw EFOpenError("Cannot read the picture \"" + path + "\": " + SDL_GetError());
-  }
-  SDL_SetSurfaceBlendMode(converted, SDL_BLENDMODE_NONE);
-  // Pictures are opaque, whatever the file says about alpha.
-  SDL_LockSurface(converted);
-  for (int y = 0; y < converted->h; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(converted->pixels) +
-                                                 y * converted->pitch);
-    for (int x = 0; x < converted->w; ++x) row[x] |= 0xFF000000u;
-  }
-  SDL_UnlockSurface(converted);
-  if (surface_) SDL_FreeSurface(surface_);
-  surface_ = converted;
-  pendingWidth_ = surface_->w, pendingHeight_ = surface_->h;
+  pixels_.swap(picture.pixels);
+  width_ = pendingWidth_ = picture.width;
+  height_ = pendingHeight_ = picture.height;
 }
 
 void TBitmap::SaveToFile(const std::string& path) const {
-  if (!surface_ || SDL_SaveBMP(surface_, path.c_str()) != 0) {
-    throw EFOpenError("Cannot create file \"" + path + "\"");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (width_ > 0 && out) {
+    std::string bytes = EncodeBmp24(width_, height_, pixels_.data());
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
   }
+  if (width_ <= 0 || !out) throw EFOpenError("Cannot create file \"" + path + "\"");
 }
 
 int TCanvas::TextWidth(const AnsiString& text) {
-  return TextWidthPixels(Font.FixedPitch, PointsToPixels(Font.Size), ToUtf8(text));
+  return Os().Fonts().TextWidth(Font.FixedPitch, PointsToPixels(Font.Size), ToUtf8(text));
 }
 
 int TCanvas::TextHeight(const AnsiString& /*text*/) {
-  return TTF_FontHeight(FontFor(Font.FixedPitch, PointsToPixels(Font.Size)));
+  return Os().Fonts().LineHeight(Font.FixedPitch, PointsToPixels(Font.Size));
 }
 
 void TCanvas::TextOut(int x, int y, const AnsiString& text) {
-  SDL_Surface* dst = owner_->Surface();
-  if (!dst) return;
+  if (!owner_->Pixels()) return;
+  FontEngine& fonts = Os().Fonts();
   int pixels = PointsToPixels(Font.Size);
   std::string utf8 = ToUtf8(text);
   if (Brush.Style == bsSolid) {
-    int w = TextWidthPixels(Font.FixedPitch, pixels, utf8);
-    FillRect({x, y, x + w, y + TTF_FontHeight(FontFor(Font.FixedPitch, pixels))});
+    int w = fonts.TextWidth(Font.FixedPitch, pixels, utf8);
+    FillRect({x, y, x + w, y + fonts.LineHeight(Font.FixedPitch, pixels)});
   }
-  SDL_Surface* rendered = RenderedText(Font.FixedPitch, pixels, Font.Color, utf8);
-  if (!rendered) return;
-  SDL_Rect at{x, y, rendered->w, rendered->h};
-  SDL_BlitSurface(rendered, nullptr, dst, &at);
+  if (!utf8.empty()) fonts.Draw(*owner_, x, y, Font.FixedPitch, pixels, Font.Color, utf8);
 }
 
 void TCanvas::FillRect(const TRect& r) {
-  SDL_Surface* dst = owner_->Surface();
-  if (!dst || r.Right <= r.Left || r.Bottom <= r.Top) return;
-  // Plain stores, so the filled frame stays in the cache for the drawing that follows.
-  const int left = std::max(r.Left, 0), right = std::min(r.Right, dst->w);
-  const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, dst->h);
+  std::uint32_t* pixels = owner_->Pixels();
+  const int width = owner_->Width(), height = owner_->Height();
+  if (!pixels || r.Right <= r.Left || r.Bottom <= r.Top) return;
+  const int left = std::max(r.Left, 0), right = std::min(r.Right, width);
+  const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, height);
   if (right <= left || bottom <= top) return;
   const std::uint32_t colour = Argb(Brush.Color);
   for (int y = top; y < bottom; ++y) {
-    auto* row =
-        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + y * dst->pitch);
+    std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * width;
     std::fill(row + left, row + right, colour);
   }
 }
 
 TColor TCanvas::Pixel(int x, int y) const {
-  SDL_Surface* s = owner_->Surface();
-  if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h) return clBlack;
-  std::uint32_t p = *reinterpret_cast<const std::uint32_t*>(
-      static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4);
+  const std::uint32_t* pixels = owner_->Pixels();
+  if (!pixels || x < 0 || y < 0 || x >= owner_->Width() || y >= owner_->Height()) return clBlack;
+  std::uint32_t p = pixels[static_cast<std::ptrdiff_t>(y) * owner_->Width() + x];
   return TColor{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
                 static_cast<std::uint8_t>(p)};
 }
 
 void TCanvas::SetPixel(int x, int y, TColor c) {
-  SDL_Surface* s = owner_->Surface();
-  if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h) return;
-  *reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch + x * 4) =
-      Argb(c);
+  std::uint32_t* pixels = owner_->Pixels();
+  if (!pixels || x < 0 || y < 0 || x >= owner_->Width() || y >= owner_->Height()) return;
+  pixels[static_cast<std::ptrdiff_t>(y) * owner_->Width() + x] = Argb(c);
 }
 
 void BitBlt(TCanvas& dst, int x, int y, int w, int h, TCanvas& src, int sx, int sy) {
-  SDL_Surface* d = dst.Bitmap().Surface();
-  SDL_Surface* s = src.Bitmap().Surface();
-  if (!d || !s || w <= 0 || h <= 0) return;
+  TBitmap& d = dst.Bitmap();
+  const TBitmap& s = src.Bitmap();
+  if (!d.Pixels() || !s.Pixels() || w <= 0 || h <= 0) return;
   // Clip to the source, then to the target, moving the other rectangle with each cut.
   if (sx < 0) x -= sx, w += sx, sx = 0;
   if (sy < 0) y -= sy, h += sy, sy = 0;
-  w = std::min(w, s->w - sx);
-  h = std::min(h, s->h - sy);
+  w = std::min(w, s.Width() - sx);
+  h = std::min(h, s.Height() - sy);
   if (x < 0) sx -= x, w += x, x = 0;
   if (y < 0) sy -= y, h += y, y = 0;
-  w = std::min(w, d->w - x);
-  h = std::min(h, d->h - y);
+  w = std::min(w, d.Width() - x);
+  h = std::min(h, d.Height() - y);
   if (w <= 0 || h <= 0) return;
-  // Both are opaque 32-bit surfaces of one format: plain row copies, which also leave the
-  // rows in the cache for the copy to the screen that follows.
-  const auto* from = static_cast<const std::uint8_t*>(s->pixels) + sy * s->pitch + sx * 4;
-  auto* to = static_cast<std::uint8_t*>(d->pixels) + y * d->pitch + x * 4;
+  // Plain row copies, which also leave the rows in the cache for the copy to the screen.
+  const std::uint32_t* from = s.Pixels() + static_cast<std::ptrdiff_t>(sy) * s.Width() + sx;
+  std::uint32_t* to = d.Pixels() + static_cast<std::ptrdiff_t>(y) * d.Width() + x;
   for (int row = 0; row < h; ++row) {
-    std::memmove(to + row * d->pitch, from + row * s->pitch, static_cast<std::size_t>(w) * 4);
+    std::memmove(to + static_cast<std::ptrdiff_t>(row) * d.Width(),
+                 from + static_cast<std::ptrdiff_t>(row) * s.Width(),
+                 static_cast<std::size_t>(w) * 4);
   }
 }
 

@@ -2,13 +2,12 @@
 // video device, so tests read their pixels directly.
 #pragma once
 
-#include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/text.h"
 #include "platform/types.h"
-
-struct SDL_Surface;
 
 namespace platform {
 
@@ -52,8 +51,8 @@ class TBitmap {
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
-  int Width() const;
-  int Height() const;
+  int Width() const { return width_; }
+  int Height() const { return height_; }
   // Resizing keeps the pixels that still fit; new pixels are white.
   void SetWidth(int w);
   void SetHeight(int h);
@@ -64,12 +63,14 @@ class TBitmap {
   void SaveToFile(const std::string& path) const;
   TCanvas& Canvas() { return canvas_; }
 
-  // Platform internals.
-  SDL_Surface* Surface() const { return surface_; }
+  // Opaque ARGB8888 pixels, rows packed (the stride is Width()); nullptr while empty.
+  std::uint32_t* Pixels() { return pixels_.empty() ? nullptr : pixels_.data(); }
+  const std::uint32_t* Pixels() const { return pixels_.empty() ? nullptr : pixels_.data(); }
 
  private:
   void Resize(int w, int h);
-  SDL_Surface* surface_ = nullptr;
+  std::vector<std::uint32_t> pixels_;
+  int width_ = 0, height_ = 0;
   int pendingWidth_ = 0, pendingHeight_ = 0;
   TCanvas canvas_;
 };

@@ -1,20 +1,24 @@
-// The two Japanese faces, found by family name, and a cache of rendered texts.
+// Drawing and measuring text in the two Japanese faces. Each implementation of the platform
+// renders them its own way; the canvas only asks through this interface.
 #pragma once
 
 #include <string>
 
 #include "platform/types.h"
 
-struct SDL_Surface;
-typedef struct _TTF_Font TTF_Font;
-
 namespace platform {
 
-// The proportional Gothic face (the canvases' default) or the fixed-pitch one (the name field).
-TTF_Font* FontFor(bool fixedPitch, int pixels);
-// Width in pixels of the text in that face, measured once per text.
-int TextWidthPixels(bool fixedPitch, int pixels, const std::string& utf8);
-// The text rendered in that face and colour, owned by the cache; nullptr for an empty text.
-SDL_Surface* RenderedText(bool fixedPitch, int pixels, TColor color, const std::string& utf8);
+class TBitmap;
+
+class FontEngine {
+ public:
+  virtual ~FontEngine() = default;
+  // fixedPitch picks the fixed-pitch face (the name field) over the proportional one.
+  virtual int LineHeight(bool fixedPitch, int pixels) = 0;
+  virtual int TextWidth(bool fixedPitch, int pixels, const std::string& utf8) = 0;
+  // Blends the text over the target with its cell's top-left at (x, y), clipped to the target.
+  virtual void Draw(TBitmap& target, int x, int y, bool fixedPitch, int pixels, TColor color,
+                    const std::string& utf8) = 0;
+};
 
 }  // namespace platform

@@ -21,6 +21,7 @@
 #include "platform/bitmap.h"
 #include "platform/scaler.h"
 #include "platform/sdl/audio.h"
+#include "platform/sdl/fonts.h"
 #include "platform/sdl/geometry.h"
 #include "platform/types.h"
 
@@ -185,10 +186,17 @@ class SdlBackend : public Backend {
   }
 
   void Present(const TBitmap& picture) override {
-    SDL_Surface* src = picture.Surface();
-    if (!src) return;
+    if (!picture.Pixels()) return;
     SDL_Surface* dst = SDL_GetWindowSurface(window_);
     if (!dst) return;
+    // The picture's own pixels, seen as a surface for the copy.
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> view(
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(picture.Pixels()),
+                                           picture.Width(), picture.Height(), 32,
+                                           picture.Width() * 4, SDL_PIXELFORMAT_ARGB8888),
+        SDL_FreeSurface);
+    SDL_Surface* src = view.get();
+    if (!src) return;
     if (dst != lastSurface_ || dst->w != lastW_ || dst->h != lastH_) {
       lastSurface_ = dst;
       lastW_ = dst->w;
@@ -357,6 +365,8 @@ class SdlBackend : public Backend {
   }
 
   std::unique_ptr<MidiDevice> CreateMidiDevice() override { return audio_->CreateMidiDevice(); }
+
+  FontEngine& Fonts() override { return sdl::TtfFonts(); }
 
   std::string ProgramPath() override {
     char buf[PATH_MAX];

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/bitmap.h"
+#include "platform/sdl/fonts.h"
 
 namespace fake {
 
@@ -73,6 +74,10 @@ class FakeMidi : public platform::MidiDevice {
 };
 
 }  // namespace
+
+platform::FontEngine& FakeBackend::Fonts() {
+  return platform::sdl::TtfFonts();
+}
 
 FakeBackend::FakeBackend() {
 #ifdef MIKIWAME_DATA_DIR

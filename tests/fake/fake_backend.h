@@ -118,6 +118,9 @@ class FakeBackend : public platform::Backend {
   bool tuneNeverEnds = false;
   std::unique_ptr<platform::MidiDevice> CreateMidiDevice() override;
 
+  // The desktop's faces, so pictures with text match the real program's.
+  platform::FontEngine& Fonts() override;
+
   std::string programPath;
   std::string ProgramPath() override { return programPath; }
 

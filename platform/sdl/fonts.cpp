@@ -1,4 +1,4 @@
-#include "platform/fonts.h"
+#include "platform/sdl/fonts.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <map>
 #include <tuple>
+
+#include "platform/bitmap.h"
 
 namespace platform {
 
@@ -58,8 +60,6 @@ struct TextKey {
 // Status texts change every frame; the bound keeps the cache from growing without end.
 constexpr std::size_t kMaxCachedTexts = 2048;
 
-}  // namespace
-
 TTF_Font* FontFor(bool fixedPitch, int pixels) {
   // Kept for the whole run and never torn down: fonts and texts are used up to the last frame.
   static auto& fonts = *new std::map<std::pair<bool, int>, TTF_Font*>;
@@ -110,6 +110,38 @@ SDL_Surface* RenderedText(bool fixedPitch, int pixels, TColor color, const std::
   SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_BLEND);
   cache[key] = surface;
   return surface;
+}
+
+class TtfFontEngine : public FontEngine {
+ public:
+  int LineHeight(bool fixedPitch, int pixels) override {
+    return TTF_FontHeight(FontFor(fixedPitch, pixels));
+  }
+  int TextWidth(bool fixedPitch, int pixels, const std::string& utf8) override {
+    return TextWidthPixels(fixedPitch, pixels, utf8);
+  }
+  void Draw(TBitmap& target, int x, int y, bool fixedPitch, int pixels, TColor color,
+            const std::string& utf8) override {
+    if (target.Width() <= 0 || target.Height() <= 0) return;
+    SDL_Surface* rendered = RenderedText(fixedPitch, pixels, color, utf8);
+    if (!rendered) return;
+    // SDL blends the text over the bitmap's own pixels, seen as a surface.
+    SDL_Surface* view =
+        SDL_CreateRGBSurfaceWithFormatFrom(target.Pixels(), target.Width(), target.Height(), 32,
+                                           target.Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!view) return;
+    SDL_SetSurfaceBlendMode(view, SDL_BLENDMODE_NONE);
+    SDL_Rect at{x, y, rendered->w, rendered->h};
+    SDL_BlitSurface(rendered, nullptr, view, &at);
+    SDL_FreeSurface(view);
+  }
+};
+
+}  // namespace
+
+FontEngine& sdl::TtfFonts() {
+  static auto& engine = *new TtfFontEngine;
+  return engine;
 }
 
 }  // namespace platform

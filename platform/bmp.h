@@ -1,0 +1,20 @@
+// BMP files: read into opaque ARGB8888 pixels, rows packed top to bottom; written as 24 bits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct DecodedBmp {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+// Uncompressed or bit-field BMPs of 1, 4, 8, 16, 24 or 32 bits, bottom-up or top-down.
+// False with a reason when the bytes are not such a picture.
+bool DecodeBmp(const std::string& bytes, DecodedBmp& out, std::string& error);
+std::string EncodeBmp24(int width, int height, const std::uint32_t* argb);
+
+}  // namespace platform
