@@ -11,10 +11,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 
 #include "app/Unit1.h"
 #include "display/DisplayMode.h"
+#include "menus/data_table.h"
 
 using namespace platform;
 
@@ -24,12 +24,11 @@ const char kFileName[] = "pekoto.dat";
 const char kDamagedName[] = "pekoto.dat.damaged";
 constexpr std::size_t kLines = 29;
 
-// Line ends are CR LF, a lone CR or a lone LF; a last line without one still counts, and a
-// NUL byte ends the text. False when the file cannot be read.
-bool LoadLines(const char* path, std::vector<AnsiString>& lines) {
+// The file's bytes up to a NUL byte, which ends the text. False when it cannot be read.
+bool LoadBytes(const char* path, std::string& bytes) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  std::string bytes;
+  bytes.clear();
   char buf[4096];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
@@ -45,25 +44,7 @@ bool LoadLines(const char* path, std::vector<AnsiString>& lines) {
     if (nul) break;
   }
   close(fd);
-
-  lines.clear();
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(start));
-      break;
-    }
-    lines.push_back(bytes.substr(start, end - start));
-    start =
-        end + ((bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1);
-  }
   return true;
-}
-
-// Line i (1-based) as a whole number.
-bool NumberAt(const std::vector<AnsiString>& lines, std::size_t i, std::int32_t& out) {
-  return i <= lines.size() && TryStrToInt(lines[i - 1], out);
 }
 
 std::string ErrorText(int err) {
@@ -145,18 +126,9 @@ void ReplaceFile(const std::string& target, const std::string& data) {
 }  // namespace
 
 void TForm1::ReadDataFile() {
-  std::vector<AnsiString> lines;
-  std::int32_t scores[3][4] = {};  // [rank][difficulty]
-  std::int32_t music = 0;
-  bool ok = LoadLines(kFileName, lines) && lines.size() >= 28;
-  for (int r = 0; ok && r < 3; ++r) {
-    for (int d = 1; ok && d <= 3; ++d) {
-      ok = NumberAt(lines, 9 * r + 3 * (d - 1) + 2, scores[r][d]);
-    }
-  }
-  ok = ok && NumberAt(lines, 28, music);
-
-  if (!ok) {
+  std::string bytes;
+  DataTable table;
+  if (!LoadBytes(kFileName, bytes) || !ParseDataTable(bytes, table)) {
     struct stat st;
     dataFileDamaged = stat(kFileName, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
     // Missing, unreadable, short or broken: all defaults, and the window.
@@ -170,20 +142,16 @@ void TForm1::ReadDataFile() {
 
   for (int r = 0; r < 3; ++r) {
     for (int d = 1; d <= 3; ++d) {
-      const std::size_t i = 9 * r + 3 * (d - 1);
-      rankName[d][r] = lines[i];
-      rankScore[d][r] = scores[r][d];
-      rankStage[d][r] = lines[i + 2];
+      rankName[d][r] = table.name[d][r];
+      rankScore[d][r] = table.score[d][r];
+      rankStage[d][r] = table.stage[d][r];
     }
   }
-  // Hand-edited values other than 0 and 1 settle here, so that the settings screen, its
-  // toggles, the music and the restore at close all read the same setting.
-  musicOn = music != 0 ? 1 : 0;
+  musicOn = table.music;
   dataFileRead = true;
 
-  std::int32_t screen = 0;
-  if (NumberAt(lines, 29, screen)) {
-    fullScreen = screen != 0 ? 1 : 0;
+  if (table.hasScreen) {
+    fullScreen = table.screen;
     if (fullScreen == 0) {
       ApplyWindowedLayout();
     } else if (SetDisplayMode(640, 480)) {
@@ -200,17 +168,17 @@ void TForm1::ReadDataFile() {
 void TForm1::WriteDataFile() {
   // A start-up that failed before the file was read has nothing to say about it.
   if (!dataFileRead) return;
-  std::string data;
-  auto line = [&data](const AnsiString& s) { data += s + "\r\n"; };
+  DataTable table;
   for (int r = 0; r < 3; ++r) {
     for (int d = 1; d <= 3; ++d) {
-      line(rankName[d][r]);
-      line(IntToStr(rankScore[d][r]));
-      line(rankStage[d][r]);
+      table.name[d][r] = rankName[d][r];
+      table.score[d][r] = rankScore[d][r];
+      table.stage[d][r] = rankStage[d][r];
     }
   }
-  line(IntToStr(musicOn));
-  line(IntToStr(fullScreen));
+  table.music = musicOn;
+  table.screen = fullScreen;
+  const std::string data = FormatDataTable(table);
   if (dataFileDamaged) {
     // The defaults replace a file that did not read; its bytes stay beside it for the player.
     std::ifstream in(kFileName, std::ios::binary);

@@ -91,11 +91,10 @@ void FakeBackend::Delay(std::uint32_t ms) {
 
 void FakeBackend::Queue(const platform::Event& ev, std::uint32_t at) {
   Timed t{at, seq_++, ev};
-  auto pos =
-      std::upper_bound(queue_.begin(), queue_.end(), t, [this](const Timed& a, const Timed& b) {
-        std::int32_t d = static_cast<std::int32_t>(a.at - b.at);
-        return d < 0 || (d == 0 && a.seq < b.seq);
-      });
+  auto pos = std::upper_bound(queue_.begin(), queue_.end(), t, [](const Timed& a, const Timed& b) {
+    std::int32_t d = static_cast<std::int32_t>(a.at - b.at);
+    return d < 0 || (d == 0 && a.seq < b.seq);
+  });
   queue_.insert(pos, t);
 }
 
