@@ -1,7 +1,7 @@
 #include "checks.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "fake/fake_backend.h"

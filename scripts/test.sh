@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests, the same under the address and
-# undefined-behaviour sanitizers, and the real-window tests under Xvfb.
+# undefined-behaviour sanitizers, the fuzz targets for a minute each, and the real-window tests
+# under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -19,6 +20,8 @@ ctest --test-dir build -L unit -j "$jobs" --output-on-failure
 echo "== unit tests, sanitized"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure
+echo "== fuzz targets, about a minute each"
+scripts/fuzz.sh 60
 echo "== real-window tests"
 ctest --test-dir build -L e2e --output-on-failure
 
