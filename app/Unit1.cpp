@@ -38,6 +38,10 @@ TForm1::TForm1() : Image1(this), Edit1(this) {
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
   Image1.OnClick = [this](TObject* s) { Image1Click(s); };
+  // The full-screen key does what the settings' toggle does, except during a long action.
+  OnScreenKey = [this](TObject*) {
+    if (scene != kBusyScene) ToggleScreen();
+  };
   Edit1.OnKeyPress = [this](TObject* s, char& k) { Edit1KeyPress(s, k); };
 }
 

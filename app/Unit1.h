@@ -84,6 +84,8 @@ class TForm1 : public platform::TForm {
   // Switches the display and lays the window out full screen; on a refusal, the window.
   // Leaves fullScreen at what the screen now shows.
   void FullScreenIfPossible();
+  // The settings' screen toggle: full screen when fullScreen is 1, else the window.
+  void ToggleScreen();
 
   // Stage sets, play and transitions (game/).
   void LoadStageSet(int d);

@@ -23,6 +23,16 @@ void TForm1::ApplyWindowedLayout() {
   SetLeft((GetSystemMetrics(SM_CXSCREEN) - Width()) / 2);
 }
 
+void TForm1::ToggleScreen() {
+  if (fullScreen == 1) {
+    RestoreDisplayMode();
+    fullScreen = 0;
+    ApplyWindowedLayout();
+  } else {
+    FullScreenIfPossible();
+  }
+}
+
 void TForm1::FullScreenIfPossible() {
   if (SetDisplayMode(640, 480)) {
     fullScreen = 1;

@@ -175,13 +175,7 @@ void TForm1::SettingsClick() {
       scene = 1;
       break;
     case 5:
-      if (fullScreen == 1) {
-        RestoreDisplayMode();
-        fullScreen = 0;
-        ApplyWindowedLayout();
-      } else {
-        FullScreenIfPossible();
-      }
+      ToggleScreen();
       break;
     default:
       break;

@@ -27,6 +27,7 @@ struct Event {
     TextInput,    // committed text, UTF-8
     TextEditing,  // input-method composition in progress, UTF-8
     Expose,       // the window needs its last picture again
+    ScreenKey,    // F11 or Alt+Return: between the window and full screen
   };
   Type type = None;
   int x = 0, y = 0;  // picture coordinates, for mouse events

@@ -161,6 +161,9 @@ void TForm::HandleEvent(const Event& ev) {
     case Event::Expose:
       Repaint();
       break;
+    case Event::ScreenKey:
+      if (OnScreenKey) OnScreenKey(this);
+      break;
     default:
       break;
   }

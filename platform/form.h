@@ -92,6 +92,8 @@ class TForm : public TObject {
   std::function<void(TObject*)> OnCreate;
   std::function<void(TObject*, TCloseAction&)> OnClose;
   std::function<void(TObject*)> OnDestroy;
+  // The full-screen key; never passed to a text field.
+  std::function<void(TObject*)> OnScreenKey;
 
   void SetCaption(const std::string& utf8);
   void SetColor(TColor c) { color_ = c; }

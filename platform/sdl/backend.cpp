@@ -516,6 +516,14 @@ class SdlBackend : public Backend {
         WindowToPicture(e.button.x, e.button.y, ev.x, ev.y);
         return true;
       case SDL_KEYDOWN:
+        // The full-screen key before the name field's keys: Alt+Return is not a Return.
+        if (e.key.keysym.sym == SDLK_F11 ||
+            ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+             (e.key.keysym.mod & KMOD_ALT))) {
+          if (e.key.repeat) return false;  // one switch per press
+          ev.type = Event::ScreenKey;
+          return true;
+        }
         ev.key = TranslateKey(e.key.keysym);
         if (ev.key == Key::Unknown) return false;
         ev.type = Event::KeyDown;

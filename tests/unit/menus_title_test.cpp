@@ -291,3 +291,51 @@ INSTANTIATE_TEST_SUITE_P(
         ToggleCase{"WindowToFullOn640x480", 640, 480, "0", false, false, {}, 1},
         ToggleCase{"FullToWindowOn640x480", 640, 480, "1", false, false, {"restore"}, 0}),
     [](const ::testing::TestParamInfo<ToggleCase>& info) { return std::string(info.param.name); });
+
+// F11 and Alt+Return do what the settings' screen entry does, on every scene but the busy one,
+// never reach the name field, and the file's screen line stores the result.
+TEST_F(MenuTest, ScreenKeyTogglesAsTheSettingsEntryDoes) {
+  os->desktopW = 1920, os->desktopH = 1080;
+  CreateFramedForm();
+  platform::Event key;
+  key.type = platform::Event::ScreenKey;
+  form->Edit1.SetVisible(true);
+  form->Edit1.SetEnabled(true);
+  form->Edit1.SetFocus();
+  form->Edit1.SetText("AB");
+  for (int scene : {1, 2, 3, 6, 7, 10}) {
+    form->scene = scene;
+    os->displayLog.clear();
+    os->QueueNow(key);
+    app->ProcessMessages();
+    EXPECT_EQ(form->fullScreen, 1) << "scene " << scene;
+    EXPECT_FALSE(os->window.bordered) << "scene " << scene;
+    EXPECT_EQ(form->Width(), 640) << "scene " << scene;  // the switched screen
+    os->QueueNow(key);
+    app->ProcessMessages();
+    EXPECT_EQ(form->fullScreen, 0) << "scene " << scene;
+    EXPECT_TRUE(os->window.bordered) << "scene " << scene;
+    EXPECT_EQ(form->Left(), (1920 - kOuterWidth) / 2) << "scene " << scene;
+    EXPECT_EQ(os->displayLog, (std::vector<std::string>{"switch 640x480x32", "restore"}));
+    EXPECT_EQ(form->scene, scene);
+  }
+  EXPECT_EQ(form->Edit1.Text(), "AB");
+
+  form->scene = TForm1::kBusyScene;
+  os->displayLog.clear();
+  os->QueueNow(key);
+  app->ProcessMessages();
+  EXPECT_EQ(form->fullScreen, 0);
+  EXPECT_TRUE(os->displayLog.empty());
+
+  form->Edit1.SetVisible(false);
+  form->scene = 1;
+  os->QueueNow(key);
+  app->ProcessMessages();
+  ASSERT_EQ(form->fullScreen, 1);
+  ClickAt(kOnQuit.x, kOnQuit.y);
+  EXPECT_TRUE(app->Terminated());
+  std::vector<std::string> lines = DefaultFileLines();
+  lines[28] = "1";
+  EXPECT_EQ(ReadFile("pekoto.dat"), JoinLines(lines));
+}

@@ -487,6 +487,43 @@ TEST_F(SdlWindow, KeysTheNameFieldUsesAreTranslatedAndOthersSkipped) {
   }
 }
 
+// F11 and Alt+Return are the full-screen key, never a Return for the name field; a held key
+// switches once.
+TEST_F(SdlWindow, FullScreenKeysAreTheirOwnEvent) {
+  struct Case {
+    SDL_Keycode sym;
+    Uint16 mod;
+    bool repeat;
+    bool screenKey;
+  } cases[] = {
+      {SDLK_F11, 0, false, true},
+      {SDLK_RETURN, KMOD_LALT, false, true},
+      {SDLK_RETURN, KMOD_RALT, false, true},
+      {SDLK_KP_ENTER, KMOD_LALT, false, true},
+      {SDLK_F11, 0, true, false},
+      {SDLK_RETURN, KMOD_LALT, true, false},
+      {SDLK_F10, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(window);
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = c.repeat ? 1 : 0;
+    e.key.keysym.sym = c.sym;
+    e.key.keysym.mod = c.mod;
+    Push(e);
+    PushKey(SDLK_ESCAPE, 0);  // a marker
+    Event ev = Next();
+    if (c.screenKey) {
+      EXPECT_EQ(ev.type, Event::ScreenKey) << SDL_GetKeyName(c.sym) << " " << c.mod;
+      ev = Next();
+    }
+    EXPECT_EQ(ev.type, Event::KeyDown) << SDL_GetKeyName(c.sym) << " " << c.mod;
+    EXPECT_EQ(ev.key, Key::Escape) << SDL_GetKeyName(c.sym) << " " << c.mod;
+  }
+}
+
 TEST_F(SdlWindow, TextCloseAndTheQueue) {
   os->StartTextInput(50, 200, 121, 21);
   SDL_Event e{};
