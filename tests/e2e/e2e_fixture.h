@@ -23,6 +23,7 @@ class RealWindowTest : public ::testing::Test {
     ASSERT_FALSE(work_.path().empty());
     ASSERT_FALSE(runtime_.path().empty());
     std::string error;
+    x_.screen = screen_;
     ASSERT_TRUE(x_.Start(error)) << error;
   }
 
@@ -45,6 +46,7 @@ class RealWindowTest : public ::testing::Test {
 
   std::string DataPath() const { return work_ / kDataFile; }
 
+  std::string screen_ = "1024x768";  // a test may choose another screen before SetUp
   TempDir work_, runtime_;
   XServer x_;
   std::vector<std::unique_ptr<Game>> games_;

@@ -296,7 +296,7 @@ bool XServer::Start(std::string& error) {
   }
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   std::vector<std::string> argv = {xvfb,        "-displayfd", std::to_string(fds[1]),
-                                   "-screen",   "0",          "1024x768x24",
+                                   "-screen",   "0",          screen + "x24",
                                    "-nolisten", "tcp",        "-noreset"};
   // Xvfb's warnings about its keymap only clutter the test output.
   int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -507,6 +507,13 @@ void XServer::PressKey(const char* keys) {
   }
 }
 
+void XServer::SetResources(const std::string& text) {
+  XChangeProperty(dpy_, DefaultRootWindow(dpy_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()),
+                  static_cast<int>(text.size()));
+  XSync(dpy_, False);
+}
+
 void XServer::Focus(Window w) {
   XSetInputFocus(dpy_, w, RevertToPointerRoot, CurrentTime);
   XSync(dpy_, False);
@@ -569,6 +576,39 @@ WindowId Game::WaitOtherWindow(int timeoutMs) {
       },
       timeoutMs, 20);
   return found;
+}
+
+namespace {
+// The device pixel holding the centre of picture pixel v.
+int ViewPixel(int origin, int num, int v) {
+  return origin + (2 * v + 1) * num / 80;
+}
+}  // namespace
+
+Picture Game::Shot() {
+  Picture raw = x_.Grab(window_);
+  if (viewNum_ == 0 || raw.Empty()) return raw;
+  Picture pic;
+  pic.width = viewBox_.w * 40 / viewNum_;
+  pic.height = viewBox_.h * 40 / viewNum_;
+  pic.px.resize(static_cast<std::size_t>(pic.width) * pic.height);
+  for (int y = 0; y < pic.height; ++y) {
+    int ry = ViewPixel(viewBox_.y, viewNum_, y);
+    for (int x = 0; x < pic.width; ++x) {
+      int rx = ViewPixel(viewBox_.x, viewNum_, x);
+      if (rx < 0 || ry < 0 || rx >= raw.width || ry >= raw.height) return Picture();
+      pic.px[static_cast<std::size_t>(y) * pic.width + x] = raw.At(rx, ry);
+    }
+  }
+  return pic;
+}
+
+void Game::Move(int x, int y) {
+  if (viewNum_ != 0) {
+    x = ViewPixel(viewBox_.x, viewNum_, x);
+    y = ViewPixel(viewBox_.y, viewNum_, y);
+  }
+  x_.MovePointer(window_, x, y);
 }
 
 Picture Game::WaitShot(const std::function<bool(const Picture&)>& pred, int timeoutMs) {

@@ -113,6 +113,7 @@ class XServer {
   XServer& operator=(const XServer&) = delete;
 
   bool Start(std::string& error);
+  std::string screen = "1024x768";  // size of the screen Start makes
   // Ends the server under its clients, as a crashed or closed display would.
   void Stop();
   const std::string& name() const { return name_; }  // ":N"
@@ -131,6 +132,8 @@ class XServer {
   void TypeText(const std::string& ascii);     // letters, digits and blanks
   void PressKey(const char* keys);             // e.g. "Return", or "Control_L+j" for a chord
   void Focus(WindowId w);
+  // The X resources clients read when they connect (the root's RESOURCE_MANAGER).
+  void SetResources(const std::string& text);
   // What a window manager sends when the user closes a window.
   void SendDeleteWindow(WindowId w);
 
@@ -162,11 +165,16 @@ class Game {
   // A mapped top-level window other than the main window: the error box.
   WindowId WaitOtherWindow(int timeoutMs);
 
-  Picture Shot() { return x_.Grab(window_); }
+  // What the window shows, as the 640 by 480 picture when SetView says it is enlarged.
+  Picture Shot();
+  Picture RawShot() { return x_.Grab(window_); }
+  // The picture lies at box on the window, num / 40 device pixels a picture pixel: Shot and
+  // Move then speak of picture pixels (each seen at the device pixel holding its centre).
+  void SetView(const Rect& box, int num) { viewBox_ = box, viewNum_ = num; }
   // Polls screenshots until pred holds for one of them; that one is returned (empty if never).
   Picture WaitShot(const std::function<bool(const Picture&)>& pred, int timeoutMs);
 
-  void Move(int x, int y) { x_.MovePointer(window_, x, y); }
+  void Move(int x, int y);
   // Points at (x, y), waits until a frame on screen satisfies hovered, then clicks: a click acts
   // on the hover of the frame on screen. False when the hover never showed.
   bool ClickWhen(int x, int y, const std::function<bool(const Picture&)>& hovered,
@@ -180,6 +188,8 @@ class Game {
   std::string workDir_, runtimeDir_, exe_;
   Child child_;
   WindowId window_ = 0;
+  Rect viewBox_;
+  int viewNum_ = 0;  // 0: the window is the picture
 };
 
 }  // namespace e2e
