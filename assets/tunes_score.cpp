@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -263,6 +264,12 @@ Tick PlayMml(Track& track, Tick start, const std::string& text, const Voice& voi
   };
   auto flush = [&]() {
     if (!pending.active) return;
+    if (voice.swell) {
+      const double phrase = voice.phraseBeats * static_cast<double>(kTicksPerQuarter);
+      const double pos = std::fmod((pending.start - start) / phrase, 1.0);
+      pending.velocity += static_cast<int>(
+          std::lround(voice.swell * (2 * std::sin(3.14159265 * (0.15 + 0.85 * pos)) - 1)));
+    }
     if (pending.roll) {
       for (Tick t = pending.start; t < pending.start + pending.length; t += pending.roll)
         for (int key : pending.keys)

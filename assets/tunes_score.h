@@ -125,6 +125,11 @@ struct Voice {
   int gate = 7;          // eighths of a note that sound, until a 'q' command
   int humanize = 4;      // +- velocity wobble
   bool vibrato = false;  // modulation wheel swells on long notes
+  // Phrase shaping: the velocity rises by up to `swell` towards the middle of each phrase of
+  // `phraseBeats` and falls back by as much at its end, so a line breathes instead of sitting
+  // on one level.
+  int swell = 0;
+  int phraseBeats = 8;
 };
 
 // MML: o<n> octave (o4 c = middle C), < >, l<len> default length, c d e f g a b with + # or -,

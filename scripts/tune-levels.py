@@ -96,7 +96,7 @@ def main():
         if status == 0xFF and data[0] == 0x06:
             name, _, lead = data[1:].decode().partition(": ")
             sections.append((tick, name, lead))
-    tempos.sort()
+    tempos.sort(key=lambda tempo: tempo[0])  # stable: the default first
 
     def seconds(tick):
         s, at, us = 0.0, 0, 500000
@@ -120,11 +120,16 @@ def main():
         if not notes:
             continue
         mid = os.path.join(work, "part%02d.mid" % i)
+        data = b"MThd" + struct.pack(">IHHH", 6, 1, 2, division) + chunks[0] + chunk
+        wav = mid[:-4] + ".wav"
+        parts.append((name, wav))
+        # A part left unchanged since the last run in WORKDIR keeps its render.
+        if os.path.exists(wav) and os.path.exists(mid) and open(mid, "rb").read() == data:
+            continue
         with open(mid, "wb") as f:
-            f.write(b"MThd" + struct.pack(">IHHH", 6, 1, 2, division) + chunks[0] + chunk)
-        parts.append((name, mid[:-4] + ".wav"))
-        subprocess.run(["nice", "-n", "19", "fluidsynth", "-ni", "-g", "0.5", "-F", parts[-1][1],
-                        "-r", "44100", soundfont, mid], check=True, capture_output=True)
+            f.write(data)
+        subprocess.run(["nice", "-n", "19", "fluidsynth", "-ni", "-g", "0.5", "-F", wav, "-r",
+                        "44100", soundfont, mid], check=True, capture_output=True)
     if whole is None:
         whole = os.path.join(work, "whole.wav")
         subprocess.run(["nice", "-n", "19", "fluidsynth", "-ni", "-g", "0.5", "-F", whole, "-r",
