@@ -2,7 +2,8 @@
 // the tune over pizzicato, a fingered bass and a soft kit; the last third steps up to E.
 //
 // Intro 4 | A 8 | A' 8 (koto) | B 8 | break 4 (shamisen, taiko) | A'' 8 (tutti) |
-// bridge 8 | B' 8 (in E) | A''' 8 (in E) | ending 4: 68 bars at 112 bpm, about 2:25.
+// bridge 8 | B' 8 (in E) | A''' 8 (in E) | ending 3 + coda 4: 71 bars at 112 bpm, slowing in
+// the coda, about 2:35.
 #include "assets/tunes_score.h"
 #include "assets/tunes_songs.h"
 
@@ -18,6 +19,10 @@ const char kChordsBridge[] = "Em7 | A7sus4:2 A:2 | Dmaj7 | Bm7 | Gmaj7 | F#m7 | 
 const char kMelodyA[] =
     "o5 l8 d e a4 b a e d | <b4. >d e d <b a | b >d e g ~a4 g e | e2 r <a b >d |"
     "e d e a ~b4 a b | >d4 <b a b4 a e | g e d e a g e d | d2. r4";
+
+// The tune's second half the last time round: it turns upwards and closes on the high tonic.
+const char kMelodyA2Last[] =
+    "o5 l8 e d e a ~b4 >d4 | l12 d e d l8 <b a b4 a4 | g4 e4 a4 ~b4 | >d2. r4";
 
 // The same tune as the koto plays it: notes instead of long tones, which a koto cannot hold.
 const char kMelodyAKoto[] =
@@ -74,17 +79,17 @@ const DrumPattern kShakerOnly = {
 
 std::vector<std::uint8_t> ComposeMus01() {
   Song song("Mikiwame 1", 112);
-  Track& shaku = song.Part("Shakuhachi", 0, kShakuhachi, 112, 54, 70);
+  Track& shaku = song.Part("Shakuhachi", 0, kShakuhachi, 127, 54, 70);
   Track& koto = song.Part("Koto", 1, kKoto, 127, 82, 60);
-  Track& shami = song.Part("Shamisen", 2, kShamisen, 88, 38, 40);
+  Track& shami = song.Part("Shamisen", 2, kShamisen, 127, 38, 40);
   Track& pizz = song.Part("Pizzicato", 3, kPizzicato, 90, 72, 50);
   Track& strings = song.Part("Strings", 4, kStrings, 50, 64, 80, 20);
-  Track& bass = song.Part("Fingered bass", 5, kFingeredBass, 100, 64, 20);
+  Track& bass = song.Part("Fingered bass", 5, kFingeredBass, 84, 64, 20);
   Track& flute = song.Part("Flute", 6, kFlute, 96, 70, 70);
   Track& taiko = song.Part("Taiko", 7, kTaiko, 96, 64, 50);
-  Track& glock = song.Part("Glockenspiel", 8, kGlockenspiel, 110, 90, 70);
+  Track& glock = song.Part("Glockenspiel", 8, kGlockenspiel, 127, 90, 70);
   Track& marimba = song.Part("Marimba", 10, kMarimba, 120, 44, 50);
-  Track& drums = song.Part("Drums", 9, 0, 100, 64, 40);
+  Track& drums = song.Part("Drums", 9, 0, 88, 64, 40);
 
   const Tick bar = song.bar();
   const std::vector<int> yo = Scale(2, {0, 2, 5, 7, 9});
@@ -92,8 +97,11 @@ std::vector<std::uint8_t> ComposeMus01() {
     Drums(drums, song.Bar(at), bars, bar, p, vel);
   };
   auto crash = [&](int at) { drums.Note(song.Bar(at), 480, kCrash, 110); };
+  // A part's level from a bar on (channel volume).
+  auto level = [&](Track& t, int at, int volume) { t.Control(song.Bar(at), 7, volume); };
   Voice lead;
   lead.vibrato = true;
+  lead.swell = 10;
 
   // Intro: a koto glissando and a taiko stroke, then the koto alone over a soft string bed.
   {
@@ -126,7 +134,7 @@ std::vector<std::uint8_t> ComposeMus01() {
   {
     song.Section(12, "A'", koto);
     const Progression p = song.Chords(12, kChordsA);
-    Mml(koto, song.Bar(12), kMelodyAKoto, Voice{0, 110});
+    Mml(koto, song.Bar(12), kMelodyAKoto, Voice{0, 110, 7, 4, false, 10});
     Pad(strings, p, 57, 74, 4, 56);
     Ramp(strings, song.Bar(12), bar, 80, 100);
     Arp(marimba, p, "0.2.1.3.0.2.1.3.", bar, 62, 70);
@@ -159,7 +167,13 @@ std::vector<std::uint8_t> ComposeMus01() {
     const Progression p = song.Chords(28, "D5 | D5 | D5 | Asus4:2 A:2");
     Mml(shami, song.Bar(28),
         "o4 l8 *d r16 d16 a b >*d r <a g | r1 | *d r16 d16 a b >*d e d <b |"
-        ">*e d <b a g e d r");
+        ">*e d <b a g e d r",
+        Voice{0, 110});
+    // The drums step back while the shamisen calls.
+    level(taiko, 28, 64);
+    level(drums, 28, 66);
+    level(taiko, 32, 96);
+    level(drums, 32, 88);
     Mml(taiko, song.Bar(28),
         "o3 v100 c4 r2. | v112 c8 c8 r4 c8 c16 c16 c4 | v96 c4 r4 c4 r4 | c8 c8 c8 c8 c16 c16 c8 "
         "c4");
@@ -173,7 +187,7 @@ std::vector<std::uint8_t> ComposeMus01() {
     song.Section(32, "A''", shaku);
     const Progression p = song.Chords(32, kChordsA);
     Mml(shaku, song.Bar(32), kMelodyA, lead);
-    Mml(flute, song.Bar(32), kMelodyA, Voice{12, 72, 7, 4, true});
+    Mml(flute, song.Bar(32), kMelodyA, Voice{12, 72, 7, 4, true, 10});
     Arp(shami, p, ".2.1.3.1", bar, 62, 66, 60);
     Arp(koto, p, "0123210123432101", bar, 55, 50);
     Arp(marimba, p, "0.2.1.3.0.2.1.3.", bar, 62, 54);
@@ -189,8 +203,8 @@ std::vector<std::uint8_t> ComposeMus01() {
   {
     song.Section(40, "Bridge", koto);
     const Progression p = song.Chords(40, kChordsBridge);
-    Mml(koto, song.Bar(40), kMelodyBridge, Voice{0, 110});
-    Mml(glock, song.Bar(40), kMelodyBridge, Voice{12, 80});
+    Mml(koto, song.Bar(40), kMelodyBridge, Voice{0, 110, 7, 4, false, 10});
+    Mml(glock, song.Bar(40), kMelodyBridge, Voice{12, 110});
     Pad(strings, p, 55, 74, 4, 62);
     Bass(bass, p, "R---5---", bar, 38, 90);
     groove(40, 7, kGrooveHalf, 90);
@@ -202,8 +216,8 @@ std::vector<std::uint8_t> ComposeMus01() {
   {
     song.Section(48, "B'", shaku);
     const Progression p = song.Chords(48, kChordsB, 2);
-    Mml(shaku, song.Bar(48), kMelodyB, Voice{2, 96, 7, 4, true});
-    Mml(flute, song.Bar(48), kMelodyB, Voice{14, 70, 7, 4, true});
+    Mml(shaku, song.Bar(48), kMelodyB, Voice{2, 96, 7, 4, true, 10});
+    Mml(flute, song.Bar(48), kMelodyB, Voice{14, 70, 7, 4, true, 10});
     Pad(strings, p, 57, 76, 4, 70);
     Arp(koto, p, "0123432101234321", bar, 57, 54);
     Comp(pizz, p, ".x.x.x.x", bar, 59, 73, 3, 62);
@@ -215,12 +229,16 @@ std::vector<std::uint8_t> ComposeMus01() {
         "o3 v115 c4 r2. | r1 | r1 | r1 | v115 c4 r2. | r1 | r1 | c8 c8 c8 c8 c4 c4");
   }
 
-  // A''': the tune once more in E, koto running, shamisen on the off-beats.
+  // A''': the tune once more in E with a new close, koto running, shamisen on the off-beats.
   {
     song.Section(56, "A'''", shaku);
     const Progression p = song.Chords(56, kChordsA, 2);
-    Mml(shaku, song.Bar(56), kMelodyA, Voice{2, 98, 7, 4, true});
-    Mml(flute, song.Bar(56), kMelodyA, Voice{14, 72, 7, 4, true});
+    const std::string firstHalf =
+        std::string(kMelodyA).substr(0, std::string(kMelodyA).find("e d e a ~b4 a b"));
+    Mml(shaku, Mml(shaku, song.Bar(56), firstHalf, Voice{2, 98, 7, 4, true, 10}), kMelodyA2Last,
+        Voice{2, 98, 7, 4, true, 10});
+    Mml(flute, Mml(flute, song.Bar(56), firstHalf, Voice{14, 72, 7, 4, true, 10}), kMelodyA2Last,
+        Voice{14, 72, 7, 4, true, 10});
     Arp(koto, p, "0123210123432101", bar, 57, 52);
     Arp(shami, p, ".2.1.3.1", bar, 64, 64, 60);
     Arp(marimba, p, "0.2.1.3.0.2.1.3.", bar, 64, 54);
@@ -233,28 +251,34 @@ std::vector<std::uint8_t> ComposeMus01() {
     groove(63, 1, kFill, 105);
   }
 
-  // Ending: the intro figure in E, a koto sweep, one last stroke.
+  // Ending: the intro figure in E and a koto sweep, then a quiet last phrase that slows and
+  // fades on the home chord, so that the silence after it (a game may outlast the tune) sounds
+  // meant.
   {
     song.Section(64, "Ending", shaku);
     const Progression p = song.Chords(64, "Dadd9 | G/D | Dadd9", 2);
     Mml(koto, song.Bar(64), "o4 l8 d a >d e a4 e d | <d g b >d e4 d <b | d a >d e a2",
-        Voice{2, 90});
-    Mml(shaku, song.Bar(64), "o5 l8 ~a2. b a | b4 a g e4 g4 | ~a1", Voice{2, 94, 7, 4, true});
+        Voice{2, 84});
+    Mml(shaku, song.Bar(64), "o5 l8 ~a2. b a | b4 a g e4 g4 | ~a1", Voice{2, 94, 7, 4, true, 10});
     Pad(strings, p, 57, 76, 4, 64);
-    Bass(bass, p, "R-------", bar, 40, 92);
-    groove(64, 2, kGrooveHalf, 95);
-    groove(66, 1, kFill, 100);
-    Run(koto, song.Bar(66) + 2 * song.beat(), Scale(4, {0, 2, 5, 7, 9}), 64, 88, 40, 80);
-    const Tick end = song.Bar(67);
-    Mml(koto, end, "o4 [da>d]4", Voice{2, 100});
-    Mml(strings, end, "o4 [df+a>d]4", Voice{2, 96});
-    Mml(pizz, end, "o4 [da>d]4", Voice{2, 90});
-    Mml(shaku, end, "o5 d4", Voice{2, 100});
-    Mml(flute, end, "o6 d4", Voice{2, 80});
-    Mml(bass, end, "o2 d4", Voice{2, 110});
-    Mml(taiko, song.Bar(66), "o3 v100 c8 c8 r4 c8 c8 c8 c8 | v124 c4");
-    drums.Note(end, 480, kCrash, 120);
-    drums.Note(end, 240, kKick, 120);
+    Bass(bass, p, "R-------", bar, 40, 88);
+    groove(64, 2, kGrooveHalf, 90);
+    Drums(drums, song.Bar(66), 1, bar, kShakerOnly, 80);
+    Run(koto, song.Bar(66) + 2 * song.beat(), Scale(4, {0, 2, 5, 7, 9}), 64, 88, 40, 72);
+    Mml(taiko, song.Bar(66), "o3 v84 c4 r2 v70 c8 c8");
+
+    const Progression coda = song.Chords(67, "G/D | D | D:8", 2);
+    song.conductor().Tempo(song.Bar(68), 104);
+    song.conductor().Tempo(song.Bar(69), 92);
+    Mml(shaku, song.Bar(67), "o5 l8 b4. a g4 e4 | ~f+2 e4 d4 | d1 ^1", Voice{2, 84, 7, 4, true, 6});
+    Mml(koto, song.Bar(67), "o4 l8 <g >d g b >d4 <b g | <a >d f+ a >d4 <a f+ | [<da>df+]1",
+        Voice{2, 70});
+    Pad(strings, coda, 57, 76, 4, 56);
+    Bass(bass, coda, "R-------", bar, 40, 76);
+    Mml(pizz, song.Bar(67), "o4 r1 | r1 | [da>d]4", Voice{2, 60});
+    drums.Note(song.Bar(69), 480, kTriangle, 60);
+    for (Track* t : {&shaku, &strings, &bass, &koto})
+      Ramp(*t, song.Bar(69), 2 * bar - song.beat(), 127, 24);
   }
 
   return song.Encode(song.beat());

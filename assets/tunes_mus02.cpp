@@ -2,7 +2,8 @@
 // under shakuhachi, koto and a rock band; after the koto solo it climbs a tone to B minor.
 //
 // Intro 8 | A 8 | A' 8 | B 8 | break 4 (taiko) | C 8 (koto solo) | A'' 8 (in Bm) |
-// B' 8 (in Bm) | A''' 8 (brass, in Bm) | ending 8 + final hit: 77 bars at 136 bpm, about 2:15.
+// B' 8 (in Bm) | A''' 8 (brass, in Bm) | D 8 (calls and answers) | ending 4 + coda 6: 86 bars
+// at 136 bpm, slowing in the coda, about 2:33.
 #include <map>
 #include <sstream>
 
@@ -17,11 +18,30 @@ using namespace gm;
 const char kChordsA[] = "Am | Am | F | G | Am | Am | Dm | E";
 const char kChordsB[] = "F | G | Em | Am | F | G | Esus4:2 E:2 | E";
 const char kChordsC[] = "Dm | Em | F | G | Dm | Em | F:2 G:2 | F#";
-const char kChordsEnd[] = "Am | F | G | E | Am | F | G | E";
+const char kChordsD[] = "Dm | Am | F | C | Dm | Am | F:2 G:2 | E";
+const char kChordsEnd[] = "Am | F | G | E";
+const char kChordsCoda[] = "Am | Am | Dm | E";
 
 const char kMelodyA[] =
     "o5 l8 a4 b >c ~e4 d c | <b >c <b a e2 | f4 e f a4 >c4 | d4. c <b2 |"
     "a4 b >c ~e4 f e | e d c <b a4 e4 | f4 e f a4 >d4 | <b4 g+4 ~e2";
+
+// The tune's second half as heard the third time: it climbs instead of falling to its cadence.
+const char kMelodyA2High[] =
+    "o6 l8 c4 <b >c ~e4. d | l12 c <b a l16 g+8. a16 >c4 e4 | l8 d4 c d f4 e4 | d4 <b4 ~>e2";
+
+// Koto answers in the gaps the shakuhachi leaves.
+const char kAnswersA[] =
+    "o4 l16 r1 | r2 e a >c e <a8 e8 | r1 | r2 d g b >d <b8 g8 | r1 | r2 e a >c e <a8 e8 | r1 |"
+    "r2 g+ b >e g+ e8 <b8";
+
+// D: shakuhachi calls in triplets and dotted notes, the koto answers in sixteenths.
+const char kCallsD[] =
+    "o5 l12 d e f a4. g8 f4 | e4. d8 c4 <a4 | r1 | r1 | o5 l12 f g a >d4. c8 <a4 | b4. a8 ~e2 |"
+    "r1 | r1";
+const char kAnswersD[] =
+    "r1 | r1 | o5 l16 a >c <a f c8 f8 e c <a >c g4 | e g e c <g8 >c8 d4 e4 | r1 | r1 |"
+    "o5 l16 a >c f a g8 f8 d <b g b >d4 | g+8 b8 >e8 d8 <b4 g+4";
 
 const char kMelodyB[] =
     "o5 l8 a4 >c4 ~f2 | e4 d c ~d2 | <b4 >c <b g4 e4 | a2 r e a b |"
@@ -102,30 +122,34 @@ const DrumPattern kBreakKit = {
 
 std::vector<std::uint8_t> ComposeMus02() {
   Song song("Mikiwame 2", 136);
-  Track& shaku = song.Part("Shakuhachi", 0, kShakuhachi, 120, 58, 64);
+  Track& shaku = song.Part("Shakuhachi", 0, kShakuhachi, 127, 58, 64);
   Track& koto = song.Part("Koto", 1, kKoto, 127, 84, 50);
-  Track& shami = song.Part("Shamisen", 2, kShamisen, 92, 40, 36);
+  Track& shami = song.Part("Shamisen", 2, kShamisen, 127, 40, 36);
   Track& guitar = song.Part("Overdrive guitar", 3, kOverdriveGuitar, 92, 30, 30, 10);
   Track& strings = song.Part("Strings", 4, kStrings, 42, 70, 76, 20);
-  Track& bass = song.Part("Picked bass", 5, kPickedBass, 104, 64, 16);
-  Track& brass = song.Part("Brass", 6, kBrass, 88, 76, 50);
+  Track& bass = song.Part("Picked bass", 5, kPickedBass, 90, 64, 16);
+  Track& brass = song.Part("Brass", 6, kBrass, 127, 76, 50);
   Track& taiko = song.Part("Taiko", 7, kTaiko, 96, 64, 46);
   Track& synth = song.Part("Square lead", 8, kSquareLead, 100, 96, 60, 30);
-  Track& drums = song.Part("Drums", 9, 0, 104, 64, 36);
+  Track& drums = song.Part("Drums", 9, 0, 84, 64, 36);
 
   const Tick bar = song.bar();
   auto groove = [&](int at, int bars, const DrumPattern& p, int vel = 100) {
     Drums(drums, song.Bar(at), bars, bar, p, vel);
   };
   auto crash = [&](int at) { drums.Note(song.Bar(at), 480, kCrash, 112); };
-  Voice lead{0, 96, 7, 4, true};
-  Voice riff{0, 84, 6, 6};
+  // A part's level from a bar on (channel volume).
+  auto level = [&](Track& t, int at, int volume) { t.Control(song.Bar(at), 7, volume); };
+  Voice lead{0, 96, 7, 4, true, 10};
+  Voice riff{0, 100, 6, 6};
   Voice softRiff{0, 66, 6, 6};
 
   // Intro: the shamisen riff alone over taiko, then the band kicks in.
   {
     song.Section(0, "Intro", shami);
     RiffLine(shami, 0, "Am | Am | Am | E", riff);
+    level(taiko, 0, 64);
+    level(taiko, 4, 96);
     Mml(taiko, 0,
         "o3 v116 c4 r4 r8 c8 c4 | v100 c4 r4 r8 c8 c4 | v106 c4 r4 r8 c8 c8 c8 |"
         "v110 c8 c8 r8 c8 c16 c16 c16 c16 c8 c8");
@@ -152,12 +176,12 @@ std::vector<std::uint8_t> ComposeMus02() {
     groove(15, 1, kFill);
   }
 
-  // A': guitar and brass on the back-beats; koto doubles the tune an octave down.
+  // A': guitar and brass on the back-beats; the koto answers the tune's long notes.
   {
     song.Section(16, "A'", shaku);
     const Progression p = song.Chords(16, kChordsA);
     Mml(shaku, song.Bar(16), kMelodyA, lead);
-    Mml(koto, song.Bar(16), kMelodyA, Voice{-12, 78});
+    Mml(koto, song.Bar(16), kAnswersA, Voice{0, 84});
     Comp(guitar, PowerChords(p), "x.x.x.x.x.x.x.x.", bar, 40, 60, 3, 84);
     Comp(brass, p, "....X.......X...", bar, 57, 74, 3, 80);
     Pad(strings, p, 52, 72, 4, 62);
@@ -186,7 +210,10 @@ std::vector<std::uint8_t> ComposeMus02() {
   // Break: taiko ensemble and the riff, nothing else.
   {
     song.Section(32, "Break", shami);
-    RiffLine(shami, song.Bar(32), "Am | Am | Am | E", riff);
+    RiffLine(shami, song.Bar(32), "Am | Am | Am | E", Voice{0, 112, 6, 6});
+    // The taiko ensemble answers under the riff, not over it.
+    level(taiko, 32, 56);
+    level(taiko, 36, 96);
     Mml(taiko, song.Bar(32),
         "o3 v120 c8 c8 r8 c8 r8 c8 c4 | v104 c8 c16 c16 c8 c8 r8 c8 c4 |"
         "v112 c8 c8 r8 c8 r8 c8 c8 c8 | v120 c16 c16 c16 c16 c8 c8 c16 c16 c16 c16 c4");
@@ -198,7 +225,7 @@ std::vector<std::uint8_t> ComposeMus02() {
   {
     song.Section(36, "C", koto);
     const Progression p = song.Chords(36, kChordsC);
-    Mml(koto, song.Bar(36), kMelodyC, Voice{0, 112});
+    Mml(koto, song.Bar(36), kMelodyC, Voice{0, 112, 7, 4, false, 10});
     Arp(synth, p, "0120120101201201", bar, 64, 50, 60);
     Pad(strings, p, 52, 72, 4, 48);
     Bass(bass, p, "R-.R-.R-R-.R-.5-", bar, 33, 96);
@@ -212,8 +239,11 @@ std::vector<std::uint8_t> ComposeMus02() {
   {
     song.Section(44, "A''", shaku);
     const Progression p = song.Chords(44, kChordsA, 2);
-    Mml(shaku, song.Bar(44), kMelodyA, Voice{2, 98, 7, 4, true});
-    Mml(synth, song.Bar(44), kMelodyA, Voice{-10, 50});
+    const std::string tune =
+        std::string(kMelodyA).substr(0, std::string(kMelodyA).find("a4 b >c ~e4 f"));
+    Mml(shaku, Mml(shaku, song.Bar(44), tune, Voice{2, 98, 7, 4, true, 10}), kMelodyA2High,
+        Voice{2, 98, 7, 4, true, 10});
+    Mml(synth, Mml(synth, song.Bar(44), tune, Voice{-10, 50}), kMelodyA2High, Voice{-10, 50});
     RiffLine(shami, song.Bar(44), kChordsA, Voice{2, 66, 6, 6});
     Comp(guitar, PowerChords(p), "x.x.x.x.x.x.x.x.", bar, 42, 62, 3, 84);
     Comp(brass, p, "....X.......X...", bar, 59, 76, 3, 80);
@@ -226,7 +256,7 @@ std::vector<std::uint8_t> ComposeMus02() {
   {
     song.Section(52, "B'", shaku);
     const Progression p = song.Chords(52, kChordsB, 2);
-    Mml(shaku, song.Bar(52), kMelodyB, Voice{2, 100, 7, 4, true});
+    Mml(shaku, song.Bar(52), kMelodyB, Voice{2, 100, 7, 4, true, 10});
     Mml(koto, song.Bar(52), kMelodyB, Voice{-10, 76});
     Pad(strings, p, 57, 78, 4, 74);
     Comp(brass, p, "X.....x.....x...", bar, 57, 74, 3, 80);
@@ -244,45 +274,74 @@ std::vector<std::uint8_t> ComposeMus02() {
   {
     song.Section(60, "A'''", brass);
     const Progression p = song.Chords(60, kChordsA, 2);
-    Mml(brass, song.Bar(60), kMelodyA, Voice{-10, 92});
+    Mml(brass, song.Bar(60), kMelodyA, Voice{-10, 110});
     Mml(shaku, song.Bar(60),
         "o5 l8 r2 ~e2 | r2 ~e2 | r2 a4 >c4 | ~d2 <b2 | r2 ~>e2 | r2 <a4 e4 | r2 a4 >d4 | <b4 g+4 "
         "~e2",
-        Voice{2, 88, 7, 4, true});
+        Voice{2, 70, 7, 4, true, 10});
     RiffLine(shami, song.Bar(60), kChordsA, Voice{2, 70, 6, 6});
     Comp(guitar, PowerChords(p), "x.x.x.x.x.x.x.x.", bar, 42, 62, 3, 84);
     Pad(strings, p, 54, 74, 4, 66);
-    Arp(koto, p, "0123432101234321", bar, 59, 60);
+    Arp(koto, p, "0123432101234321", bar, 59, 50);
     Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 35, 100, ParseChord("Bm"));
     crash(60);
     groove(60, 7, kDrive);
     groove(67, 1, kFill);
   }
 
-  // Ending: the riff with the whole band, then one hit.
+  // D: something new before the end, half time, the shakuhachi calling and the koto answering.
   {
-    song.Section(68, "Ending", shami);
-    const Progression p = song.Chords(68, kChordsEnd, 2);
-    RiffLine(shami, song.Bar(68), kChordsEnd, Voice{2, 90, 6, 6});
-    Comp(guitar, PowerChords(p), "x.x.x.x.x.x.x.x.", bar, 42, 62, 3, 86);
-    Comp(brass, p, "X.....x.....x...", bar, 59, 76, 3, 82);
-    Pad(strings, p, 54, 74, 4, 66);
-    Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 35, 100, ParseChord("Bm"));
+    song.Section(68, "D", shaku);
+    song.Section(70, "D answer", koto);
+    song.Section(72, "D", shaku);
+    song.Section(74, "D answer", koto);
+    const Progression p = song.Chords(68, kChordsD, 2);
+    Mml(shaku, song.Bar(68), kCallsD, Voice{2, 100, 7, 4, true, 10});
+    Mml(koto, song.Bar(68), kAnswersD, Voice{2, 108, 7, 4, false, 8});
+    Arp(shami, p, "..2...1...2...3.", bar, 59, 64, 50);
+    Pad(strings, p, 54, 74, 4, 62);
+    Bass(bass, p, "R-.R-.R-R-.R-.5-", bar, 35, 92, ParseChord("Am", 2));
     Mml(taiko, song.Bar(68),
-        "o3 v112 c4 r2. | r1 | r1 | r1 | v112 c4 r2. | r1 | r1 | c8 c8 c8 c8 c16 c16 c16 c16 c4");
+        "o3 v96 c4 r2. | r2 c8 c8 r4 | v96 c4 r2. | r2 c8 c8 r4 | v96 c4 r2. | r2 c8 c8 r4 |"
+        "v96 c4 r2. | c8 c8 c8 c8 c4 c4");
     crash(68);
-    groove(68, 7, kRock);
+    groove(68, 7, kHalf, 90);
     groove(75, 1, kFill);
-    const Tick end = song.Bar(76);
-    Mml(shami, end, "o4 [a>a]4", Voice{2, 100});
-    Mml(guitar, end, "o2 [ae>a]4", Voice{2, 100});
-    Mml(brass, end, "o4 [ace]4", Voice{2, 100});
-    Mml(strings, end, "o4 [ace>a]4", Voice{2, 100});
-    Mml(shaku, end, "o5 a4", Voice{2, 100});
-    Mml(bass, end, "o1 a4", Voice{2, 112});
-    Mml(taiko, end, "o3 v124 c4");
-    drums.Note(end, 480, kCrash, 124);
-    drums.Note(end, 480, kKick, 124);
+  }
+
+  // Ending: the riff with the whole band once more, then the band drops out and the tune's
+  // opening returns quietly over the riff, slowing and fading on B minor, so that the silence
+  // after it (a game may outlast the tune) sounds meant.
+  {
+    song.Section(76, "Ending", shami);
+    const Progression p = song.Chords(76, kChordsEnd, 2);
+    RiffLine(shami, song.Bar(76), kChordsEnd, Voice{2, 100, 6, 6});
+    Comp(guitar, PowerChords(p), "x.x.x.x.x.x.x.x.", bar, 42, 62, 3, 80);
+    Comp(brass, p, "X.....x.....x...", bar, 59, 76, 3, 72);
+    Pad(strings, p, 54, 74, 4, 66);
+    Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 35, 96, ParseChord("Am", 2));
+    Mml(taiko, song.Bar(76), "o3 v100 c4 r2. | r1 | r1 | c8 c8 c8 c8 c4 r4");
+    crash(76);
+    groove(76, 3, kRock);
+    groove(79, 1, kHalf, 80);
+
+    song.Section(80, "Coda", shaku);
+    const Progression coda = song.Chords(80, std::string(kChordsCoda) + " | Am:8", 2);
+    RiffLine(shami, song.Bar(80), kChordsCoda, Voice{2, 76, 6, 6});
+    Ramp(shami, song.Bar(80), 4 * bar, 127, 70);
+    Mml(shaku, song.Bar(80),
+        "o5 l8 a4 b >c ~e4 d c | <b >c <b a e2 | f4 e d f4 a4 | g+2 ~b2 | a1 ^1",
+        Voice{2, 84, 7, 4, true, 8});
+    Mml(koto, song.Bar(84), "o4 l8 a >c e a >c e a4 | [<<a>ce]1", Voice{2, 64});
+    Pad(strings, coda, 54, 74, 4, 56);
+    Bass(bass, coda, "R-------", bar, 35, 72);
+    Drums(drums, song.Bar(80), 2, bar,
+          {{kClosedHat, "o.o.o.o.o.o.o.o."}, {kKick, "o.........o....."}}, 80);
+    Mml(taiko, song.Bar(84), "o3 v64 c2 r2");
+    song.conductor().Tempo(song.Bar(83), 124);
+    song.conductor().Tempo(song.Bar(84), 112);
+    for (Track* t : {&shaku, &strings, &bass, &koto})
+      Ramp(*t, song.Bar(84), 2 * bar - song.beat(), 127, 24);
   }
 
   return song.Encode(song.beat());

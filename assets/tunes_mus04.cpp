@@ -23,27 +23,27 @@ const DrumPattern kMarch = {
 
 std::vector<std::uint8_t> ComposeMus04() {
   Song song("Mikiwame all clear", 112);
-  Track& trumpet = song.Part("Trumpet", 0, kTrumpet, 110, 60, 60);
+  Track& trumpet = song.Part("Trumpet", 0, kTrumpet, 127, 60, 60);
   Track& brass = song.Part("Brass", 1, kBrass, 92, 72, 60);
-  Track& horns = song.Part("French horn", 2, kFrenchHorn, 84, 50, 70);
+  Track& horns = song.Part("French horn", 2, kFrenchHorn, 64, 50, 70);
   Track& trombone = song.Part("Trombone", 3, kTrombone, 96, 64, 50);
-  Track& strings = song.Part("Strings", 4, kStrings, 84, 76, 70, 20);
+  Track& strings = song.Part("Strings", 4, kStrings, 60, 76, 70, 20);
   Track& koto = song.Part("Koto", 5, kKoto, 100, 88, 60);
-  Track& glock = song.Part("Glockenspiel", 6, kGlockenspiel, 64, 40, 70);
-  Track& taiko = song.Part("Taiko", 7, kTaiko, 112, 64, 50);
+  Track& glock = song.Part("Glockenspiel", 6, kGlockenspiel, 127, 40, 70);
+  Track& taiko = song.Part("Taiko", 7, kTaiko, 80, 64, 50);
   Track& shaku = song.Part("Shakuhachi", 8, kShakuhachi, 92, 44, 70);
-  Track& timpani = song.Part("Timpani", 10, kTimpani, 104, 64, 60);
-  Track& drums = song.Part("Drums", 9, 0, 100, 64, 50);
+  Track& timpani = song.Part("Timpani", 10, kTimpani, 84, 64, 60);
+  Track& drums = song.Part("Drums", 9, 0, 84, 64, 50);
 
   const Tick bar = song.bar();
   const Progression p = song.Chords(0, kChords);
   song.Section(0, "Fanfare", trumpet);
 
-  Mml(trumpet, 0, kCall, Voice{0, 104, 7, 3});
-  Mml(glock, 0, kCall, Voice{12, 60, 6, 3});
+  Mml(trumpet, 0, kCall, Voice{0, 116, 7, 3});
+  Mml(glock, 0, kCall, Voice{12, 90, 6, 3});
   Comp(brass, p, "X-----x-X-----x-", bar, 54, 69, 3, 88);
   Pad(horns, p, 50, 65, 3, 72);
-  Pad(strings, p, 55, 74, 4, 70);
+  Pad(strings, p, 55, 74, 4, 60);
   Ramp(strings, 0, 4 * bar, 90, 127);
   Bass(trombone, p, "R-----R-R---5---", bar, 38, 96);
   Mml(timpani, 0, "o2 v112 d4 r4 a4 r4 | g4 r4 a4 r4 | b4 r4 g4 r4 | v90 a2%32 v110 a4 a4");
