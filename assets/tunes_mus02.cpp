@@ -297,16 +297,16 @@ std::vector<std::uint8_t> ComposeMus02() {
     song.Section(74, "D answer", koto);
     const Progression p = song.Chords(68, kChordsD, 2);
     Mml(shaku, song.Bar(68), kCallsD, Voice{2, 100, 7, 4, true, 10});
-    Mml(koto, song.Bar(68), kAnswersD, Voice{2, 108, 7, 4, false, 8});
+    Mml(koto, song.Bar(68), kAnswersD, Voice{2, 116, 7, 4, false, 8});
     Arp(shami, p, "..2...1...2...3.", bar, 59, 64, 50);
     Pad(strings, p, 54, 74, 4, 62);
     Bass(bass, p, "R-.R-.R-R-.R-.5-", bar, 35, 92, ParseChord("Am", 2));
     Mml(taiko, song.Bar(68),
         "o3 v96 c4 r2. | r2 c8 c8 r4 | v96 c4 r2. | r2 c8 c8 r4 | v96 c4 r2. | r2 c8 c8 r4 |"
-        "v96 c4 r2. | c8 c8 c8 c8 c4 c4");
+        "v96 c4 r2. | v76 c8 c8 c8 c8 c4 c4");
     crash(68);
     groove(68, 7, kHalf, 90);
-    groove(75, 1, kFill);
+    groove(75, 1, kFill, 80);
   }
 
   // Ending: the riff with the whole band once more, then the band drops out and the tune's
@@ -315,12 +315,12 @@ std::vector<std::uint8_t> ComposeMus02() {
   {
     song.Section(76, "Ending", shami);
     const Progression p = song.Chords(76, kChordsEnd, 2);
-    RiffLine(shami, song.Bar(76), kChordsEnd, Voice{2, 100, 6, 6});
+    RiffLine(shami, song.Bar(76), kChordsEnd, Voice{2, 110, 6, 6});
     Comp(guitar, PowerChords(p), "x.x.x.x.x.x.x.x.", bar, 42, 62, 3, 80);
     Comp(brass, p, "X.....x.....x...", bar, 59, 76, 3, 72);
     Pad(strings, p, 54, 74, 4, 66);
     Bass(bass, p, "R.RRR.RRR.RRR.RA", bar, 35, 96, ParseChord("Am", 2));
-    Mml(taiko, song.Bar(76), "o3 v100 c4 r2. | r1 | r1 | c8 c8 c8 c8 c4 r4");
+    Mml(taiko, song.Bar(76), "o3 v84 c4 r2. | r1 | r1 | v76 c8 c8 c8 c8 c4 r4");
     crash(76);
     groove(76, 3, kRock);
     groove(79, 1, kHalf, 80);
