@@ -145,17 +145,49 @@ void Scaler::Prepare(int picW, int picH, int num) {
   outH_ = static_cast<int>(std::int64_t{picH_} * num_ / kCell);
   Axis(picW_, outW_, num_, cols_);
   Axis(picH_, outH_, num_, rows_);
+  colA_.resize(cols_.size());
+  colB_.resize(cols_.size());
+  colW_.resize(cols_.size() * 4);
+  for (std::size_t x = 0; x < cols_.size(); ++x) {
+    colA_[x] = cols_[x].at;
+    colB_[x] = cols_[x].at + (cols_[x].weight ? 1 : 0);
+    for (int c = 0; c < 4; ++c) colW_[4 * x + static_cast<std::size_t>(c)] = cols_[x].weight;
+  }
   last_.assign(static_cast<std::size_t>(picW_) * picH_, 0);
-  wide_.assign(static_cast<std::size_t>(outW_) * picH_, 0);
+  wide_.assign(static_cast<std::size_t>(outW_) * 2, 0);
   dirty_.assign(static_cast<std::size_t>(picH_), 0);
   whole_ = true;
 }
 
+// Every column mixes, a copy with weight 0: no branch for the irregular pattern of copies.
 void Scaler::Row(const std::uint32_t* in, std::uint32_t* out) const {
-  const Tap* t = cols_.data();
-  for (int x = 0; x < outW_; ++x) {
-    out[x] = t[x].weight ? Mix(in[t[x].at], in[t[x].at + 1], t[x].weight) : in[t[x].at];
+  const std::int32_t* a = colA_.data();
+  const std::int32_t* b = colB_.data();
+  const std::uint16_t* w = colW_.data();
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(256);
+  const __m128i half = _mm_set1_epi16(128);
+  for (; x + 4 <= outW_; x += 4) {
+    __m128i pa = _mm_set_epi32(static_cast<int>(in[a[x + 3]]), static_cast<int>(in[a[x + 2]]),
+                               static_cast<int>(in[a[x + 1]]), static_cast<int>(in[a[x]]));
+    __m128i pb = _mm_set_epi32(static_cast<int>(in[b[x + 3]]), static_cast<int>(in[b[x + 2]]),
+                               static_cast<int>(in[b[x + 1]]), static_cast<int>(in[b[x]]));
+    __m128i wlo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 4 * x));
+    __m128i whi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 4 * x + 8));
+    __m128i lo =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), _mm_sub_epi16(full, wlo)),
+                      _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wlo));
+    __m128i hi =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), _mm_sub_epi16(full, whi)),
+                      _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), whi));
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, half), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, half), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
   }
+#endif
+  for (; x < outW_; ++x) out[x] = Mix(in[a[x]], in[b[x]], w[4 * x]);
 }
 
 const std::vector<std::pair<int, int>>& Scaler::Scale(const std::uint32_t* src, int srcStride,
@@ -164,7 +196,16 @@ const std::vector<std::pair<int, int>>& Scaler::Scale(const std::uint32_t* src, 
   if (outW_ <= 0 || outH_ <= 0) return spans_;
   const std::size_t rowBytes = static_cast<std::size_t>(picW_) * sizeof(std::uint32_t);
   const std::size_t outBytes = static_cast<std::size_t>(outW_) * sizeof(std::uint32_t);
-  int ready = 0;  // source rows compared (and scaled across when changed)
+  int ready = 0;  // source rows compared with the kept picture
+  slotRow_[0] = slotRow_[1] = -1;
+  auto wide = [&](int r) {
+    std::uint32_t* slot = &wide_[static_cast<std::size_t>(r & 1) * outW_];
+    if (slotRow_[r & 1] != r) {
+      Row(src + static_cast<std::ptrdiff_t>(r) * srcStride, slot);
+      slotRow_[r & 1] = r;
+    }
+    return slot;
+  };
   for (int y = 0; y < outH_; ++y) {
     const Tap& t = rows_[static_cast<std::size_t>(y)];
     const int a = t.at, b = t.weight ? a + 1 : a;
@@ -173,18 +214,15 @@ const std::vector<std::pair<int, int>>& Scaler::Scale(const std::uint32_t* src, 
       std::uint32_t* kept = &last_[static_cast<std::size_t>(ready) * picW_];
       bool changed = whole_ || std::memcmp(in, kept, rowBytes) != 0;
       dirty_[static_cast<std::size_t>(ready)] = changed;
-      if (changed) {
-        std::memcpy(kept, in, rowBytes);
-        Row(in, &wide_[static_cast<std::size_t>(ready) * outW_]);
-      }
+      if (changed) std::memcpy(kept, in, rowBytes);
     }
     if (!dirty_[static_cast<std::size_t>(a)] && !dirty_[static_cast<std::size_t>(b)]) continue;
     std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstStride;
-    const std::uint32_t* wa = &wide_[static_cast<std::size_t>(a) * outW_];
     if (t.weight == 0) {
-      std::memcpy(out, wa, outBytes);
+      std::memcpy(out, wide(a), outBytes);
     } else {
-      MixRows(wa, wa + outW_, out, outW_, t.weight);
+      const std::uint32_t* wa = wide(a);
+      MixRows(wa, wide(b), out, outW_, t.weight);
     }
     if (!spans_.empty() && spans_.back().second == y) {
       spans_.back().second = y + 1;

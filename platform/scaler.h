@@ -65,8 +65,15 @@ class Scaler {
 
   int picW_ = 0, picH_ = 0, num_ = 0, outW_ = 0, outH_ = 0;
   std::vector<Tap> cols_, rows_;
-  std::vector<std::uint32_t> last_;   // the picture of the last call
-  std::vector<std::uint32_t> wide_;   // each source row scaled across, picH_ x outW_
+  // The columns' taps laid out for four pixels at a time: both source pixels (the second is
+  // the first where nothing mixes), and each weight four times, once per byte of a pixel.
+  std::vector<std::int32_t> colA_, colB_;
+  std::vector<std::uint16_t> colW_;
+  std::vector<std::uint32_t> last_;  // the picture of the last call
+  // Two source rows scaled across, row r in slot r % 2: an output row mixes at most two
+  // neighbours, and two rows stay in the nearest cache where a whole picture would not.
+  std::vector<std::uint32_t> wide_;
+  int slotRow_[2] = {-1, -1};
   std::vector<unsigned char> dirty_;  // per source row, this call
   std::vector<std::pair<int, int>> spans_;
   bool whole_ = true;
