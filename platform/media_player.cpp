@@ -88,6 +88,17 @@ struct Reader {
 
 }  // namespace
 
+namespace {
+
+// A crafted file can claim any length: more than the 32 bits hold is the most they hold.
+std::uint32_t ClampMs(double ms) {
+  constexpr double kMax = 4294967295.0;
+  if (!(ms < kMax)) return 0xFFFFFFFFu;
+  return ms > 0 ? static_cast<std::uint32_t>(ms) : 0;
+}
+
+}  // namespace
+
 std::uint32_t MidiFileLengthMs(const std::string& bytes) {
   Reader r{bytes, 0};
   if (bytes.compare(0, 4, "MThd") != 0) return 0;
@@ -136,7 +147,7 @@ std::uint32_t MidiFileLengthMs(const std::string& bytes) {
     int fps = -(division >> 8);
     int perFrame = division & 0xFF;
     if (fps <= 0 || perFrame <= 0) return 0;
-    return static_cast<std::uint32_t>(endTick * 1000 / (fps * perFrame));
+    return ClampMs(static_cast<double>(endTick) * 1000 / (fps * perFrame));
   }
   if (division == 0) return 0;
   double us = 0;
@@ -149,7 +160,7 @@ std::uint32_t MidiFileLengthMs(const std::string& bytes) {
     tempo = change.second;
   }
   us += static_cast<double>(endTick - lastTick) * tempo / division;
-  return static_cast<std::uint32_t>(us / 1000);
+  return ClampMs(us / 1000);
 }
 
 }  // namespace platform
