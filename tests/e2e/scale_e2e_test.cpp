@@ -118,6 +118,40 @@ TEST_F(ScaledDesktopTest, XftDpi192OpensTwiceTheWindow) {
       << "the settings did not open";
 }
 
+class ResizedWindowTest : public RealWindowTest {
+ protected:
+  ResizedWindowTest() { screen_ = "1600x1200"; }
+};
+
+// The player drags the window under a window manager to about 1300x1000: the picture follows,
+// enlarged evenly (every copy of the glyph alike), and a click on the odd cell is answered.
+TEST_F(ResizedWindowTest, PictureFollowsTheWindowUnderAWindowManager) {
+  std::string openbox;
+  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"})
+    if (FileExists(std::string(dir) + "/openbox")) openbox = std::string(dir) + "/openbox";
+  if (openbox.empty()) GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
+  Game& g = LaunchShown();
+  // Started after the window: the manager frames the windows it finds.
+  Child manager;
+  ASSERT_TRUE(manager.Start({openbox, "--sm-disable"}, {{"DISPLAY", x_.name()}}, ""));
+  ASSERT_TRUE(WaitUntil([&] { return x_.Framed(g.window()); }, 10000)) << "openbox never framed it";
+  Rect r;
+  ASSERT_TRUE(x_.Geometry(g.window(), r));
+  EXPECT_EQ(r.w, 640);
+  x_.Resize(g.window(), 1300, 1000);
+  ASSERT_TRUE(
+      WaitUntil([&] { return x_.Geometry(g.window(), r) && r.w == 1300 && r.h == 1000; }, 5000))
+      << "window " << r.w << "x" << r.h;
+  View v = EvenView(1300, 1000);
+  g.SetView(v.box, v.num);
+  Picture stage = StartEasyGame(g).firstStage;
+  ASSERT_FALSE(stage.Empty()) << "no grey grid after the doors";
+  EXPECT_EQ(CellImages(g.RawShot(), v), (std::vector<int>{kCells - 1, 1}));
+  Picture last;
+  EXPECT_EQ(ClearStages(g, stage, 1, last), 1);
+  games_.clear();  // the game goes before its window manager
+}
+
 // F11 and Alt+Return switch between the window and full screen; the file keeps the last.
 TEST_F(RealWindowTest, F11AndAltReturnSwitchTheScreen) {
   Game& g = LaunchShown();

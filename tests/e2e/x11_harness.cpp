@@ -514,6 +514,19 @@ void XServer::SetResources(const std::string& text) {
   XSync(dpy_, False);
 }
 
+bool XServer::Framed(Window w) {
+  Window root, parent, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(dpy_, w, &root, &parent, &children, &n)) return false;
+  if (children) XFree(children);
+  return parent != root;
+}
+
+void XServer::Resize(Window w, int width, int height) {
+  XResizeWindow(dpy_, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(dpy_, False);
+}
+
 void XServer::Focus(Window w) {
   XSetInputFocus(dpy_, w, RevertToPointerRoot, CurrentTime);
   XSync(dpy_, False);

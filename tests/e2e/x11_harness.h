@@ -134,6 +134,10 @@ class XServer {
   void Focus(WindowId w);
   // The X resources clients read when they connect (the root's RESOURCE_MANAGER).
   void SetResources(const std::string& text);
+  // Whether a window manager framed w (its parent is no longer the root).
+  bool Framed(WindowId w);
+  // Asks for a new size of w, as a player dragging its border would get.
+  void Resize(WindowId w, int width, int height);
   // What a window manager sends when the user closes a window.
   void SendDeleteWindow(WindowId w);
 
