@@ -36,6 +36,10 @@ const char kMelodyD[] =
     "o5 l8 e4. g4. >c4 | <b4. a4. f+4 | l12 a b >c l8 e d c4 <a4 | ~b2. r4 |"
     "o6 e4. d4. c4 | <b4. >d+4. f+4 | l12 f e c l8 <a >c f4 e4 | ~d+2 <b2";
 
+// The theme's last four bars the second time round: triplets, then up to the high tonic.
+const char kMelodyA2Last[] =
+    "o5 l12 e a >c l8 e4. d c4 | o6 ~f2 a4 f4 | o5 l8 d+ f+ a b >d+4 c4 | <b2 ~>e2";
+
 const char kMelodyB[] =
     "o5 l8 e4 g4 ~>c2 | <b4 a f+ ~a2 | ~f+2 d+4 f+4 | e2. r4 |"
     "e4 g4 >c4 e4 | d4. c <a4 f+4 | e4 f+4 d+4 f+4 | ~b1";
@@ -123,6 +127,7 @@ std::vector<std::uint8_t> ComposeMus03() {
   };
   Voice lead{0, 100, 7, 4, true, 10};
   const std::string melodyA = std::string(kMelodyA1) + kMelodyA2;
+  const std::string melodyA2 = melodyA.substr(0, melodyA.find("e4. a >c4 e4")) + kMelodyA2Last;
   const std::vector<int> in = Scale(4, {0, 1, 5, 7, 8});
 
   // Intro: choir and timpani rise out of nothing, koto falls down the in scale, drums roll in.
@@ -246,13 +251,13 @@ std::vector<std::uint8_t> ComposeMus03() {
     Mml(timpani, song.Bar(55), "o2 v100 b1%32");
   }
 
-  // A': a semitone up, in F: the theme with everything.
+  // A': a semitone up, in F: the theme with everything, and a new close.
   {
     song.Section(56, "A'", shaku);
     const int up = 1;
     const Progression p = song.Chords(56, kChordsA, up);
-    Mml(shaku, song.Bar(56), melodyA, Voice{up, 104, 7, 4, true, 10});
-    Mml(saw, song.Bar(56), melodyA, Voice{up - 12, 58});
+    Mml(shaku, song.Bar(56), melodyA2, Voice{up, 104, 7, 4, true, 10});
+    Mml(saw, song.Bar(56), melodyA2, Voice{up - 12, 58});
     Comp(guitar, PowerChords(p), "X.xx.xX.xx.xX.x.", bar, 41, 60, 3, 84);
     Bass(bass, p, "R.RR.RR.RR.RR.R.", bar, 29, 104);
     Pad(strings, p, 53, 73, 4, 58);
