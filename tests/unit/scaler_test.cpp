@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -174,6 +175,57 @@ TEST(SharpScaler, BetweenFactorsOnlyEdgesMixAndEveryCellAlike) {
         }
       }
     }
+  }
+}
+
+// Sharp bilinear written out pixel by pixel: the picture repeated k times (k the whole factor),
+// then sampled linearly at each output pixel's centre; weights in 256ths, rounded.
+std::vector<std::uint32_t> Reference(const std::vector<std::uint32_t>& pic, int w, int h, int num) {
+  const int k = num / kCell, ow = w * num / kCell, oh = h * num / kCell;
+  struct Tap {
+    int a, b, weight;
+  };
+  auto taps = [&](int x, int n) {
+    // Position in the repeated picture, in units of 1 / (2 * num) pixel.
+    long long u = (2LL * x + 1) * kCell * k - num;
+    long long i = u >= 0 ? u / (2 * num) : -((-u + 2 * num - 1) / (2 * num));
+    long long rest = u - i * 2 * num;  // 0 .. 2 * num - 1
+    int weight = static_cast<int>((rest * 512 + 2 * num) / (4 * num));
+    auto src = [&](long long p) {
+      return static_cast<int>(std::clamp(p, 0LL, 1LL * n * k - 1) / k);
+    };
+    Tap t{src(i), src(i + 1), weight};
+    if (t.a == t.b) t.weight = 0;
+    if (t.weight == 256) t = {t.b, t.b, 0};
+    return t;
+  };
+  auto mix = [](std::uint32_t p, std::uint32_t q, int weight) {
+    std::uint32_t r = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      int c = ((p >> shift & 255) * (256 - weight) + (q >> shift & 255) * weight + 128) >> 8;
+      r |= static_cast<std::uint32_t>(c) << shift;
+    }
+    return r;
+  };
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(ow) * oh);
+  for (int y = 0; y < oh; ++y) {
+    Tap ty = taps(y, h);
+    for (int x = 0; x < ow; ++x) {
+      Tap tx = taps(x, w);
+      std::uint32_t top = mix(pic[ty.a * w + tx.a], pic[ty.a * w + tx.b], tx.weight);
+      std::uint32_t bottom = mix(pic[ty.b * w + tx.a], pic[ty.b * w + tx.b], tx.weight);
+      out[static_cast<std::size_t>(y) * ow + x] = mix(top, bottom, ty.weight);
+    }
+  }
+  return out;
+}
+
+TEST(SharpScaler, MatchesThePixelByPixelRule) {
+  const int w = 37, h = 23;  // odd sizes: every width of a row's last few pixels
+  std::vector<std::uint32_t> pic = Noise(w * h, 4);
+  for (int num : {40, 41, 64, 66, 79, 80, 87, 90, 119, 133, 180, 200}) {
+    Scaler s;
+    ASSERT_EQ(ScaleAll(s, pic, w, h, num), Reference(pic, w, h, num)) << "scale " << num;
   }
 }
 
