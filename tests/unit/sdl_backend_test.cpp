@@ -212,7 +212,9 @@ TEST_F(SdlSound, StopKeepsThePlaceAndRewindGoesBackToTheStart) {
   auto tune = audio->CreateMidiDevice();
   std::string error;
   // Silence before the note, so the output tells where in the tune playing begins.
-  const int silenceMs = 800;
+  // Long enough that a busy machine starving the audio thread for a while still tells the
+  // cases apart.
+  const int silenceMs = 2000;
   ASSERT_TRUE(tune->Open(Write("late.mid", Tune(silenceMs, 100)), error)) << error;
   const long halfway = static_cast<long>(rate) * silenceMs * 3 / 4 / 1000;
   Mix_SetPostMix(ListenToOutput, nullptr);
