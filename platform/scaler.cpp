@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define MIKIWAME_AVX2 1
+#endif
 
 namespace platform {
 namespace scaling {
@@ -51,6 +55,50 @@ void MixRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out,
 #endif
   for (; i < n; ++i) out[i] = Mix(a[i], b[i], w);
 }
+
+#if defined(MIKIWAME_AVX2)
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// Output pixels x .. x + 7 of a row: both source pixels of each picked from eight loaded at
+// `at`, mixed with their weights (the unpacking works within 128-bit halves, so the low half
+// holds pixels 0, 1, 4, 5 and the high one 2, 3, 6, 7).
+__attribute__((target("avx2"))) void EightColumns(const std::uint32_t* in, std::int32_t at,
+                                                  const std::int32_t* pickA,
+                                                  const std::int32_t* pickB, const std::uint16_t* w,
+                                                  std::uint32_t* out) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i full = _mm256_set1_epi16(256);
+  const __m256i half = _mm256_set1_epi16(128);
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at));
+  __m256i pa =
+      _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pickA)));
+  __m256i pb =
+      _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pickB)));
+  __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+  __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16));
+  __m256i wlo = _mm256_permute2x128_si256(w0, w1, 0x20);
+  __m256i whi = _mm256_permute2x128_si256(w0, w1, 0x31);
+  __m256i lo = _mm256_add_epi16(
+      _mm256_mullo_epi16(_mm256_unpacklo_epi8(pa, zero), _mm256_sub_epi16(full, wlo)),
+      _mm256_mullo_epi16(_mm256_unpacklo_epi8(pb, zero), wlo));
+  __m256i hi = _mm256_add_epi16(
+      _mm256_mullo_epi16(_mm256_unpackhi_epi8(pa, zero), _mm256_sub_epi16(full, whi)),
+      _mm256_mullo_epi16(_mm256_unpackhi_epi8(pb, zero), whi));
+  lo = _mm256_srli_epi16(_mm256_add_epi16(lo, half), 8);
+  hi = _mm256_srli_epi16(_mm256_add_epi16(hi, half), 8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi16(lo, hi));
+}
+
+__attribute__((target("avx2"))) int RowShuffled(const std::uint32_t* in, std::uint32_t* out, int n,
+                                                const std::int32_t* at, const std::int32_t* pickA,
+                                                const std::int32_t* pickB, const std::uint16_t* w) {
+  int x = 0;
+  for (int g = 0; x + 8 <= n; x += 8, ++g) {
+    EightColumns(in, at[g], pickA + 8 * g, pickB + 8 * g, w + 4 * x, out + x);
+  }
+  return x;
+}
+#endif
 
 }  // namespace
 
@@ -153,7 +201,27 @@ void Scaler::Prepare(int picW, int picH, int num) {
     colB_[x] = cols_[x].at + (cols_[x].weight ? 1 : 0);
     for (int c = 0; c < 4; ++c) colW_[4 * x + static_cast<std::size_t>(c)] = cols_[x].weight;
   }
-  last_.assign(static_cast<std::size_t>(picW_) * picH_, 0);
+  last_.assign(static_cast<std::size_t>(picW_ + kPad) * picH_, 0);
+  shuffled_ = false;
+#if defined(MIKIWAME_AVX2)
+  if (kHasAvx2) {
+    const int groups = outW_ / 8;
+    groupAt_.assign(static_cast<std::size_t>(groups), 0);
+    groupA_.assign(static_cast<std::size_t>(groups) * 8, 0);
+    groupB_.assign(static_cast<std::size_t>(groups) * 8, 0);
+    shuffled_ = true;
+    for (int g = 0; g < groups && shuffled_; ++g) {
+      const std::int32_t at = colA_[static_cast<std::size_t>(8 * g)];
+      groupAt_[static_cast<std::size_t>(g)] = at;
+      for (int i = 0; i < 8; ++i) {
+        const std::size_t x = static_cast<std::size_t>(8 * g + i);
+        groupA_[x] = colA_[x] - at;
+        groupB_[x] = colB_[x] - at;
+        if (groupB_[x] > 7) shuffled_ = false;  // too small a scale: the plain way
+      }
+    }
+  }
+#endif
   wide_.assign(static_cast<std::size_t>(outW_) * 2, 0);
   dirty_.assign(static_cast<std::size_t>(picH_), 0);
   whole_ = true;
@@ -165,6 +233,11 @@ void Scaler::Row(const std::uint32_t* in, std::uint32_t* out) const {
   const std::int32_t* b = colB_.data();
   const std::uint16_t* w = colW_.data();
   int x = 0;
+#if defined(MIKIWAME_AVX2)
+  if (shuffled_) {
+    x = RowShuffled(in, out, outW_, groupAt_.data(), groupA_.data(), groupB_.data(), w);
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i full = _mm_set1_epi16(256);
@@ -201,7 +274,7 @@ const std::vector<std::pair<int, int>>& Scaler::Scale(const std::uint32_t* src, 
   auto wide = [&](int r) {
     std::uint32_t* slot = &wide_[static_cast<std::size_t>(r & 1) * outW_];
     if (slotRow_[r & 1] != r) {
-      Row(src + static_cast<std::ptrdiff_t>(r) * srcStride, slot);
+      Row(&last_[static_cast<std::size_t>(r) * (picW_ + kPad)], slot);
       slotRow_[r & 1] = r;
     }
     return slot;
@@ -211,7 +284,7 @@ const std::vector<std::pair<int, int>>& Scaler::Scale(const std::uint32_t* src, 
     const int a = t.at, b = t.weight ? a + 1 : a;
     for (; ready <= b; ++ready) {
       const std::uint32_t* in = src + static_cast<std::ptrdiff_t>(ready) * srcStride;
-      std::uint32_t* kept = &last_[static_cast<std::size_t>(ready) * picW_];
+      std::uint32_t* kept = &last_[static_cast<std::size_t>(ready) * (picW_ + kPad)];
       bool changed = whole_ || std::memcmp(in, kept, rowBytes) != 0;
       dirty_[static_cast<std::size_t>(ready)] = changed;
       if (changed) std::memcpy(kept, in, rowBytes);

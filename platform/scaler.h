@@ -69,7 +69,15 @@ class Scaler {
   // the first where nothing mixes), and each weight four times, once per byte of a pixel.
   std::vector<std::int32_t> colA_, colB_;
   std::vector<std::uint16_t> colW_;
-  std::vector<std::uint32_t> last_;  // the picture of the last call
+  // The picture of the last call, each row followed by kPad spare pixels, so eight source
+  // pixels can be loaded from anywhere in a row.
+  static constexpr int kPad = 8;
+  std::vector<std::uint32_t> last_;
+  // Eight output pixels at a time from one load of eight neighbouring source pixels, where
+  // the scale is large enough for eight outputs to need no more: the first source pixel of
+  // each group, and where in the loaded eight each output finds its two pixels.
+  bool shuffled_ = false;
+  std::vector<std::int32_t> groupAt_, groupA_, groupB_;
   // Two source rows scaled across, row r in slot r % 2: an output row mixes at most two
   // neighbours, and two rows stay in the nearest cache where a whole picture would not.
   std::vector<std::uint32_t> wide_;
