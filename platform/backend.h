@@ -13,7 +13,42 @@ namespace platform {
 class TBitmap;
 class FontEngine;
 
-enum class Key { Unknown, Return, Backspace, Delete, Left, Right, Home, End, Paste, Escape };
+enum class Key {
+  Unknown,
+  Return,
+  Backspace,
+  Delete,
+  Left,
+  Right,
+  Home,
+  End,
+  Paste,
+  Escape,
+  Up,
+  Down,
+  PageUp,
+  PageDown,
+  Space,
+  Z,
+};
+
+// Buttons of a game controller, by their place on a standard pad.
+enum class PadButton {
+  None,
+  A,
+  B,
+  X,
+  Y,
+  Back,
+  Start,
+  LeftShoulder,
+  RightShoulder,
+  Up,
+  Down,
+  Left,
+  Right,
+};
+enum class PadAxis { None, LeftX, LeftY };
 
 struct Event {
   enum Type {
@@ -28,13 +63,23 @@ struct Event {
     TextEditing,  // input-method composition in progress, UTF-8
     Expose,       // the window needs its last picture again
     ScreenKey,    // F11 or Alt+Return: between the window and full screen
+    PadDown,      // a game controller's button pressed
+    PadUp,
+    PadMotion,  // a stick axis moved: value -32768 (left, up) to 32767
+    PadAdded,   // a game controller was plugged in (or found at start)
+    PadRemoved,
   };
   Type type = None;
   int x = 0, y = 0;  // picture coordinates, for mouse events
   int button = 0;    // 1 = left
   Key key = Key::Unknown;
   std::string text;
-  int cursor = 0;  // caret within a composition, in characters
+  int cursor = 0;       // caret within a composition, in characters
+  bool repeat = false;  // a key held down, repeated at the desktop's rate
+  PadButton pad = PadButton::None;
+  PadAxis axis = PadAxis::None;
+  int value = 0;
+  int device = 0;  // which controller, for pad events
 };
 
 // One MIDI sequencer device playing one Standard MIDI file.

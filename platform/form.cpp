@@ -144,6 +144,12 @@ void TForm::Repaint() {
 
 void TForm::HandleEvent(const Event& ev) {
   switch (ev.type) {
+    case Event::MouseMove:
+      // Only a real move takes the highlight back; a window system may repeat a position.
+      if (!pointerSeen_ || ev.x != lastPointer_.x || ev.y != lastPointer_.y) held_ = false;
+      pointerSeen_ = true;
+      lastPointer_ = {ev.x, ev.y};
+      break;
     case Event::MouseDown:
       if (ev.button == 1) pressedInImage_ = image_ && image_->Contains(ev.x, ev.y);
       break;
@@ -154,9 +160,22 @@ void TForm::HandleEvent(const Event& ev) {
       }
       break;
     case Event::KeyDown:
+      if (focused_ && focused_->Visible() && focused_->Enabled()) {
+        focused_->HandleEvent(ev);
+      } else if (OnInput) {
+        OnInput(this, ev);
+      }
+      break;
     case Event::TextInput:
     case Event::TextEditing:
       if (focused_ && focused_->Visible() && focused_->Enabled()) focused_->HandleEvent(ev);
+      break;
+    case Event::PadDown:
+    case Event::PadUp:
+    case Event::PadMotion:
+    case Event::PadAdded:
+    case Event::PadRemoved:
+      if (OnInput) OnInput(this, ev);
       break;
     case Event::Expose:
       Repaint();

@@ -123,6 +123,21 @@ class TForm : public TObject {
   // Asks the form to close: OnClose, then the application ends for the main form.
   void Close();
 
+  // Keys that no focused field took, and every game-controller event.
+  std::function<void(TObject*, const Event&)> OnInput;
+
+  // Keys or a pad may hold the highlight instead of the pointer: while held, the pointer
+  // reads as standing at that client point, or nowhere. The pointer's next move frees it.
+  void HoldPointer(const TPoint& client) { held_ = true, heldShown_ = true, heldAt_ = client; }
+  void HoldPointerNowhere() { held_ = true, heldShown_ = false; }
+  void ReleasePointer() { held_ = false; }
+  bool PointerHeld() const { return held_; }
+  // The held point; false when the pointer is held nowhere or not held at all.
+  bool HeldPoint(TPoint& client) const {
+    client = heldAt_;
+    return held_ && heldShown_;
+  }
+
   // Platform internals.
   void AttachImage(TImage* image) { image_ = image; }
   void AttachEdit(TEdit* edit) { edit_ = edit; }
@@ -144,6 +159,10 @@ class TForm : public TObject {
   TEdit* edit_ = nullptr;
   TEdit* focused_ = nullptr;
   bool pressedInImage_ = false;
+  bool held_ = false, heldShown_ = false;
+  TPoint heldAt_{0, 0};
+  bool pointerSeen_ = false;
+  TPoint lastPointer_{0, 0};
   std::unique_ptr<TBitmap> composed_;
   bool destroyed_ = false;
 };

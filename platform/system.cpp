@@ -49,6 +49,10 @@ std::int64_t CalendarSeconds() {
 TPoint GetCursorPos() {
   int x, y;
   TForm* form = Application ? Application->MainForm() : nullptr;
+  if (form && form->PointerHeld()) {
+    TPoint held;
+    return form->HeldPoint(held) ? form->ClientToScreen(held) : TPoint{kFarAway, kFarAway};
+  }
   if (!form || !Os().CursorInClient(x, y)) return {kFarAway, kFarAway};
   return form->ClientToScreen({x, y});
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -53,6 +54,8 @@ class SdlBackend : public Backend {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       throw Exception(std::string("The display cannot be used: ") + SDL_GetError());
     }
+    // Game controllers, from SDL's own database of pads; a machine without them plays on.
+    padsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     // SDL starts with text input on, which would open input-method windows at start.
     SDL_StopTextInput();
     // The player may resize the window; the picture follows, enlarged evenly.
@@ -71,6 +74,8 @@ class SdlBackend : public Backend {
   SDL_Window* window() const { return window_; }
 
   ~SdlBackend() override {
+    for (auto& pad : pads_) SDL_GameControllerClose(pad.second);
+    if (padsReady_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_DestroyWindow(window_);
     audio_.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -476,12 +481,55 @@ class SdlBackend : public Backend {
         return Key::End;
       case SDLK_ESCAPE:
         return Key::Escape;
+      case SDLK_UP:
+        return Key::Up;
+      case SDLK_DOWN:
+        return Key::Down;
+      case SDLK_PAGEUP:
+        return Key::PageUp;
+      case SDLK_PAGEDOWN:
+        return Key::PageDown;
+      case SDLK_SPACE:
+        return Key::Space;
+      case SDLK_z:
+        return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::Z;
       case SDLK_v:
         return (k.mod & KMOD_CTRL) ? Key::Paste : Key::Unknown;
       case SDLK_INSERT:
         return (k.mod & KMOD_SHIFT) ? Key::Paste : Key::Unknown;
       default:
         return Key::Unknown;
+    }
+  }
+
+  static PadButton TranslatePadButton(std::uint8_t b) {
+    switch (b) {
+      case SDL_CONTROLLER_BUTTON_A:
+        return PadButton::A;
+      case SDL_CONTROLLER_BUTTON_B:
+        return PadButton::B;
+      case SDL_CONTROLLER_BUTTON_X:
+        return PadButton::X;
+      case SDL_CONTROLLER_BUTTON_Y:
+        return PadButton::Y;
+      case SDL_CONTROLLER_BUTTON_BACK:
+        return PadButton::Back;
+      case SDL_CONTROLLER_BUTTON_START:
+        return PadButton::Start;
+      case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        return PadButton::LeftShoulder;
+      case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        return PadButton::RightShoulder;
+      case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return PadButton::Up;
+      case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return PadButton::Down;
+      case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return PadButton::Left;
+      case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return PadButton::Right;
+      default:
+        return PadButton::None;
     }
   }
 
@@ -527,6 +575,49 @@ class SdlBackend : public Backend {
         ev.key = TranslateKey(e.key.keysym);
         if (ev.key == Key::Unknown) return false;
         ev.type = Event::KeyDown;
+        ev.repeat = e.key.repeat != 0;
+        return true;
+      case SDL_CONTROLLERDEVICEADDED: {
+        // The index of a new pad; its events then carry the instance id.
+        SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);
+        if (!pad) return false;
+        SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        if (pads_.count(id)) {
+          SDL_GameControllerClose(pad);  // already open: found at start and announced again
+          return false;
+        }
+        pads_[id] = pad;
+        ev.type = Event::PadAdded;
+        ev.device = id;
+        return true;
+      }
+      case SDL_CONTROLLERDEVICEREMOVED: {
+        auto it = pads_.find(e.cdevice.which);
+        if (it == pads_.end()) return false;
+        SDL_GameControllerClose(it->second);
+        pads_.erase(it);
+        ev.type = Event::PadRemoved;
+        ev.device = e.cdevice.which;
+        return true;
+      }
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        ev.pad = TranslatePadButton(e.cbutton.button);
+        if (ev.pad == PadButton::None) return false;
+        ev.type = e.type == SDL_CONTROLLERBUTTONDOWN ? Event::PadDown : Event::PadUp;
+        ev.device = e.cbutton.which;
+        return true;
+      case SDL_CONTROLLERAXISMOTION:
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+          ev.axis = PadAxis::LeftX;
+        } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+          ev.axis = PadAxis::LeftY;
+        } else {
+          return false;
+        }
+        ev.type = Event::PadMotion;
+        ev.value = e.caxis.value;
+        ev.device = e.caxis.which;
         return true;
       case SDL_TEXTINPUT:
         ev.type = Event::TextInput;
@@ -552,6 +643,8 @@ class SdlBackend : public Backend {
 
   SDL_Window* window_ = nullptr;
   std::shared_ptr<sdl::Audio> audio_;
+  bool padsReady_ = false;
+  std::map<SDL_JoystickID, SDL_GameController*> pads_;  // open pads by instance id
 
   // The window as the game set it (in the 640 by 480 screen while switched).
   bool bordered_ = true;

@@ -132,6 +132,47 @@ void FakeBackend::PressKey(platform::Key key, std::uint32_t at) {
   Queue(ev, at);
 }
 
+void FakeBackend::HoldKey(platform::Key key, std::uint32_t at, std::uint32_t heldMs,
+                          std::uint32_t delayMs, std::uint32_t intervalMs) {
+  PressKey(key, at);
+  platform::Event ev;
+  ev.type = platform::Event::KeyDown;
+  ev.key = key;
+  ev.repeat = true;
+  for (std::uint32_t t = delayMs; t <= heldMs; t += intervalMs) Queue(ev, at + t);
+}
+
+void FakeBackend::PlugPad(std::uint32_t at, int device) {
+  platform::Event ev;
+  ev.type = platform::Event::PadAdded;
+  ev.device = device;
+  Queue(ev, at);
+}
+
+void FakeBackend::UnplugPad(std::uint32_t at, int device) {
+  platform::Event ev;
+  ev.type = platform::Event::PadRemoved;
+  ev.device = device;
+  Queue(ev, at);
+}
+
+void FakeBackend::PadPress(platform::PadButton b, std::uint32_t at, std::uint32_t heldMs) {
+  platform::Event ev;
+  ev.type = platform::Event::PadDown;
+  ev.pad = b;
+  Queue(ev, at);
+  ev.type = platform::Event::PadUp;
+  Queue(ev, at + heldMs);
+}
+
+void FakeBackend::PadStick(platform::PadAxis axis, int value, std::uint32_t at) {
+  platform::Event ev;
+  ev.type = platform::Event::PadMotion;
+  ev.axis = axis;
+  ev.value = value;
+  Queue(ev, at);
+}
+
 bool FakeBackend::PollEvent(platform::Event& ev) {
   if (queue_.empty() || !Due(queue_.front().at, now)) return false;
   ev = queue_.front().ev;

@@ -50,6 +50,14 @@ class FakeBackend : public platform::Backend {
   void CloseWindow(std::uint32_t at);
   void Type(const std::string& utf8, std::uint32_t at);
   void PressKey(platform::Key key, std::uint32_t at);
+  // A key held down: the press, then the desktop's repeats every intervalMs after delayMs.
+  void HoldKey(platform::Key key, std::uint32_t at, std::uint32_t heldMs,
+               std::uint32_t delayMs = 500, std::uint32_t intervalMs = 33);
+  // A game controller: plugged in, buttons pressed and released, the left stick moved.
+  void PlugPad(std::uint32_t at, int device = 0);
+  void UnplugPad(std::uint32_t at, int device = 0);
+  void PadPress(platform::PadButton b, std::uint32_t at, std::uint32_t heldMs = 50);
+  void PadStick(platform::PadAxis axis, int value, std::uint32_t at);
   bool PollEvent(platform::Event& ev) override;
   void WaitEvent(std::uint32_t timeoutMs) override;
   bool TakeMouseEvent(platform::Event& ev) override;

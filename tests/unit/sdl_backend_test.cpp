@@ -466,14 +466,28 @@ TEST_F(SdlWindow, KeysTheNameFieldUsesAreTranslatedAndOthersSkipped) {
     Uint16 mod;
     Key key;  // Unknown: no event
   } cases[] = {
-      {SDLK_RETURN, 0, Key::Return},       {SDLK_KP_ENTER, 0, Key::Return},
-      {SDLK_BACKSPACE, 0, Key::Backspace}, {SDLK_DELETE, 0, Key::Delete},
-      {SDLK_LEFT, 0, Key::Left},           {SDLK_RIGHT, 0, Key::Right},
-      {SDLK_HOME, 0, Key::Home},           {SDLK_END, 0, Key::End},
-      {SDLK_ESCAPE, 0, Key::Escape},       {SDLK_v, KMOD_LCTRL, Key::Paste},
-      {SDLK_v, KMOD_RCTRL, Key::Paste},    {SDLK_INSERT, KMOD_LSHIFT, Key::Paste},
-      {SDLK_v, 0, Key::Unknown},           {SDLK_a, KMOD_LCTRL, Key::Unknown},
+      {SDLK_RETURN, 0, Key::Return},
+      {SDLK_KP_ENTER, 0, Key::Return},
+      {SDLK_BACKSPACE, 0, Key::Backspace},
+      {SDLK_DELETE, 0, Key::Delete},
+      {SDLK_LEFT, 0, Key::Left},
+      {SDLK_RIGHT, 0, Key::Right},
+      {SDLK_HOME, 0, Key::Home},
+      {SDLK_END, 0, Key::End},
+      {SDLK_ESCAPE, 0, Key::Escape},
+      {SDLK_v, KMOD_LCTRL, Key::Paste},
+      {SDLK_v, KMOD_RCTRL, Key::Paste},
+      {SDLK_INSERT, KMOD_LSHIFT, Key::Paste},
+      {SDLK_v, 0, Key::Unknown},
+      {SDLK_a, KMOD_LCTRL, Key::Unknown},
       {SDLK_F1, 0, Key::Unknown},
+      {SDLK_UP, 0, Key::Up},
+      {SDLK_DOWN, 0, Key::Down},
+      {SDLK_PAGEUP, 0, Key::PageUp},
+      {SDLK_PAGEDOWN, 0, Key::PageDown},
+      {SDLK_SPACE, 0, Key::Space},
+      {SDLK_z, 0, Key::Z},
+      {SDLK_z, KMOD_LCTRL, Key::Unknown},
   };
   for (const Case& c : cases) {
     PushKey(c.sym, c.mod);
@@ -524,6 +538,82 @@ TEST_F(SdlWindow, FullScreenKeysAreTheirOwnEvent) {
     EXPECT_EQ(ev.type, Event::KeyDown) << SDL_GetKeyName(c.sym) << " " << c.mod;
     EXPECT_EQ(ev.key, Key::Escape) << SDL_GetKeyName(c.sym) << " " << c.mod;
   }
+}
+
+TEST_F(SdlWindow, AHeldKeySaysItRepeats) {
+  for (Uint8 repeat : {0, 1}) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(window);
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = repeat;
+    e.key.keysym.sym = SDLK_RIGHT;
+    Push(e);
+    Event ev = Next();
+    ASSERT_EQ(ev.type, Event::KeyDown);
+    EXPECT_EQ(ev.repeat, repeat != 0);
+  }
+}
+
+// SDL's virtual joystick with the standard pad layout stands in for a plugged-in controller.
+TEST_F(SdlWindow, AGameControllerPluggedInPressedAndPulled) {
+  // The dummy window never has the focus that pad input otherwise waits for.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "test pad";
+  int index = SDL_JoystickAttachVirtualEx(&desc);
+  if (index < 0) GTEST_SKIP() << "no virtual joystick: " << SDL_GetError();
+  Event ev = Next();
+  ASSERT_EQ(ev.type, Event::PadAdded);
+  const int device = ev.device;
+  SDL_Joystick* stick = SDL_JoystickFromInstanceID(device);
+  ASSERT_NE(stick, nullptr);
+
+  struct Case {
+    int button;
+    platform::PadButton pad;
+  } cases[] = {
+      {SDL_CONTROLLER_BUTTON_A, platform::PadButton::A},
+      {SDL_CONTROLLER_BUTTON_B, platform::PadButton::B},
+      {SDL_CONTROLLER_BUTTON_START, platform::PadButton::Start},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, platform::PadButton::Left},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, platform::PadButton::RightShoulder},
+  };
+  for (const Case& c : cases) {
+    SDL_JoystickSetVirtualButton(stick, c.button, SDL_PRESSED);
+    SDL_JoystickUpdate();
+    ev = Next();
+    EXPECT_EQ(ev.type, Event::PadDown) << c.button;
+    EXPECT_EQ(ev.pad, c.pad) << c.button;
+    EXPECT_EQ(ev.device, device);
+    SDL_JoystickSetVirtualButton(stick, c.button, SDL_RELEASED);
+    SDL_JoystickUpdate();
+    ev = Next();
+    EXPECT_EQ(ev.type, Event::PadUp) << c.button;
+    EXPECT_EQ(ev.pad, c.pad) << c.button;
+  }
+  SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, -30000);
+  SDL_JoystickUpdate();
+  ev = Next();
+  EXPECT_EQ(ev.type, Event::PadMotion);
+  EXPECT_EQ(ev.axis, platform::PadAxis::LeftY);
+  EXPECT_EQ(ev.value, -30000);
+  // The right stick moves nothing in the game.
+  SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_RIGHTX, 30000);
+  SDL_JoystickUpdate();
+  EXPECT_EQ(Next().type, Event::None);
+
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+  do {
+    ev = Next();
+  } while (ev.type == Event::PadMotion);  // the axes may fall back to rest first
+  EXPECT_EQ(ev.type, Event::PadRemoved);
+  EXPECT_EQ(ev.device, device);
+  SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
 }
 
 TEST_F(SdlWindow, TextCloseAndTheQueue) {
