@@ -43,6 +43,7 @@ TForm1::TForm1() : Image1(this), Edit1(this) {
     if (scene != kBusyScene) ToggleScreen();
   };
   Edit1.OnKeyPress = [this](TObject* s, char& k) { Edit1KeyPress(s, k); };
+  OnInput = [this](TObject* s, const platform::Event& ev) { FormInput(s, ev); };
 }
 
 TForm1::~TForm1() {

@@ -108,7 +108,46 @@ class TForm1 : public platform::TForm {
   void ReadDataFile();
   void WriteDataFile();
 
+  // Keyboard and game-controller play (app/keyboard_nav.cpp, app/pad_keyboard.cpp). They move
+  // the same highlight as the pointer and act through Image1Click.
+  enum class NavCommand { Up, Down, Left, Right, First, Last, Top, Bottom, Act, Back };
+  void FormInput(TObject* Sender, const platform::Event& ev);
+  // Before each frame: the pad's held direction repeats, a new stage or scene drops the
+  // highlight the keys left, the on-screen keyboard opens for a pad player's name.
+  void NavFrame();
+  void RunNavCommand(NavCommand c);
+  // Notices a new scene or stage since the last look; true when there is one.
+  bool SyncNav();
+  // A direction or action of the pad: to the on-screen keyboard while it is open.
+  void PadStep(NavCommand c);
+  void MoveHighlight(NavCommand c);
+  void PadInput(const platform::Event& ev);
+  void PadKeyboardCommand(NavCommand c);
+  void PadKeyboardPress();
+  void PadKeyboardOk();
+  void PadKeyboardSpace();
+  void PadKeyboardNextPage();
+  void DrawPadKeyboard();
+  struct NavState {
+    int scene = 0;                      // scene the held highlight belongs to
+    int stage = 0;                      // stage the grid position belongs to
+    bool freshStage = true;             // no key moved in this stage yet
+    int cell = 0;                       // grid position of the keys
+    bool lastFromPad = false;           // the last input came from a pad
+    NavCommand held = NavCommand::Act;  // pad direction held (Act: none)
+    bool holding = false;
+    std::uint32_t nextRepeat = 0;
+    int stickX = 0, stickY = 0;  // stick direction, -1, 0 or 1 per axis
+    bool dpad = false;           // the held direction comes from the d-pad
+    // On-screen keyboard for the name field.
+    bool oskDecided = false;  // this name entry chose already whether it is shown
+    bool oskOpen = false;
+    int oskPage = 0, oskRow = 0, oskColumn = 0;
+  } nav;
+
   // --- helpers of game/ (add below this line) ---
+  // Where the pointer stands to point at a grid cell.
+  platform::TPoint CellPoint(int cell) const;
   // Grey play field, then a clear brush with the grid's white 16-point font.
   void ClearPlayField();
   // The status line's texts at the current font (18 points).
@@ -124,6 +163,8 @@ class TForm1 : public platform::TForm {
   // Stops the game's tune and plays the all-clear tune to its end.
   void PlayAllClearTune();
   // --- helpers of menus/ (add below this line) ---
+  // Where the pointer stands to point at a title (scene 1) or settings (scene 2) item.
+  platform::TPoint MenuItemPoint(int menuScene, int item) const;
   // The stored file was there but could not be read as a table: it is kept aside at the next
   // save instead of vanishing under the defaults.
   bool dataFileDamaged = false;

@@ -13,6 +13,7 @@ constexpr std::uint32_t kPhaseMs = 2500;
 
 void TForm1::AppIdle(TObject*, bool& Done) {
   std::uint32_t deadline = GetTickCount() + kFrameMs;
+  NavFrame();
   switch (scene) {
     case 1:
       ScrollBackground();
@@ -36,6 +37,7 @@ void TForm1::AppIdle(TObject*, bool& Done) {
     case 9:
       ScrollBackground();
       DrawRankIn();
+      if (nav.oskOpen) DrawPadKeyboard();
       break;
     case 10:
     case 11:

@@ -47,6 +47,11 @@ void TForm1::DrawTimeLeft() {
   backBuffer->Canvas().TextOut(480, 440, "TIME : " + IntToStr(timeLeft));
 }
 
+TPoint TForm1::CellPoint(int cell) const {
+  // The text origin lies inside every glyph box (the bounds are inclusive).
+  return {5 + 40 * (cell / kRows), 5 + 40 * (cell % kRows)};
+}
+
 void TForm1::DrawPlay() {
   TCanvas& canvas = backBuffer->Canvas();
   hoverItem = -1;

@@ -137,6 +137,13 @@ void TForm1::DrawSettings() {
   }
 }
 
+TPoint TForm1::MenuItemPoint(int menuScene, int item) const {
+  const auto& entries = menuScene == 1 ? TitleEntries() : SettingsEntries();
+  if (item < 1 || item > static_cast<int>(entries.size())) return {-1, -1};
+  const Entry& e = entries[item - 1];
+  return {(e.hitX0 + e.hitX1) / 2, (e.hitY0 + e.hitY1) / 2};
+}
+
 void TForm1::TitleClick() {
   switch (hoverItem) {
     case 1:
