@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,11 +24,20 @@ const Rect kStatusLine{0, 440, 640, 40};
 class KeysWindowTest : public RealWindowTest {
  protected:
   // A shown game with the pointer outside its window and the keyboard on it.
-  Game& LaunchForKeys() {
-    Game& g = LaunchShown();
+  Game& LaunchForKeys(const std::map<std::string, std::string>& env = {}) {
+    Game& g = LaunchShown(env);
     g.Move(-60, -60);
     x_.Focus(g.window());
-    SleepMs(100);
+    // The pointer started over an entry: keys would go on from there until a frame without it.
+    EXPECT_FALSE(WaitFor(g,
+                         [](const Picture& p) {
+                           for (int y : {kEasy, kSettings, kQuit}) {
+                             if (EntryOnRed(p, y)) return false;
+                           }
+                           return true;
+                         })
+                     .Empty())
+        << "an entry stays on red with the pointer outside the window";
     return g;
   }
 
@@ -144,9 +154,7 @@ TEST_F(KeysWindowTest, ThreeStagesFoundOnScreenAndAnsweredByKeys) {
 TEST_F(KeysWindowTest, APadWalksTheMenusAndAnswersAStage) {
   const std::string fifo = work_ / "pad";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  Game& g = LaunchShown({{"LD_PRELOAD", MIKIWAME_PAD_SHIM}, {"MIKIWAME_TEST_PAD", fifo}});
-  g.Move(-60, -60);
-  x_.Focus(g.window());
+  Game& g = LaunchForKeys({{"LD_PRELOAD", MIKIWAME_PAD_SHIM}, {"MIKIWAME_TEST_PAD", fifo}});
   std::ofstream pad(fifo);
   auto press = [&](const char* button) { pad << button << "\n" << std::flush; };
 
