@@ -27,10 +27,10 @@ const char* const kControls[] = {"英数", "かな", "カナ", "空白", "削除
 constexpr int kControlCount = 6;
 constexpr int kSpaceKey = 3, kDeleteKey = 4, kOkKey = 5;
 
-// Right of the field and the score, below the heading.
-constexpr int kLeft = 261;
+// Right of the field and of the longest score, below the heading.
+constexpr int kLeft = 306;
 constexpr int kTop = 128;
-constexpr int kKeyW = 34;
+constexpr int kKeyW = 30;
 constexpr int kKeyH = 38;
 constexpr int kColumns = 11;
 constexpr int kControlW = kKeyW * kColumns / kControlCount;

@@ -157,7 +157,7 @@ TEST_F(KeyboardPlay, AWholeGameByPadEndsWithANameFromTheOnScreenKeyboard) {
   // The key under the pad is drawn on red over the picture.
   bool red = false;
   for (int y = 128; y < 470 && !red; ++y) {
-    for (int x = 261; x < 635 && !red; ++x) red = ShownPixel(x, y) == platform::clRed;
+    for (int x = 306; x < 640 && !red; ++x) red = ShownPixel(x, y) == platform::clRed;
   }
   EXPECT_TRUE(red);
   Button(PadButton::B);  // deletes the last character
