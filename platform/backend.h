@@ -72,6 +72,7 @@ struct Event {
   Type type = None;
   int x = 0, y = 0;  // picture coordinates, for mouse events
   int button = 0;    // 1 = left
+  int clicks = 1;    // MouseDown: presses in quick succession, 2 for a double-click
   Key key = Key::Unknown;
   std::string text;
   int cursor = 0;       // caret within a composition, in characters

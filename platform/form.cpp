@@ -151,7 +151,11 @@ void TForm::HandleEvent(const Event& ev) {
       lastPointer_ = {ev.x, ev.y};
       break;
     case Event::MouseDown:
-      if (ev.button == 1) pressedInImage_ = image_ && image_->Contains(ev.x, ev.y);
+      // The second press of a double-click is a double-click, not another click; a third
+      // press starts a new pair.
+      if (ev.button == 1) {
+        pressedInImage_ = image_ && image_->Contains(ev.x, ev.y) && ev.clicks % 2 != 0;
+      }
       break;
     case Event::MouseUp:
       if (ev.button == 1 && pressedInImage_) {

@@ -561,6 +561,7 @@ class SdlBackend : public Backend {
       case SDL_MOUSEBUTTONUP:
         ev.type = e.type == SDL_MOUSEBUTTONDOWN ? Event::MouseDown : Event::MouseUp;
         ev.button = e.button.button;
+        ev.clicks = e.button.clicks;
         WindowToPicture(e.button.x, e.button.y, ev.x, ev.y);
         return true;
       case SDL_KEYDOWN:

@@ -98,13 +98,14 @@ void FakeBackend::Queue(const platform::Event& ev, std::uint32_t at) {
   queue_.insert(pos, t);
 }
 
-void FakeBackend::Click(int x, int y, std::uint32_t at) {
+void FakeBackend::Click(int x, int y, std::uint32_t at, int clicks) {
   platform::Event mv;
   mv.type = platform::Event::MouseMove;
   mv.x = x, mv.y = y;
   platform::Event down = mv, up = mv;
   down.type = platform::Event::MouseDown;
   down.button = 1;
+  down.clicks = clicks;
   up.type = platform::Event::MouseUp;
   up.button = 1;
   Queue(mv, at);

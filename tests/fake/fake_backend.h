@@ -46,7 +46,7 @@ class FakeBackend : public platform::Backend {
   // Input: events become due at a tick; PollEvent hands out the due ones in order.
   void Queue(const platform::Event& ev, std::uint32_t at);
   void QueueNow(const platform::Event& ev) { Queue(ev, now); }
-  void Click(int x, int y, std::uint32_t at);  // move, press and release
+  void Click(int x, int y, std::uint32_t at, int clicks = 1);  // move, press and release
   void CloseWindow(std::uint32_t at);
   void Type(const std::string& utf8, std::uint32_t at);
   void PressKey(platform::Key key, std::uint32_t at);

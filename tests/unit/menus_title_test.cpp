@@ -232,6 +232,32 @@ TEST_F(MenuSettings, MusicTogglesAndResetRestoresOnlyTheRanking) {
   EXPECT_FALSE(FileExists("pekoto.dat"));  // written only at close
 }
 
+// A quick double-click gives a click and then a double-click; the double-click is no click.
+// Pressing on, the presses pair up again: the third is a click, the fourth is not.
+TEST_F(MenuSettings, SecondPressOfADoubleClickIsNoClick) {
+  CreateFramedForm();
+  struct Case {
+    int scene;
+    Point at;
+    int presses;
+    int musicOn, scene2;
+  } cases[] = {
+      {2, kOnMusic, 1, 0, 2}, {2, kOnMusic, 2, 0, 2}, {2, kOnMusic, 3, 1, 2},
+      {3, kNowhere, 2, 1, 4}, {3, kNowhere, 4, 1, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scene " << c.scene << ", " << c.presses << " presses");
+    form->scene = c.scene;
+    form->musicOn = 1;
+    os->MoveCursor(c.at.x, c.at.y);
+    Frame();
+    for (int n = 1; n <= c.presses; ++n) os->Click(c.at.x, c.at.y, os->now, n);
+    app->ProcessMessages();
+    EXPECT_EQ(form->musicOn, c.musicOn);
+    EXPECT_EQ(form->scene, c.scene2);
+  }
+}
+
 struct ToggleCase {
   const char* name;
   int desktopW, desktopH;
