@@ -150,7 +150,8 @@ void TEdit::InsertUtf8(const std::string& utf8) {
 }
 
 void TEdit::InsertChar(const AnsiString& ch) {
-  if (MaxLength > 0 && Cp932CharCount(text_) >= MaxLength) {
+  // The limit counts code page 932 bytes, so a double-byte character needs room for both.
+  if (MaxLength > 0 && text_.size() + ch.size() > static_cast<std::size_t>(MaxLength)) {
     refused_ = true;
     refusedAt_ = GetTickCount();
     return;

@@ -42,7 +42,7 @@ class TEdit : public TObject {
  public:
   explicit TEdit(TForm* owner);
   int Left = 0, Top = 0, Width = 121, Height = 21;
-  int MaxLength = 0;  // characters; 0 = no limit
+  int MaxLength = 0;  // code page 932 bytes; 0 = no limit
   TColor Color = clWhite;
   TColor FontColor = clBlack;
   int FontPixels = 21;

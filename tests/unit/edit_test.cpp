@@ -81,26 +81,37 @@ TEST_F(EditField, TakesOnlyCharactersCodePage932CanHoldAndShowsTheRefusal) {
   }
 }
 
-TEST_F(EditField, LimitCountsCharactersNotBytes) {
-  Open();
-  os->Type("一二三四五六七八九十abcde", os->now);
-  Pump();
-  EXPECT_EQ(Field().Text().size(), 25u);
-  os->Type("ｱ", os->now);
-  Pump();
-  EXPECT_EQ(platform::Cp932CharCount(Field().Text()), 16);
-  EXPECT_FALSE(Field().Refusing());
-  os->Type("z", os->now);
-  os->Type("字", os->now);
-  Pump();
-  EXPECT_EQ(TextUtf8(), "一二三四五六七八九十abcdeｱ");
-  EXPECT_TRUE(Field().Refusing());
+// 16 bytes of code page 932: 8 kanji or 16 letters, and a double-byte character is never cut.
+TEST_F(EditField, LimitCountsCodePage932Bytes) {
+  struct Case {
+    std::string typed, text;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"abcdefghijklmnop", "abcdefghijklmnop", false},
+      {"abcdefghijklmnopq", "abcdefghijklmnop", true},
+      {"一二三四五六七八", "一二三四五六七八", false},
+      {"一二三四五六七八九", "一二三四五六七八", true},
+      {"abcdefghijklmnoｱ", "abcdefghijklmnoｱ", false},   // half-width kana take one byte
+      {"abcdefghijklmno字", "abcdefghijklmno", true},    // one byte left: no half kanji
+      {"abcdefghijklmno字z", "abcdefghijklmnoz", true},  // what fits after still goes in
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Open();
+    os->Type(c.typed, os->now);
+    Pump();
+    EXPECT_EQ(TextUtf8(), c.text);
+    EXPECT_EQ(Field().Refusing(), c.refused);
+    os->now += 600;
+  }
   // Room again after a deletion, in the middle too.
+  Open("一二三四五六七八");
   os->PressKey(Key::Home, os->now);
   os->PressKey(Key::Delete, os->now);
   os->Type("字", os->now);
   Pump();
-  EXPECT_EQ(TextUtf8(), "字二三四五六七八九十abcdeｱ");
+  EXPECT_EQ(TextUtf8(), "字二三四五六七八");
 }
 
 TEST_F(EditField, EditingKeysStepOverWholeCharacters) {
