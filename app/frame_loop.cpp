@@ -103,11 +103,12 @@ void TForm1::PresentFrame() {
 }
 
 void TForm1::WaitFrame(std::uint32_t deadline) {
-  // Same deadlines as a spinning wait, but asleep until an event or the deadline.
-  while (GetTickCount() < deadline) {
+  // Same deadlines as a spinning wait, but asleep until an event or the deadline. Ticks
+  // compare by their signed difference, so a count that wraps mid-wait cannot hang it.
+  while (TickBefore(GetTickCount(), deadline)) {
     Application->ProcessMessages();
     std::uint32_t now = GetTickCount();
-    if (now < deadline) Application->WaitForMessage(deadline - now);
+    if (TickBefore(now, deadline)) Application->WaitForMessage(deadline - now);
   }
 }
 

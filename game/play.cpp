@@ -1,4 +1,6 @@
 // The play scene: the grid, the clock, and the judging of a click.
+#include <cstdint>
+
 #include "app/Unit1.h"
 #include "platform/system.h"
 
@@ -82,7 +84,7 @@ void TForm1::DrawPlay() {
   DrawScoreAndStage();
   // One second per frame at most, counted on from the old deadline: after a stall the clock
   // catches up a second a frame and keeps real time on average.
-  if (GetTickCount() >= nextSecondTick) {
+  if (!TickBefore(GetTickCount(), nextSecondTick)) {
     --timeLeft;
     nextSecondTick += 1000;
   }
@@ -150,7 +152,9 @@ void TForm1::PlayAllClearTune() {
   // The screen stands still while the tune plays. A player that never reports the end must
   // not hang the game, so the wait ends a little after the tune's own length.
   std::uint32_t length = MediaPlayer1.LengthMs();
-  std::uint32_t limit = length != 0 ? length + kTuneMarginMs : kUnknownTuneCapMs;
+  std::uint32_t limit = length == 0                           ? kUnknownTuneCapMs
+                        : length > UINT32_MAX - kTuneMarginMs ? UINT32_MAX
+                                                              : length + kTuneMarginMs;
   std::uint32_t start = GetTickCount();
   while (MediaPlayer1.Mode() != mpStopped && GetTickCount() - start < limit) {
     Os().Delay(kModePollMs);

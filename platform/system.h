@@ -12,6 +12,10 @@ namespace platform {
 
 // Milliseconds, unsigned 32-bit, wrapping.
 std::uint32_t GetTickCount();
+// Whether tick a comes before tick b, for ticks less than 2^31 ms apart, across the wrap.
+constexpr bool TickBefore(std::uint32_t a, std::uint32_t b) {
+  return static_cast<std::int32_t>(a - b) < 0;
+}
 // Calendar time in whole seconds.
 std::int64_t CalendarSeconds();
 

@@ -225,3 +225,32 @@ TEST_F(GameMusic, AnAllClearTuneThatCannotBeOpenedIsShownAndTheAllClearFollows) 
 }
 
 }  // namespace
+
+namespace {
+
+// A tune's length from its bytes: one track of one long step; a crafted tune may claim more
+// than 32 bits of milliseconds, which reads as the most they hold.
+TEST(TuneLength, ClaimsBeyondThirtyTwoBitsReadAsTheMost) {
+  auto smf = [](std::string division, std::string tempo, std::string step) {
+    std::string track = (tempo.empty() ? "" : std::string("\0\xFF\x51\x03", 4) + tempo) + step +
+                        std::string("\xFF\x2F\x00", 3);
+    std::string len = {0, 0, 0, static_cast<char>(track.size())};
+    return std::string("MThd\0\0\0\x06\0\0\0\x01", 12) + division + "MTrk" + len + track;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint32_t ms;
+  } cases[] = {
+      {"one quarter at 120 per minute", smf("\x01\xE0", "", "\x83\x60"), 500},
+      {"longest step, slowest tempo",
+       smf(std::string("\0\x01", 2), "\xFF\xFF\xFF", "\xFF\xFF\xFF\x7F"), 0xFFFFFFFFu},
+      {"longest step at 25 frames of one tick", smf("\xE7\x01", "", "\xFF\xFF\xFF\x7F"),
+       0xFFFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::MidiFileLengthMs(c.bytes), c.ms) << c.what;
+  }
+}
+
+}  // namespace

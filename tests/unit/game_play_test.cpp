@@ -199,6 +199,18 @@ TEST_F(GamePlay, AfterAStallTheClockCatchesUpOneSecondPerFrame) {
   }
 }
 
+// A stage armed just before the tick count wraps keeps whole seconds.
+TEST_F(GamePlay, ClockKeepsTimeAcrossTheTickWrap) {
+  os->CursorAway();
+  os->now = 0xFFFFFF00u;
+  form->timeLeft = 10;  // StartStage adds five
+  form->StartStage();
+  Frames(30);  // 990 ms
+  EXPECT_EQ(form->timeLeft, 15);
+  Frames(31);
+  EXPECT_EQ(form->timeLeft, 14);
+}
+
 TEST_F(GamePlay, TheFrameThatEmptiesTheClockShowsZeroAndEndsTheGameWithoutAClick) {
   // With the cursor on the odd cell: the game-over picture reveals it in black, never red.
   TPoint p = gametest::CellPoint(form->oddCell);

@@ -181,21 +181,28 @@ TEST_F(Shell, WaitFrameHandlesEventsUntilTheDeadline) {
   EXPECT_EQ(clicks, 1);
 }
 
-// Deadlines compare as unsigned numbers: one computed past the wrap ends at once.
+// Ticks compare by their signed difference: a deadline past the wrap is waited for, and a
+// clock that steps over the deadline and the wrap at once (a long handler) ends the wait.
 TEST_F(Shell, WaitFrameAcrossTheTickWrap) {
   CreateForm();
+  std::uint32_t handlerMs = 0;
+  form->Image1.OnClick = [&](platform::TObject*) { os->now += handlerMs; };
   struct {
     std::uint32_t now, deadline, endsAt;
+    std::uint32_t clickAt, handlerMs;  // a click handled that long, when handlerMs > 0
   } cases[] = {
-      {0xFFFFFFF0u, 0xFFFFFFF0u + 33, 0xFFFFFFF0u},  // wrapped deadline: no wait
-      {0xFFFFFF00u, 0xFFFFFFF0u, 0xFFFFFFF0u},       // below the wrap: waits it out
-      {5u, 38u, 38u},
-      {100u, 50u, 100u},  // already past
+      {0xFFFFFFF0u, 0xFFFFFFF0u + 33, 0x11u, 0, 0},  // deadline past the wrap
+      {0xFFFFFF00u, 0xFFFFFFF0u, 0xFFFFFFF0u, 0, 0},
+      {5u, 38u, 38u, 0, 0},
+      {100u, 50u, 100u, 0, 0},  // already past
+      {0xFFFFFFE0u, 0xFFFFFFF0u, 0xFFFFFFE5u + 100, 0xFFFFFFE5u, 100},
   };
   for (const auto& c : cases) {
     os->now = c.now;
+    handlerMs = c.handlerMs;
+    if (c.handlerMs) os->Click(10, 10, c.clickAt);
     form->WaitFrame(c.deadline);
-    EXPECT_EQ(os->now, c.endsAt) << c.now << " -> " << c.deadline;
+    EXPECT_EQ(os->now, c.endsAt) << std::hex << c.now << " -> " << c.deadline;
   }
 }
 
