@@ -26,8 +26,15 @@ constexpr std::size_t kLines = 29;
 
 // The file's bytes up to a NUL byte, which ends the text. False when it cannot be read.
 bool LoadBytes(const char* path, std::string& bytes) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Not blocking on open: a named pipe in the file's place would wait for a writer for ever.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Anything but a regular file is left alone, and reported when the save finds it.
+    close(fd);
+    return false;
+  }
   bytes.clear();
   char buf[4096];
   for (;;) {
@@ -59,8 +66,15 @@ std::string Describe(const std::string& path) {
   return path;
 }
 
+struct SaveFailure : Exception {
+  SaveFailure(const std::string& target, const std::string& why)
+      : Exception("Cannot save the ranking and settings to \"" + Describe(target) + "\": " + why),
+        cause(why) {}
+  std::string cause;
+};
+
 [[noreturn]] void Fail(const std::string& target, const std::string& cause) {
-  throw Exception("Cannot save the ranking and settings to \"" + Describe(target) + "\": " + cause);
+  throw SaveFailure(target, cause);
 }
 
 bool WriteAll(int fd, const std::string& data) {
@@ -179,13 +193,35 @@ void TForm1::WriteDataFile() {
   table.music = musicOn;
   table.screen = fullScreen;
   const std::string data = FormatDataTable(table);
+  // The defaults replace a file that did not read; its bytes stay beside it for the player.
+  // That copy is a courtesy: when it fails, the table is still saved and both are reported.
+  std::string keptAside;
   if (dataFileDamaged) {
-    // The defaults replace a file that did not read; its bytes stay beside it for the player.
+    dataFileDamaged = false;
     std::ifstream in(kFileName, std::ios::binary);
     std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || old.empty()) Fail(kFileName, "the unreadable file could not be kept aside");
-    ReplaceFile(kDamagedName, old);
-    dataFileDamaged = false;
+    std::string cause = !in.is_open() || in.bad() ? "it can no longer be read"
+                        : old.empty()             ? "it is empty now"
+                                                  : "";
+    if (cause.empty()) {
+      try {
+        ReplaceFile(kDamagedName, old);
+      } catch (const SaveFailure& e) {
+        cause = e.cause;
+      }
+    }
+    if (!cause.empty()) {
+      keptAside = "The unreadable \"" + Describe(kFileName) + "\" could not be kept as \"" +
+                  Describe(kDamagedName) + "\": " + cause + ".";
+    }
   }
-  ReplaceFile(kFileName, data);
+  try {
+    ReplaceFile(kFileName, data);
+  } catch (const Exception& e) {
+    if (keptAside.empty()) throw;
+    throw Exception(keptAside + "\n" + e.what());
+  }
+  if (!keptAside.empty()) {
+    throw Exception(keptAside + "\nThe ranking and settings were saved in its place.");
+  }
 }

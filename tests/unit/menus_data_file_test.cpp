@@ -292,6 +292,27 @@ TEST_F(MenuDataFile, DamagedFileIsKeptAsideWhenTheDefaultsReplaceIt) {
   EXPECT_FALSE(FileExists("pekoto.dat.damaged"));
 }
 
+// Keeping the unreadable file aside is a courtesy: when it cannot be done the table is still
+// saved, and the one error box says what was not kept.
+TEST_F(MenuDataFile, DamagedCopyThatFailsStillSavesTheTable) {
+  enum Way { FolderInTheWayOfTheCopy, StoredFileGoneDuringTheRun };
+  for (Way way : {FolderInTheWayOfTheCopy, StoredFileGoneDuringTheRun}) {
+    SCOPED_TRACE(way);
+    std::filesystem::remove_all("pekoto.dat.damaged");
+    WriteFile("pekoto.dat", "no table here\r\n");
+    if (way == FolderInTheWayOfTheCopy) std::filesystem::create_directory("pekoto.dat.damaged");
+    if (form) app->DestroyMainForm();
+    os->errors.clear();
+    CreateForm();
+    if (way == StoredFileGoneDuringTheRun) std::filesystem::remove("pekoto.dat");
+    form->Close();
+    EXPECT_EQ(ReadFile("pekoto.dat"), JoinLines(kDefaults));
+    ASSERT_EQ(os->errors.size(), 1u);
+    EXPECT_NE(os->errors[0].find(workDir + "/pekoto.dat.damaged"), std::string::npos)
+        << os->errors[0];
+  }
+}
+
 TEST_F(MenuDataFile, AnyNameBytesReadAndWrittenBackUnchanged) {
   // Every byte but NUL, CR and LF, spread over the names and stage texts, with split
   // double-byte characters at the ends.
@@ -342,7 +363,7 @@ TEST_F(MenuDataFile, NothingIsWrittenWhenStartUpFailedBeforeTheRead) {
 }
 
 // Ways a save can fail; each must leave the stored file as it was and say why.
-enum class Failure { ReadOnlyFolder, ReadOnlyFile, FileSizeLimit, FolderInTheWay };
+enum class Failure { ReadOnlyFolder, ReadOnlyFile, FileSizeLimit, FolderInTheWay, NamedPipe };
 
 class MenuDataFileWriteFails : public MenuTest, public ::testing::WithParamInterface<Failure> {};
 
@@ -351,6 +372,8 @@ TEST_P(MenuDataFileWriteFails, ReportsAndKeepsTheOldFile) {
   const std::string old = JoinLines(With(kDefaults, {{1, "Old"}, {29, "1"}}));
   if (failure == Failure::FolderInTheWay) {
     std::filesystem::create_directories("pekoto.dat/inside");
+  } else if (failure == Failure::NamedPipe) {
+    ASSERT_EQ(mkfifo("pekoto.dat", 0600), 0);  // with no writer: reading it would block
   } else {
     WriteFile("pekoto.dat", old);
   }
@@ -385,6 +408,8 @@ TEST_P(MenuDataFileWriteFails, ReportsAndKeepsTheOldFile) {
   EXPECT_NE(os->errors[0].find(workDir + "/pekoto.dat"), std::string::npos) << os->errors[0];
   if (failure == Failure::FolderInTheWay) {
     EXPECT_TRUE(std::filesystem::is_directory("pekoto.dat/inside"));
+  } else if (failure == Failure::NamedPipe) {
+    EXPECT_TRUE(std::filesystem::is_fifo("pekoto.dat"));
   } else {
     EXPECT_EQ(ReadFile("pekoto.dat"), old);
     // The close still restores the display it switched.
@@ -395,13 +420,15 @@ TEST_P(MenuDataFileWriteFails, ReportsAndKeepsTheOldFile) {
 }
 
 std::string FailureName(const ::testing::TestParamInfo<Failure>& info) {
-  const char* names[] = {"ReadOnlyFolder", "ReadOnlyFile", "FileSizeLimit", "FolderInTheWay"};
+  const char* names[] = {"ReadOnlyFolder", "ReadOnlyFile", "FileSizeLimit", "FolderInTheWay",
+                         "NamedPipe"};
   return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Menu, MenuDataFileWriteFails,
                          ::testing::Values(Failure::ReadOnlyFolder, Failure::ReadOnlyFile,
-                                           Failure::FileSizeLimit, Failure::FolderInTheWay),
+                                           Failure::FileSizeLimit, Failure::FolderInTheWay,
+                                           Failure::NamedPipe),
                          FailureName);
 
 TEST(MenuNumber, WholeNumbersInTheAcceptedForms) {
