@@ -18,6 +18,15 @@ constexpr DefaultRow kDefaults[3][3] = {
     {{"ZAK教官", 1500, "15"}, {"砂男爵", 1000, "10"}, {"Pomu軍曹", 500, "5"}},
 };
 
+// The part of a stored text drawn from x that can reach the picture: every character is at
+// least a pixel wide, so the rest lies past the right edge. Keeps a huge hand-made line from
+// costing memory on its way to the screen; the table keeps the whole text.
+AnsiString Showable(const AnsiString& s, int x) {
+  std::size_t i = 0;
+  for (int room = 640 - x; i < s.size() && room > 0; --room) i += Cp932CharLen(s, i);
+  return i >= s.size() ? s : s.substr(0, i);
+}
+
 void OpenNameField(TEdit& edit) {
   edit.SetEnabled(true);
   edit.SetText("");
@@ -111,7 +120,7 @@ void TForm1::DrawRanking(int d) {
   for (int r = 0; r < 3; ++r) c.TextOut(50, rowY[r], places[r]);
 
   c.TextOut(150, 200, "Name");
-  for (int r = 0; r < 3; ++r) c.TextOut(150, rowY[r], rankName[d][r]);
+  for (int r = 0; r < 3; ++r) c.TextOut(150, rowY[r], Showable(rankName[d][r], 150));
 
   // Leading zeros are for display only; the table keeps the plain values.
   c.TextOut(350, 200, "Score");
@@ -125,6 +134,6 @@ void TForm1::DrawRanking(int d) {
   for (int r = 0; r < 3; ++r) {
     AnsiString s = rankStage[d][r];
     if (s.size() < 2) s.insert(0, "0");
-    c.TextOut(500, rowY[r], s);
+    c.TextOut(500, rowY[r], Showable(s, 500));
   }
 }

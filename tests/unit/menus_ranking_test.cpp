@@ -1,4 +1,6 @@
 // The ranking: entering a finished game, name entry, the screens and a close during entry.
+#include <sys/resource.h>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -224,6 +226,46 @@ TEST_F(MenuRanking, ScreensShowPaddingForDisplayOnly) {
   form->DrawRankIn();
   EXPECT_TRUE(SamePicture(
       *backBuffer, {{0, 0, 90, clAqua, "ランクイン"}, {100, 300, 20, clWhite, "SCORE : 1500"}}));
+}
+
+// A hand-made line of 300,000 characters draws as much of it as the picture shows, at no
+// great cost in memory, and goes back to the file whole.
+TEST_F(MenuRanking, HugeStoredTextsDrawWhatShowsAndAreKeptWhole) {
+  std::string name, stage(300000, '9');
+  for (int i = 0; i < 300000; ++i) name += "\x8E\x9A";  // 字
+  CreateForm();
+  form->rankName[1][0] = name;
+  form->rankStage[1][0] = stage;
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  BlackOut(*backBuffer);
+  form->DrawRanking(1);
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "kilobytes more at the peak";
+
+  std::string shownName;
+  for (int i = 0; i < 40; ++i) shownName += "字";  // more than the 490 pixels left of it
+  std::vector<Text> expected = {{0, 0, 45, clAqua, "ランキング「鬼簡」"},
+                                {50, 266, 20, clWhite, "1st"},
+                                {50, 332, 20, clWhite, "2nd"},
+                                {50, 398, 20, clWhite, "3rd"},
+                                {150, 200, 20, clWhite, "Name"},
+                                {150, 266, 20, clWhite, shownName},
+                                {150, 332, 20, clWhite, "Tenpel"},
+                                {150, 398, 20, clWhite, "Rik"},
+                                {350, 200, 20, clWhite, "Score"},
+                                {350, 266, 20, clWhite, "0001500"},
+                                {350, 332, 20, clWhite, "0001000"},
+                                {350, 398, 20, clWhite, "0000500"},
+                                {500, 200, 20, clWhite, "Stage"},
+                                {500, 266, 20, clWhite, std::string(40, '9')},
+                                {500, 332, 20, clWhite, "10"},
+                                {500, 398, 20, clWhite, "05"}};
+  EXPECT_TRUE(SamePicture(*backBuffer, expected));
+
+  form->Close();
+  const std::string first = name + "\r\n1500\r\n" + stage + "\r\n";
+  EXPECT_EQ(ReadFile("pekoto.dat").substr(0, first.size()), first);
 }
 
 TEST_F(MenuRanking, CloseDuringNameEntrySavesTheEntryWithTheOldName) {
