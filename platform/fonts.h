@@ -13,6 +13,9 @@ class TBitmap;
 class FontEngine {
  public:
   virtual ~FontEngine() = default;
+  // Throws, naming the face and where it comes from, when a face the game draws with is not
+  // installed.
+  virtual void CheckFaces() {}
   // fixedPitch picks the fixed-pitch face (the name field) over the proportional one.
   virtual int LineHeight(bool fixedPitch, int pixels) = 0;
   virtual int TextWidth(bool fixedPitch, int pixels, const std::string& utf8) = 0;

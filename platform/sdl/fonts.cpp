@@ -14,6 +14,11 @@ namespace platform {
 
 namespace {
 
+constexpr const char* kProportionalFace = "IPAPGothic";
+constexpr const char* kFixedFace = "IPAGothic";
+
+// The file of the face named family. Fontconfig always offers some face; one of another
+// family would show every kanji as an empty box, so that counts as missing.
 std::string FindFace(const char* family) {
   // Fontconfig is only asked for two file names; its data goes again at exit.
   static bool ready = FcInit() && std::atexit(FcFini) == 0;
@@ -25,10 +30,14 @@ std::string FindFace(const char* family) {
   FcResult result;
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
   if (match) {
-    FcChar8* file = nullptr;
+    bool same = false;
     FcChar8* found = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch &&
-        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+    for (int i = 0; !same && FcPatternGetString(match, FC_FAMILY, i, &found) == FcResultMatch;
+         ++i) {
+      same = FcStrCmpIgnoreCase(found, reinterpret_cast<const FcChar8*>(family)) == 0;
+    }
+    FcChar8* file = nullptr;
+    if (same && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
       path = reinterpret_cast<const char*>(file);
     }
     FcPatternDestroy(match);
@@ -36,14 +45,15 @@ std::string FindFace(const char* family) {
   FcPatternDestroy(pattern);
   if (path.empty()) {
     throw Exception(std::string("The font \"") + family +
-                    "\" was not found (Debian package fonts-ipafont-gothic)");
+                    "\" is not installed, so the game cannot show its text.\n"
+                    "It comes with the Debian package fonts-ipafont-gothic.");
   }
   return path;
 }
 
 const std::string& FacePath(bool fixedPitch) {
-  static const std::string proportional = FindFace("IPAPGothic");
-  static const std::string fixed = FindFace("IPAGothic");
+  static const std::string proportional = FindFace(kProportionalFace);
+  static const std::string fixed = FindFace(kFixedFace);
   return fixedPitch ? fixed : proportional;
 }
 
@@ -114,6 +124,10 @@ SDL_Surface* RenderedText(bool fixedPitch, int pixels, TColor color, const std::
 
 class TtfFontEngine : public FontEngine {
  public:
+  // Looks afresh each time, in fontconfig's current configuration.
+  void CheckFaces() override {
+    for (const char* family : {kProportionalFace, kFixedFace}) FindFace(family);
+  }
   int LineHeight(bool fixedPitch, int pixels) override {
     return TTF_FontHeight(FontFor(fixedPitch, pixels));
   }
