@@ -6,14 +6,19 @@
 #include "platform/backend.h"
 #include "platform/instance_lock.h"
 
+namespace {
+constexpr int kNoDisplayExitCode = 2;
+}  // namespace
+
 int main() {
   platform::NamedLock guard;
   if (!guard.Acquire("kiwamero")) return 1;
   try {
     platform::SetBackend(platform::CreateSdlBackend());
   } catch (const std::exception& e) {
+    // No window system: 1 would say another copy runs.
     std::fprintf(stderr, "見極王: %s\n", e.what());
-    return 1;
+    return kNoDisplayExitCode;
   }
   int code = RunApplication();
   guard.Release();

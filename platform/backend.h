@@ -109,7 +109,8 @@ class Backend {
   // Clock: unsigned 32-bit milliseconds that wrap; calendar seconds.
   virtual std::uint32_t Ticks() = 0;
   virtual std::int64_t CalendarSeconds() = 0;
-  // Blocks without handling anything (used only where the game must not handle input).
+  // Blocks without handling input (used only where the game must not handle it); the window
+  // system's own traffic (pings, exposure) is still answered meanwhile.
   virtual void Delay(std::uint32_t ms) = 0;
 
   // Input queue.
@@ -150,7 +151,8 @@ class Backend {
   // Error box with a stop icon; returns when dismissed.
   virtual void ShowError(const std::string& titleUtf8, const std::string& messageUtf8) = 0;
 
-  // Sound: one WAVE file from memory, asynchronous or until its end. False when unplayable.
+  // Sound: one WAVE file from memory, asynchronous or until its end (waited for as Delay
+  // waits). False when unplayable.
   virtual bool PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
                         bool sync) = 0;
   virtual std::unique_ptr<MidiDevice> CreateMidiDevice() = 0;

@@ -233,7 +233,7 @@ bool Audio::Ready() {
 }
 
 bool Audio::PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
-                     bool sync) {
+                     bool sync, const std::function<void()>& idle) {
   if (!data || !size || !Ready()) return false;
   auto it = chunks_.find(name);
   if (it != chunks_.end() && (it->second.data != data || it->second.size != size)) {
@@ -261,7 +261,10 @@ bool Audio::PlayWave(const std::string& name, const unsigned char* data, std::si
                           : 0;
     // A stalled device must not hang the game: give up well after the effect's length.
     Uint32 deadline = SDL_GetTicks() + lengthMs + 2000;
-    while (Mix_Playing(channel) && !SDL_TICKS_PASSED(SDL_GetTicks(), deadline)) SDL_Delay(2);
+    while (Mix_Playing(channel) && !SDL_TICKS_PASSED(SDL_GetTicks(), deadline)) {
+      if (idle) idle();
+      SDL_Delay(2);
+    }
     if (Mix_Playing(channel)) Mix_HaltChannel(channel);
   }
   return true;

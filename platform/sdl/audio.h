@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,7 +32,9 @@ class Audio : public std::enable_shared_from_this<Audio> {
   const std::string& error() const { return error_; }
 
   // Plays a WAVE file held in memory on a free channel; sync waits for its end.
-  bool PlayWave(const std::string& name, const unsigned char* data, std::size_t size, bool sync);
+  // A synchronous effect calls idle every few milliseconds until its end.
+  bool PlayWave(const std::string& name, const unsigned char* data, std::size_t size, bool sync,
+                const std::function<void()>& idle = {});
   std::unique_ptr<MidiDevice> CreateMidiDevice();
 
  private:

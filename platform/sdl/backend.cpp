@@ -23,6 +23,7 @@
 #include "platform/scaler.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/fonts.h"
+#include "platform/sdl/frame.h"
 #include "platform/sdl/geometry.h"
 #include "platform/types.h"
 
@@ -32,6 +33,10 @@ namespace {
 
 constexpr int kSwitchedW = 640, kSwitchedH = 480;
 constexpr int kMaxRects = 8;  // rectangles per update of the window surface
+// How often a wait that handles no input answers the window system: well within a frame.
+constexpr Uint32 kAnswerEveryMs = 10;
+// How long start-up waits for the window manager to say what frame it will draw.
+constexpr unsigned kFrameAnswerMs = 500;
 
 class SdlBackend : public Backend {
  public:
@@ -58,6 +63,10 @@ class SdlBackend : public Backend {
     padsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     // SDL starts with text input on, which would open input-method windows at start.
     SDL_StopTextInput();
+    // Files or text dragged onto the window mean nothing to the game.
+    for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE}) {
+      SDL_EventState(type, SDL_DISABLE);
+    }
     // The player may resize the window; the picture follows, enlarged evenly.
     window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kSwitchedW,
                                kSwitchedH, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
@@ -68,6 +77,10 @@ class SdlBackend : public Backend {
     }
     desktopScale_ = DesktopScale();
     SDL_SetWindowMinimumSize(window_, kSwitchedW, kSwitchedH);
+    // Under a window manager the frame is asked for now, before the game centres the window:
+    // once shown, the window is the player's to move.
+    std::array<int, 4> frame{};
+    if (sdl::AskFrameExtents(window_, frame, kFrameAnswerMs)) frame_ = frame;
     audio_ = sdl::Audio::Create();
   }
 
@@ -83,7 +96,15 @@ class SdlBackend : public Backend {
 
   std::uint32_t Ticks() override { return SDL_GetTicks(); }
   std::int64_t CalendarSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
-  void Delay(std::uint32_t ms) override { SDL_Delay(ms); }
+  void Delay(std::uint32_t ms) override {
+    Uint32 end = SDL_GetTicks() + ms;
+    for (;;) {
+      AnswerWindowSystem();
+      Uint32 now = SDL_GetTicks();
+      if (SDL_TICKS_PASSED(now, end)) return;
+      SDL_Delay(std::min<Uint32>(end - now, kAnswerEveryMs));
+    }
+  }
 
   bool PollEvent(Event& ev) override {
     SDL_Event e;
@@ -366,7 +387,12 @@ class SdlBackend : public Backend {
 
   bool PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
                 bool sync) override {
-    return audio_->PlayWave(name, data, size, sync);
+    Uint32 answered = SDL_GetTicks();
+    return audio_->PlayWave(name, data, size, sync, [this, &answered] {
+      if (!SDL_TICKS_PASSED(SDL_GetTicks(), answered + kAnswerEveryMs)) return;
+      answered = SDL_GetTicks();
+      AnswerWindowSystem();
+    });
   }
 
   std::unique_ptr<MidiDevice> CreateMidiDevice() override { return audio_->CreateMidiDevice(); }
@@ -386,6 +412,29 @@ class SdlBackend : public Backend {
   }
 
  private:
+  // Inside a wait that handles no input: SDL's reading of the display answers the window
+  // manager's pings itself; an exposed window gets its last picture again at once. Everything
+  // else, input above all, stays queued in order for when the game handles input again.
+  void AnswerWindowSystem() {
+    SDL_PumpEvents();
+    bool exposed = false;
+    SDL_FilterEvents(
+        [](void* flag, SDL_Event* e) -> int {
+          if (e->type != SDL_WINDOWEVENT || e->window.event != SDL_WINDOWEVENT_EXPOSED) return 1;
+          *static_cast<bool*>(flag) = true;
+          return 0;
+        },
+        &exposed);
+    if (!exposed) return;
+    // The window surface still holds the last picture; a surface SDL must make anew (the
+    // size changed) waits for the next Present.
+    SDL_Surface* shown = SDL_GetWindowSurface(window_);
+    if (shown && shown == lastSurface_ && shown->w == lastW_ && shown->h == lastH_) {
+      SDL_UpdateWindowSurface(window_);
+    }
+    repaintAll_ = true;
+  }
+
   // SDL places the client area: it moves the window to the position less the frame it knows
   // of, and the window manager puts the frame's corner there. Adding the same frame, even
   // one SDL has not caught up with yet (just after the border changed), puts the frame's
@@ -629,6 +678,10 @@ class SdlBackend : public Backend {
         ev.text = e.edit.text;
         ev.cursor = e.edit.start;
         return true;
+      case SDL_DROPFILE:
+      case SDL_DROPTEXT:
+        SDL_free(e.drop.file);  // owned by whoever takes the event
+        return false;
 #if SDL_VERSION_ATLEAST(2, 0, 22)
       case SDL_TEXTEDITING_EXT:
         ev.type = Event::TextEditing;

@@ -57,6 +57,22 @@ TEST_F(RealWindowTest, DoorsCloseThenAPlayerReadingTheScreenClearsThreeStages) {
   EXPECT_TRUE(g.process().Running());
 }
 
+// The correct answer's sound plays to its end and input waits meanwhile, but the window
+// system is answered at once: a window manager's ping gets its reply within a few frames.
+TEST_F(RealWindowTest, PingDuringTheCorrectSoundIsAnsweredAtOnce) {
+  Game& g = LaunchShown();
+  Picture stage = StartEasyGame(g).firstStage;
+  ASSERT_FALSE(stage.Empty()) << "no grey grid after the doors";
+  int odd = FindOddCell(stage);
+  ASSERT_GE(odd, 0);
+  ASSERT_TRUE(ClickCell(g, odd));
+  SleepMs(300);  // well inside the sound, which lasts about a second
+  long long ms = x_.PingMs(g.window(), 3000);
+  EXPECT_GE(ms, 0) << "the ping was never answered";
+  EXPECT_LT(ms, 150) << "the ping waited for the sound";
+  EXPECT_FALSE(WaitNextStage(g, stage, 5000).Empty()) << "the next stage did not follow";
+}
+
 // A game that beats the default 3rd place opens the lime name field; the typed name reaches
 // the file at the place the score earns, and the places below move down.
 TEST_F(RealWindowTest, RankedNameTypedInTheFieldIsSaved) {

@@ -39,24 +39,6 @@ std::vector<bool> Shape(const Picture& p, int i) {
   return s;
 }
 
-// The pointer stays where it clicked until the click has shown its effect: a frame drawn
-// between the press and the release reads the pointer afresh, and one moved away at once would
-// take the hover, and so the click, with it.
-
-// The first frame of the stage after the one shown in previous, with the pointer at rest.
-Picture WaitNextStage(Game& g, const Picture& previous, int timeoutMs) {
-  Picture next = g.WaitShot(
-      [&](const Picture& p) { return IsGrid(p) && p.Differences(previous, kStageText) > 0; },
-      timeoutMs);
-  if (next.Empty()) return next;
-  g.Move(kRestX, kRestY);
-  return g.WaitShot(
-      [&](const Picture& p) {
-        return IsGrid(p) && NoHighlight(p) && p.Differences(next, kStageText) == 0;
-      },
-      2000);
-}
-
 // Frame k (1 to 9) of the doors closing: the top-left quarter, sliding in from the corner,
 // stands at (-320 + 32k, -240 + 24k) while the middle of the screen is still open.
 bool DoorsHalfway(const Picture& p, const Picture& doors) {
@@ -72,6 +54,23 @@ bool DoorsHalfway(const Picture& p, const Picture& doors) {
 }
 
 }  // namespace
+
+// The pointer stays where it clicked until the click has shown its effect: a frame drawn
+// between the press and the release reads the pointer afresh, and one moved away at once would
+// take the hover, and so the click, with it.
+// The first frame of the stage after the one shown in previous, with the pointer at rest.
+Picture WaitNextStage(Game& g, const Picture& previous, int timeoutMs) {
+  Picture next = g.WaitShot(
+      [&](const Picture& p) { return IsGrid(p) && p.Differences(previous, kStageText) > 0; },
+      timeoutMs);
+  if (next.Empty()) return next;
+  g.Move(kRestX, kRestY);
+  return g.WaitShot(
+      [&](const Picture& p) {
+        return IsGrid(p) && NoHighlight(p) && p.Differences(next, kStageText) == 0;
+      },
+      2000);
+}
 
 bool EntryOnRed(const Picture& p, int y) {
   return p.Count(TitleRow(y), kRed) >= 300;

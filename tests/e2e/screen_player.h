@@ -32,6 +32,10 @@ struct GameStart {
 // From the title: picks "鬼簡" and watches the doors until the first stage shows.
 GameStart StartEasyGame(Game& g);
 
+// The first frame of the stage after the one shown in previous, with the pointer at rest;
+// empty when none follows in time.
+Picture WaitNextStage(Game& g, const Picture& previous, int timeoutMs);
+
 // Finds and clicks the odd cell of n stages in a row; returns the last stage screen seen.
 // Stops early when a stage cannot be read or does not follow.
 int ClearStages(Game& g, Picture stage, int n, Picture& last);

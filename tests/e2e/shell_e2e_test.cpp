@@ -115,6 +115,34 @@ TEST_F(RealWindowTest, StoredFullScreenCoversTheScreenScaled) {
   EXPECT_EQ(ReadFile(DataPath()), JoinCrLf(lines));
 }
 
+// Under a window manager the first window stands centred as a whole, frame and all.
+TEST_F(RealWindowTest, FirstWindowIsCentredWithItsFrameUnderAWindowManager) {
+  std::string error;
+  if (!x_.StartWindowManager(error)) GTEST_SKIP() << error;
+  Game& g = LaunchShown();
+  int l = 0, t = 0, r = 0, b = 0;
+  ASSERT_TRUE(WaitUntil([&] { return x_.FrameExtents(g.window(), l, t, r, b); }, 3000))
+      << "the window manager drew no frame";
+  EXPECT_GT(t, 0);
+  SleepMs(300);  // any late move would have happened by now
+  Rect client;
+  ASSERT_TRUE(x_.Geometry(g.window(), client));
+  EXPECT_EQ(client.x - l, (1024 - (640 + l + r)) / 2)
+      << "frame " << l << " " << t << " " << r << " " << b;
+  EXPECT_EQ(client.y - t, (768 - (480 + t + b)) / 2)
+      << "frame " << l << " " << t << " " << r << " " << b;
+}
+
+// Without a display there is nothing to show: the exit code is not the one that says another
+// copy runs.
+TEST_F(RealWindowTest, StartWithoutADisplayEndsWithCode2) {
+  Game& g = Launch(MIKIWAME_EXE, {{"DISPLAY", ":59999"}});
+  std::optional<int> code = g.process().WaitExit(10000);
+  ASSERT_TRUE(code.has_value()) << "the program still runs without a display";
+  EXPECT_EQ(*code, 2);
+  EXPECT_FALSE(FileExists(DataPath()));
+}
+
 // A display that goes away ends the game; it must not linger, let alone spin.
 TEST_F(RealWindowTest, LostDisplayEndsTheGame) {
   Game& g = LaunchShown();

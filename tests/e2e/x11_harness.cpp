@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -278,6 +279,7 @@ XServer::~XServer() {
 }
 
 void XServer::Stop() {
+  manager_.Kill();
   if (dpy_) XCloseDisplay(dpy_);
   dpy_ = nullptr;
   server_.Kill();
@@ -365,6 +367,113 @@ std::vector<Window> XServer::ViewableTopLevels() {
   }
   if (children) XFree(children);
   return out;
+}
+
+bool XServer::StartWindowManager(std::string& error) {
+  std::string openbox;
+  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+    if (access((std::string(dir) + "/openbox").c_str(), X_OK) == 0)
+      openbox = std::string(dir) + "/openbox";
+  }
+  if (openbox.empty()) {
+    error = "openbox is not installed (Debian package openbox)";
+    return false;
+  }
+  Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False);
+  if (!manager_.Start({openbox, "--sm-disable"}, {{"DISPLAY", name_}}, "")) {
+    error = "cannot start openbox";
+    return false;
+  }
+  bool ready = WaitUntil(
+      [&] {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        bool found =
+            XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), check, 0, 1, False, XA_WINDOW, &type,
+                               &format, &items, &after, &data) == Success &&
+            data && items == 1;
+        if (data) XFree(data);
+        return found;
+      },
+      10000, 20);
+  if (!ready) error = "openbox did not start managing windows";
+  return ready;
+}
+
+std::vector<Window> XServer::ViewableWindows() {
+  std::vector<Window> out;
+  std::function<void(Window, int)> visit = [&](Window w, int depth) {
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy_, w, &root, &parent, &children, &n)) return;
+    for (unsigned int i = 0; i < n; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(dpy_, children[i], &a) && a.map_state == IsViewable) {
+        if (a.c_class == InputOutput) out.push_back(children[i]);
+        if (depth < 3) visit(children[i], depth + 1);
+      }
+    }
+    if (children) XFree(children);
+  };
+  visit(DefaultRootWindow(dpy_), 0);
+  return out;
+}
+
+bool XServer::FrameExtents(Window w, int& left, int& top, int& right, int& bottom) {
+  Atom extents = XInternAtom(dpy_, "_NET_FRAME_EXTENTS", False);
+  Atom type;
+  int format;
+  unsigned long items, after;
+  unsigned char* data = nullptr;
+  bool ok = XGetWindowProperty(dpy_, w, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items,
+                               &after, &data) == Success &&
+            data && items == 4 && format == 32;
+  if (ok) {
+    const long* v = reinterpret_cast<const long*>(data);
+    left = static_cast<int>(v[0]), right = static_cast<int>(v[1]);
+    top = static_cast<int>(v[2]), bottom = static_cast<int>(v[3]);
+  }
+  if (data) XFree(data);
+  return ok;
+}
+
+long long XServer::PingMs(Window w, int timeoutMs) {
+  // A connection of its own, so that the answer is not taken by anything else waiting here.
+  Display* d = XOpenDisplay(name_.c_str());
+  if (!d) return -1;
+  Window root = DefaultRootWindow(d);
+  XSelectInput(d, root, SubstructureNotifyMask);
+  Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+  Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+  XEvent ev;
+  std::memset(&ev, 0, sizeof ev);
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = protocols;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(ping);
+  ev.xclient.data.l[1] = 4242;  // the time stamp the answer must carry back
+  ev.xclient.data.l[2] = static_cast<long>(w);
+  long long start = NowMs();
+  XSendEvent(d, w, False, NoEventMask, &ev);
+  XFlush(d);
+  long long answered = -1;
+  while (answered < 0 && NowMs() - start < timeoutMs) {
+    while (XPending(d) > 0) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == ClientMessage && e.xclient.message_type == protocols &&
+          static_cast<Atom>(e.xclient.data.l[0]) == ping && e.xclient.data.l[1] == 4242 &&
+          static_cast<Window>(e.xclient.data.l[2]) == w) {
+        answered = NowMs() - start;
+      }
+    }
+    if (answered < 0) SleepMs(2);
+  }
+  XCloseDisplay(d);
+  return answered;
 }
 
 std::string XServer::WindowName(Window w) {
@@ -566,7 +675,7 @@ bool Game::Start(const std::map<std::string, std::string>& extraEnv) {
 WindowId Game::WaitWindow(int timeoutMs) {
   WaitUntil(
       [this] {
-        for (Window w : x_.ViewableTopLevels()) {
+        for (Window w : x_.ViewableWindows()) {
           Rect r;
           if (x_.WindowPid(w) == child_.pid() && x_.Geometry(w, r)) {
             window_ = w;

@@ -119,8 +119,18 @@ class XServer {
   const std::string& name() const { return name_; }  // ":N"
   _XDisplay* dpy() const { return dpy_; }            // for Xlib calls of a test's own
 
+  // Runs openbox on this server until Stop, and waits until it manages windows; false with
+  // a reason when it cannot.
+  bool StartWindowManager(std::string& error);
+
   // Mapped children of the root, bottom to top.
   std::vector<WindowId> ViewableTopLevels();
+  // Mapped windows at any depth: a window manager puts the clients inside frames of its own.
+  std::vector<WindowId> ViewableWindows();
+  // The frame a window manager drew around w (_NET_FRAME_EXTENTS); false when there is none.
+  bool FrameExtents(WindowId w, int& left, int& top, int& right, int& bottom);
+  // Sends w a window manager's ping; milliseconds until its owner answered, -1 after timeoutMs.
+  long long PingMs(WindowId w, int timeoutMs);
   std::string WindowName(WindowId w);  // UTF-8, from _NET_WM_NAME or WM_NAME
   pid_t WindowPid(WindowId w);         // from _NET_WM_PID, -1 when unset
   bool Geometry(WindowId w, Rect& r);  // position on the root and size of the window
@@ -145,6 +155,7 @@ class XServer {
   void KeyStroke(unsigned int keycode);
 
   Child server_;
+  Child manager_;  // declared after the server: it ends first
   _XDisplay* dpy_ = nullptr;
   std::string name_;
 };

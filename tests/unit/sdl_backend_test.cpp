@@ -616,6 +616,49 @@ TEST_F(SdlWindow, AGameControllerPluggedInPressedAndPulled) {
   SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
 }
 
+// A wait that handles no input reads the window system (an exposure is answered there and
+// then) but leaves the input and the close request queued, in order, as they came.
+TEST_F(SdlWindow, WaitHandlingNoInputKeepsTheInputQueuedInOrder) {
+  platform::TBitmap picture;
+  picture.SetWidth(640);
+  picture.SetHeight(480);
+  os->Present(picture);
+  SDL_Event e{};
+  PushButton(SDL_MOUSEBUTTONDOWN, 5, 5);
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  e.window.windowID = SDL_GetWindowID(window);
+  Push(e);
+  PushKey(SDLK_RETURN, 0);
+  PushButton(SDL_MOUSEBUTTONUP, 5, 5);
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  Push(e);
+
+  Uint32 start = SDL_GetTicks();
+  os->Delay(60);
+  EXPECT_GE(SDL_GetTicks() - start, 60u);
+
+  std::vector<Event::Type> left;
+  Event ev;
+  for (int round = 0; round < 2; ++round) {
+    while (os->PollEvent(ev)) left.push_back(ev.type);
+  }
+  EXPECT_EQ(left, (std::vector<Event::Type>{Event::MouseDown, Event::KeyDown, Event::MouseUp,
+                                            Event::CloseRequest}));
+}
+
+// Nothing dragged onto the window reaches the game or stays behind in memory.
+TEST_F(SdlWindow, DroppedFilesAreIgnored) {
+  for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT}) {
+    SDL_Event e{};
+    e.type = type;
+    e.drop.file = SDL_strdup("/tmp/dropped");
+    e.drop.windowID = SDL_GetWindowID(window);
+    if (SDL_PushEvent(&e) != 1) SDL_free(e.drop.file);
+  }
+  EXPECT_EQ(Next().type, Event::None);
+}
+
 TEST_F(SdlWindow, TextCloseAndTheQueue) {
   os->StartTextInput(50, 200, 121, 21);
   SDL_Event e{};
