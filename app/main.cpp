@@ -1,6 +1,7 @@
-// Program entry: one instance per user, then the application on the SDL platform.
+// Program entry: one instance per user and display, then the application on the SDL platform.
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "app/program.h"
 #include "platform/backend.h"
@@ -12,7 +13,7 @@ constexpr int kNoDisplayExitCode = 2;
 
 int main() {
   platform::NamedLock guard;
-  if (!guard.Acquire("kiwamero")) return 1;
+  if (!guard.Acquire("kiwamero@" + platform::DisplaySession())) return 1;
   try {
     platform::SetBackend(platform::CreateSdlBackend());
   } catch (const std::exception& e) {

@@ -18,16 +18,13 @@ namespace platform {
 
 namespace {
 
-// $XDG_RUNTIME_DIR only when it is what it should be: our own directory that nobody else may
-// write into. Otherwise another user could plant the lock file.
-bool PrivateRuntimeDir(std::string& dir) {
-  const char* env = std::getenv("XDG_RUNTIME_DIR");
-  if (!env || env[0] != '/') return false;
+// The runtime folder only when it is what it should be: our own directory that nobody else
+// may write into. Otherwise another user could plant the lock file.
+bool PrivateDir(const std::string& dir) {
   struct stat st;
-  if (stat(env, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  if (st.st_uid != getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
-  dir = env;
-  return true;
+  if (dir.empty() || dir[0] != '/') return false;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return st.st_uid == getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::string FileSafe(const std::string& name) {
@@ -75,11 +72,31 @@ NamedLock::~NamedLock() {
   Release();
 }
 
+std::string DisplaySession() {
+  const char* x = std::getenv("DISPLAY");
+  if (x && *x) {
+    // ":0", ":0.0" and "unix:0" are one server; the screen number does not matter.
+    std::string d = x;
+    if (d.compare(0, 5, "unix:") == 0) d.erase(0, 4);
+    std::size_t colon = d.rfind(':');
+    std::size_t dot = d.find('.', colon == std::string::npos ? 0 : colon);
+    if (dot != std::string::npos) d.erase(dot);
+    return d;
+  }
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  if (w && *w) return std::string("wayland:") + w;
+  return "";
+}
+
 bool NamedLock::Acquire(const std::string& name) {
+  // Never $XDG_RUNTIME_DIR: copies started with and without it must meet at one lock.
+  return Acquire(name, "/run/user/" + std::to_string(getuid()));
+}
+
+bool NamedLock::Acquire(const std::string& name, const std::string& runtimeDir) {
   Release();
-  std::string dir;
   int fd = -1;
-  if (PrivateRuntimeDir(dir)) fd = LockFile(dir + "/" + FileSafe(name) + ".lock");
+  if (PrivateDir(runtimeDir)) fd = LockFile(runtimeDir + "/" + FileSafe(name) + ".lock");
   if (fd == -2) return false;
   if (fd < 0) fd = LockSocket(name);
   if (fd < 0) return false;

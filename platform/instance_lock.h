@@ -5,6 +5,10 @@
 
 namespace platform {
 
+// The display session a copy of the game shows on, as the environment names it (":0" for
+// DISPLAY=:0.0); "" when there is none. Two copies on one display are one session.
+std::string DisplaySession();
+
 class NamedLock {
  public:
   NamedLock() = default;
@@ -12,7 +16,11 @@ class NamedLock {
   NamedLock(const NamedLock&) = delete;
   NamedLock& operator=(const NamedLock&) = delete;
   // False when another process holds the lock of that name, or it cannot be made at all.
+  // The lock is found from the user id alone: a file in the user's runtime folder
+  // (/run/user/<uid>) when that is private, else a name in the abstract socket space.
   bool Acquire(const std::string& name);
+  // The same with the runtime folder given; "" for the socket alone.
+  bool Acquire(const std::string& name, const std::string& runtimeDir);
   void Release();
 
  private:

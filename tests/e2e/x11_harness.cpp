@@ -663,7 +663,8 @@ bool Game::Start(const std::map<std::string, std::string>& extraEnv) {
       {"DISPLAY", x_.name()},
       {"SDL_AUDIODRIVER", "dummy"},
       {"SDL_VIDEODRIVER", "x11"},
-      // The single-instance lock lives here: runs of the tests never meet a player's game.
+      // A runtime folder of the test's own, for whatever the libraries keep there. The
+      // single-instance lock is per display, so runs of the tests never meet a player's game.
       {"XDG_RUNTIME_DIR", runtimeDir_},
       {"WAYLAND_DISPLAY", "\x01unset"},
       {"XMODIFIERS", "\x01unset"},

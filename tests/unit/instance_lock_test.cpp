@@ -26,10 +26,10 @@ int InChild(const std::function<int()>& f) {
   return WEXITSTATUS(status);
 }
 
-int TryInChild(const std::string& name) {
+int TryInChild(const std::string& name, const std::string& dir) {
   return InChild([&] {
     platform::NamedLock lock;
-    return lock.Acquire(name) ? 1 : 0;
+    return lock.Acquire(name, dir) ? 1 : 0;
   });
 }
 
@@ -54,43 +54,35 @@ class NamedLockTest : public ::testing::TestWithParam<RuntimeDir> {
   void SetUp() override {
     static int serial = 0;
     name_ = "mikiwame-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old, hadSaved_ = true;
     dir_ = fs::path(::testing::TempDir()) / name_;
     fs::create_directories(dir_);
     switch (GetParam()) {
       case RuntimeDir::Private:
         chmod(dir_.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+        runtime_ = dir_;
         break;
       case RuntimeDir::Unset:
-        unsetenv("XDG_RUNTIME_DIR");
         break;
       case RuntimeDir::WorldWritable:  // as /tmp is: anybody could have planted the file
         chmod(dir_.c_str(), 01777);
-        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+        runtime_ = dir_;
         break;
     }
   }
   void TearDown() override {
-    if (hadSaved_) {
-      setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
-    } else {
-      unsetenv("XDG_RUNTIME_DIR");
-    }
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
 
-  std::string name_, saved_;
-  bool hadSaved_ = false;
+  std::string name_, runtime_;
   fs::path dir_;
 };
 
 TEST_P(NamedLockTest, OneHolderAtATime) {
   platform::NamedLock first;
-  ASSERT_TRUE(first.Acquire(name_));
-  EXPECT_EQ(TryInChild(name_), 0);
-  EXPECT_EQ(TryInChild(name_ + "-other"), 1);  // other names are other locks
+  ASSERT_TRUE(first.Acquire(name_, runtime_));
+  EXPECT_EQ(TryInChild(name_, runtime_), 0);
+  EXPECT_EQ(TryInChild(name_ + "-other", runtime_), 1);  // other names are other locks
 
   if (GetParam() == RuntimeDir::Private) {
     struct stat st;
@@ -101,10 +93,10 @@ TEST_P(NamedLockTest, OneHolderAtATime) {
   }
 
   first.Release();
-  EXPECT_EQ(TryInChild(name_), 1);
+  EXPECT_EQ(TryInChild(name_, runtime_), 1);
   // And the same object can take it again.
-  EXPECT_TRUE(first.Acquire(name_));
-  EXPECT_EQ(TryInChild(name_), 0);
+  EXPECT_TRUE(first.Acquire(name_, runtime_));
+  EXPECT_EQ(TryInChild(name_, runtime_), 0);
 }
 
 TEST_P(NamedLockTest, DroppedWhenTheHolderDies) {
@@ -114,7 +106,7 @@ TEST_P(NamedLockTest, DroppedWhenTheHolderDies) {
   ASSERT_GE(holder, 0);
   if (holder == 0) {
     platform::NamedLock lock;
-    char ok = lock.Acquire(name_) ? 1 : 0;
+    char ok = lock.Acquire(name_, runtime_) ? 1 : 0;
     if (write(ready[1], &ok, 1) != 1) _exit(2);
     for (;;) pause();
   }
@@ -125,11 +117,61 @@ TEST_P(NamedLockTest, DroppedWhenTheHolderDies) {
   EXPECT_EQ(ok, 1);
 
   platform::NamedLock second;
-  EXPECT_FALSE(second.Acquire(name_));
+  EXPECT_FALSE(second.Acquire(name_, runtime_));
   kill(holder, SIGKILL);
   int status = 0;
   waitpid(holder, &status, 0);
-  EXPECT_TRUE(second.Acquire(name_));
+  EXPECT_TRUE(second.Acquire(name_, runtime_));
+}
+
+// A copy started from a shell without XDG_RUNTIME_DIR, or with another one, meets the copy
+// that holds the lock.
+TEST(NamedLock, TheEnvironmentsRuntimeFolderDoesNotSplitTheLock) {
+  const std::string name = "mikiwame-test-env-" + std::to_string(getpid());
+  const fs::path dir = fs::path(::testing::TempDir()) / name;
+  fs::create_directories(dir);
+  chmod(dir.c_str(), 0700);
+  std::string saved;
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  if (old) saved = old;
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  platform::NamedLock holder;
+  ASSERT_TRUE(holder.Acquire(name));
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(InChild([&] { return platform::NamedLock().Acquire(name) ? 1 : 0; }), 0);
+  holder.Release();
+  EXPECT_EQ(InChild([&] { return platform::NamedLock().Acquire(name) ? 1 : 0; }), 1);
+  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// The display names the session: screens of one server are one, other servers are others.
+TEST(NamedLock, DisplaySessionOfTheEnvironment) {
+  struct Case {
+    const char *display, *wayland, *session;
+  } cases[] = {
+      {":0", nullptr, ":0"},
+      {":0.1", nullptr, ":0"},
+      {"unix:0.0", nullptr, ":0"},
+      {":12", "wayland-0", ":12"},
+      {"host:10.0", nullptr, "host:10"},
+      {nullptr, "wayland-1", "wayland:wayland-1"},
+      {nullptr, nullptr, ""},
+  };
+  std::string savedX, savedW;
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  if (x) savedX = x;
+  if (w) savedW = w;
+  for (const Case& c : cases) {
+    c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
+    c.wayland ? setenv("WAYLAND_DISPLAY", c.wayland, 1) : unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(platform::DisplaySession(), c.session)
+        << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-");
+  }
+  x ? setenv("DISPLAY", savedX.c_str(), 1) : unsetenv("DISPLAY");
+  w ? setenv("WAYLAND_DISPLAY", savedW.c_str(), 1) : unsetenv("WAYLAND_DISPLAY");
 }
 
 INSTANTIATE_TEST_SUITE_P(Everywhere, NamedLockTest,
