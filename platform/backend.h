@@ -96,6 +96,9 @@ class MidiDevice {
   virtual bool Playing() = 0;
   virtual bool AtEnd() = 0;
   virtual void SetNotify(bool /*on*/) {}
+  // Playing time of the open tune where the device knows it (a rendered recording); 0 lets
+  // the player read it from the file.
+  virtual std::uint32_t LengthMs() { return 0; }
 };
 
 struct DisplayMode {

@@ -25,7 +25,8 @@ void TMediaPlayer::Open() {
   device_ = std::move(device);
   std::ifstream in(FileName, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  lengthMs_ = MidiFileLengthMs(bytes);
+  lengthMs_ = device_->LengthMs();
+  if (lengthMs_ == 0) lengthMs_ = MidiFileLengthMs(bytes);
 }
 
 void TMediaPlayer::RequireOpen(const char* what) {

@@ -1,0 +1,304 @@
+// The operating-system services in a browser page: the picture on a <canvas>, input from the
+// page's events, Web Audio, the Fullscreen API. The page's script (page.js) does the browser's
+// side; waits sleep through ASYNCIFY so the page keeps running while the game blocks.
+#include "platform/web/backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/web/fonts.h"
+
+// The page's side of each call, in page.js.
+EM_JS(double, mk_now, (), { return performance.now(); });
+EM_JS(int, mk_cursor, (), { return Mk.cursor(); });
+EM_JS(void, mk_present, (const std::uint8_t* rgba, int w, int h),
+      { Mk.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h); });
+EM_JS(void, mk_set_title, (const char* text), { Mk.setTitle(UTF8ToString(text)); });
+EM_JS(void, mk_text_input, (int on, int x, int y, int w, int h), { Mk.textInput(on, x, y, w, h); });
+EM_JS(char*, mk_clipboard, (), {
+  var s = Mk.clipboard || "";
+  var n = lengthBytesUTF8(s) + 1;
+  var p = _malloc(n);
+  stringToUTF8(s, p, n);
+  return p;
+});
+EM_JS(int, mk_screen_w, (), { return screen.width | 0; });
+EM_JS(int, mk_screen_h, (), { return screen.height | 0; });
+EM_JS(int, mk_full_screen, (int on), { return Mk.fullScreen(on); });
+EM_JS(void, mk_show_error, (const char* title, const char* text),
+      { Mk.showError(UTF8ToString(title), UTF8ToString(text)); });
+EM_JS(int, mk_error_open, (), { return Mk.errorOpen() ? 1 : 0; });
+EM_JS(int, mk_play_wave, (const char* name, const std::uint8_t* data, int size),
+      { return Mk.playWave(UTF8ToString(name), HEAPU8.slice(data, data + size)); });
+EM_JS(int, mk_tune_state, (const char* name), { return Mk.tuneState(UTF8ToString(name)); });
+EM_JS(int, mk_tune_length, (const char* name), { return Mk.tuneLength(UTF8ToString(name)); });
+EM_JS(void, mk_tune_play, (const char* name, int fromMs),
+      { Mk.tunePlay(UTF8ToString(name), fromMs); });
+EM_JS(int, mk_tune_stop, (), { return Mk.tuneStop(); });
+EM_JS(int, mk_tune_position, (), { return Mk.tunePosition(); });
+
+namespace platform {
+namespace web {
+
+namespace {
+
+std::deque<Event>& Queue() {
+  static std::deque<Event> queue;
+  return queue;
+}
+
+bool IsMouse(const Event& e) {
+  return e.type == Event::MouseMove || e.type == Event::MouseDown || e.type == Event::MouseUp ||
+         e.type == Event::MouseWheel;
+}
+
+// Sleeps in short slices so that queued input ends a wait early.
+void SleepUntil(std::uint32_t (*now)(), std::uint32_t deadline, bool wakeOnEvent) {
+  for (;;) {
+    std::uint32_t t = now();
+    if (static_cast<std::int32_t>(deadline - t) <= 0) return;
+    if (wakeOnEvent && !Queue().empty()) return;
+    emscripten_sleep(std::min<std::uint32_t>(deadline - t, 8));
+  }
+}
+
+std::uint32_t NowMs() {
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(mk_now()));
+}
+
+std::string BaseName(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class WebMidiDevice : public MidiDevice {
+ public:
+  bool Open(const std::string& path, std::string& error) override {
+    name_ = BaseName(path);
+    int state;
+    // The page fetches and decodes the tunes from the start; wait for this one if needed.
+    while ((state = mk_tune_state(name_.c_str())) == 0) emscripten_sleep(10);
+    if (state < 0) {
+      error = "not found on the server";
+      return false;
+    }
+    length_ = static_cast<std::uint32_t>(mk_tune_length(name_.c_str()));
+    position_ = 0;
+    return true;
+  }
+  void Close() override { Stop(); }
+  void Play() override {
+    if (playing_) return;
+    mk_tune_play(name_.c_str(), static_cast<int>(position_));
+    playing_ = true;
+  }
+  void Stop() override {
+    if (!playing_) return;
+    position_ = static_cast<std::uint32_t>(mk_tune_stop());
+    playing_ = false;
+  }
+  void Rewind() override {
+    bool was = playing_;
+    Stop();
+    position_ = 0;
+    if (was) Play();
+  }
+  bool Playing() override {
+    if (playing_ && static_cast<std::uint32_t>(mk_tune_position()) >= length_) {
+      playing_ = false;
+      position_ = length_;
+    }
+    return playing_;
+  }
+  bool AtEnd() override { return !Playing() && position_ >= length_; }
+  std::uint32_t LengthMs() override { return length_; }
+
+ private:
+  std::string name_;
+  std::uint32_t length_ = 0, position_ = 0;
+  bool playing_ = false;
+};
+
+class WebBackend : public Backend {
+ public:
+  explicit WebBackend(std::string folder)
+      : folder_(std::move(folder)), fonts_(CreateStbFonts(folder_ + "fonts/")) {}
+
+  std::uint32_t Ticks() override { return NowMs(); }
+  std::int64_t CalendarSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+  void Delay(std::uint32_t ms) override {
+    Idle();
+    SleepUntil(NowMs, NowMs() + ms, false);
+  }
+
+  bool PollEvent(Event& ev) override {
+    Idle();
+    if (Queue().empty()) return false;
+    ev = Queue().front();
+    Queue().pop_front();
+    return true;
+  }
+
+  void WaitEvent(std::uint32_t timeoutMs) override {
+    Idle();
+    if (timeoutMs == 0) {
+      emscripten_sleep(0);
+      return;
+    }
+    SleepUntil(NowMs, NowMs() + timeoutMs, true);
+  }
+
+  bool TakeMouseEvent(Event& ev) override {
+    auto& q = Queue();
+    auto it = std::find_if(q.begin(), q.end(), IsMouse);
+    if (it == q.end()) return false;
+    ev = *it;
+    q.erase(it);
+    return true;
+  }
+
+  bool CursorInClient(int& x, int& y) override {
+    int packed = mk_cursor();
+    if (packed < 0) return false;
+    x = packed & 0xFFFF;
+    y = packed >> 16;
+    return true;
+  }
+
+  void SetCaption(const std::string& utf8) override { mk_set_title(utf8.c_str()); }
+  void SetIcon(int, int, const unsigned char*) override {}
+  void SetBordered(bool) override {}
+  void SetAlwaysOnTop(bool) override {}
+  void SetClientSize(int, int) override {}
+  void SetPosition(int, int) override {}
+  void FrameExtents(int& l, int& t, int& r, int& b) override { l = t = r = b = 0; }
+  void ShowWindow() override {}
+
+  void Present(const TBitmap& picture) override {
+    const std::uint32_t* in = picture.Pixels();
+    if (!in) return;
+    const std::size_t n = static_cast<std::size_t>(picture.Width()) * picture.Height();
+    rgba_.resize(n * 4);
+    for (std::size_t i = 0; i < n; ++i) {
+      rgba_[4 * i] = static_cast<std::uint8_t>(in[i] >> 16);
+      rgba_[4 * i + 1] = static_cast<std::uint8_t>(in[i] >> 8);
+      rgba_[4 * i + 2] = static_cast<std::uint8_t>(in[i]);
+      rgba_[4 * i + 3] = 255;
+    }
+    mk_present(rgba_.data(), picture.Width(), picture.Height());
+  }
+
+  void StartTextInput(int x, int y, int w, int h) override { mk_text_input(1, x, y, w, h); }
+  void StopTextInput() override { mk_text_input(0, 0, 0, 0, 0); }
+  std::string ClipboardText() override {
+    char* text = mk_clipboard();
+    std::string result = text;
+    free(text);
+    return result;
+  }
+
+  void ScreenSize(int& w, int& h) override {
+    if (switched_) {
+      w = 640, h = 480;
+    } else {
+      w = std::max(mk_screen_w(), 640), h = std::max(mk_screen_h(), 480);
+    }
+  }
+  int BitsPerPixel() override { return 32; }
+  bool CurrentMode(DisplayMode& mode) override {
+    ScreenSize(mode.width, mode.height);
+    mode.bitsPerPixel = 32;
+    return true;
+  }
+  bool SwitchMode(const DisplayMode& mode) override {
+    if (mode.width != 640 || mode.height != 480) return false;
+    if (mode.bitsPerPixel != 0 && mode.bitsPerPixel != 32) return false;
+    mk_full_screen(1);
+    switched_ = true;
+    return true;
+  }
+  bool RestoreMode() override {
+    mk_full_screen(0);
+    switched_ = false;
+    return true;
+  }
+
+  void ShowError(const std::string& titleUtf8, const std::string& messageUtf8) override {
+    mk_show_error(titleUtf8.c_str(), messageUtf8.c_str());
+    while (mk_error_open()) emscripten_sleep(30);
+  }
+
+  bool PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
+                bool sync) override {
+    // Milliseconds the sound lasts once started, 0 while the page may not play sound yet,
+    // negative when the data is not a sound.
+    int ms = mk_play_wave(name.c_str(), data, static_cast<int>(size));
+    if (ms < 0) return false;
+    if (sync && ms > 0) SleepUntil(NowMs, NowMs() + static_cast<std::uint32_t>(ms), false);
+    return true;
+  }
+
+  std::unique_ptr<MidiDevice> CreateMidiDevice() override {
+    return std::make_unique<WebMidiDevice>();
+  }
+
+  FontEngine& Fonts() override { return *fonts_; }
+
+  std::string ProgramPath() override { return folder_ + "mikiwame"; }
+
+  std::function<void()> onIdle;
+
+ private:
+  // The keeper of the stored file runs now and then, between the game's own steps.
+  void Idle() {
+    if (!onIdle) return;
+    std::uint32_t now = NowMs();
+    if (now - lastIdle_ < 500) return;
+    lastIdle_ = now;
+    onIdle();
+  }
+
+  std::string folder_;
+  std::unique_ptr<FontEngine> fonts_;
+  std::vector<std::uint8_t> rgba_;
+  bool switched_ = false;
+  std::uint32_t lastIdle_ = 0;
+};
+
+WebBackend* current = nullptr;
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateWebBackend(const std::string& folder) {
+  auto backend = std::make_unique<WebBackend>(folder);
+  current = backend.get();
+  return backend;
+}
+
+void SetIdleHook(std::function<void()> hook) {
+  if (current) current->onIdle = std::move(hook);
+}
+
+}  // namespace web
+}  // namespace platform
+
+// Called by the page for each input event. Types as in platform::Event; text is UTF-8.
+extern "C" EMSCRIPTEN_KEEPALIVE void mk_push_event(int type, int x, int y, int button, int key,
+                                                   const char* text, int cursor) {
+  platform::Event ev;
+  ev.type = static_cast<platform::Event::Type>(type);
+  ev.x = x;
+  ev.y = y;
+  ev.button = button;
+  ev.key = static_cast<platform::Key>(key);
+  ev.text = text ? text : "";
+  ev.cursor = cursor;
+  platform::web::Queue().push_back(ev);
+}
