@@ -83,13 +83,13 @@ class WebMidiDevice : public MidiDevice {
   bool Open(const std::string& path, std::string& error) override {
     name_ = BaseName(path);
     int state;
-    // The page fetches and decodes the tunes from the start; wait for this one if needed.
+    // The page fetches the tunes from the start; wait until this one is known to exist (its
+    // decoding goes on while the game runs).
     while ((state = mk_tune_state(name_.c_str())) == 0) emscripten_sleep(10);
     if (state < 0) {
       error = "not found on the server";
       return false;
     }
-    length_ = static_cast<std::uint32_t>(mk_tune_length(name_.c_str()));
     position_ = 0;
     return true;
   }
@@ -110,19 +110,26 @@ class WebMidiDevice : public MidiDevice {
     position_ = 0;
     if (was) Play();
   }
+  // Until the recording is decoded its length is unknown and the tune counts as playing.
   bool Playing() override {
-    if (playing_ && static_cast<std::uint32_t>(mk_tune_position()) >= length_) {
+    std::uint32_t length = LengthMs();
+    if (playing_ && length != 0 && static_cast<std::uint32_t>(mk_tune_position()) >= length) {
       playing_ = false;
-      position_ = length_;
+      position_ = length;
     }
     return playing_;
   }
-  bool AtEnd() override { return !Playing() && position_ >= length_; }
-  std::uint32_t LengthMs() override { return length_; }
+  bool AtEnd() override {
+    std::uint32_t length = LengthMs();
+    return !Playing() && length != 0 && position_ >= length;
+  }
+  std::uint32_t LengthMs() override {
+    return static_cast<std::uint32_t>(mk_tune_length(name_.c_str()));
+  }
 
  private:
   std::string name_;
-  std::uint32_t length_ = 0, position_ = 0;
+  std::uint32_t position_ = 0;
   bool playing_ = false;
 };
 

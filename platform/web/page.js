@@ -225,22 +225,26 @@
 
   const tunes = {};
   let tune = null; // { name, startedAt (wall clock), source }
+  // A tune is fetched (state 2, its file is on the server), then decoded (state 1); -1 when
+  // it is missing. The game does not wait for decoding: a tune started early begins late.
   function loadTunes() {
     for (const t of kTunes) {
       const entry = (tunes[t] = { state: 0, buffer: null });
       fetch(t + ".ogg")
         .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
-        .then((data) => (audio ? audio.decodeAudioData(data) : Promise.reject(new Error("no audio"))))
-        .then((buffer) => { entry.buffer = buffer; entry.state = 1; },
-              () => { entry.state = -1; });
+        .then((data) => {
+          entry.state = 2;
+          return audio ? audio.decodeAudioData(data) : null;
+        })
+        .then((buffer) => {
+          entry.buffer = buffer;
+          if (buffer) entry.state = 1;
+          if (tune && tune.name === t) resumeTune();
+        }, () => { if (entry.state === 0) entry.state = -1; });
     }
   }
   function tuneKey(name) { return name.replace(/\.[^.]*$/, ""); }
   Mk.tuneState = function (name) { const t = tunes[tuneKey(name)]; return t ? t.state : -1; };
-  Mk.tuneLength = function (name) {
-    const t = tunes[tuneKey(name)];
-    return t && t.buffer ? Math.round(t.buffer.duration * 1000) : 0;
-  };
   function startSource(offsetMs) {
     const t = tunes[tune.name];
     if (!t || !t.buffer || !audio || audio.state !== "running") return;
@@ -268,6 +272,10 @@
     return at;
   };
   Mk.tunePosition = function () { return tune ? Math.round(performance.now() - tune.startedAt) : 0; };
+  Mk.tuneLength = function (name) {
+    const t = tunes[tuneKey(name)];
+    return t && t.buffer ? Math.round(t.buffer.duration * 1000) : 0;
+  };
 
   // ---- The stored file ----
   function toBase64(bytes) {
@@ -338,8 +346,7 @@
   }
   function start() {
     Mk.loadStart = performance.now();
-    loadTunes();
-    const files = Promise.all([...kPictures.map(fetchBytes), ...kFonts.map((f) => fetchBytes("fonts/" + f))]);
+    let files = null;
     window.Module = {
       canvas: canvas,
       print: (t) => console.log(t),
@@ -351,21 +358,25 @@
           FS.mkdir("/game/fonts");
           FS.mkdir("/save");
           // A file missing on the server stays missing: the game reports it as on the desktop.
-          kPictures.forEach((n, i) => { if (all[i]) FS.writeFile("/game/" + n, all[i]); });
-          kFonts.forEach((n, i) => { if (all[kPictures.length + i]) FS.writeFile("/game/fonts/" + n, all[kPictures.length + i]); });
+          kFonts.forEach((n, i) => { if (all[i]) FS.writeFile("/game/fonts/" + n, all[i]); });
+          kPictures.forEach((n, i) => { if (all[kFonts.length + i]) FS.writeFile("/game/" + n, all[kFonts.length + i]); });
           for (const n of ["pekoto.dat", "pekoto.dat.damaged"]) {
             const bytes = storedFile(n);
             if (bytes) FS.writeFile("/save/" + n, bytes);
           }
           Module.removeRunDependency("files");
+          loadTunes();
         });
       }],
     };
     fit();
     const script = document.createElement("script");
+    script.async = true;
     script.src = "mikiwame.js";
     script.onerror = () => Mk.showError("見極王", "mikiwame.js を読み込めません。");
     document.body.appendChild(script);
+    // After the program, so that its fetch goes first.
+    files = Promise.all([...kFonts.map((f) => fetchBytes("fonts/" + f)), ...kPictures.map(fetchBytes)]);
   }
   const notice = document.getElementById("notice");
   if (navigator.locks) {
