@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build (and, with "test", the tests) needs, when missing.
+# Installs the Debian packages the build (with "web", the browser edition's build; with "test",
+# everything the tests need) needs, when missing.
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
@@ -8,8 +9,16 @@ test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils open
   libxtst-dev desktop-file-utils appstream ibus ibus-anthy python3-gi dbus-daemon lintian clang
   libclang-rt-14-dev)
 
+# The browser edition: Emscripten, the tunes rendered to Ogg Vorbis, stb_truetype; its tests
+# drive Debian's Chromium from Node (puppeteer-core comes from the npm registry).
+web_pkgs=(emscripten fluidsynth vorbis-tools libstb-dev python3 chromium)
+# A Node.js from elsewhere (with its own npm) serves as well as Debian's.
+command -v node >/dev/null || web_pkgs+=(nodejs)
+command -v npm >/dev/null || web_pkgs+=(npm)
+
 want=("${build_pkgs[@]}")
-if [ "${1:-}" = test ]; then want+=("${test_pkgs[@]}"); fi
+if [ "${1:-}" = web ]; then want+=("${web_pkgs[@]}"); fi
+if [ "${1:-}" = test ]; then want+=("${test_pkgs[@]}" "${web_pkgs[@]}"); fi
 
 missing=()
 for p in "${want[@]}"; do

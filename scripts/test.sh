@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests, the same under the address and
-# undefined-behaviour sanitizers, the fuzz targets for a minute each, and the real-window tests
-# under Xvfb.
+# undefined-behaviour sanitizers, the fuzz targets for a minute each, the real-window tests
+# under Xvfb, and the browser edition in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -24,6 +24,10 @@ echo "== fuzz targets, about a minute each"
 scripts/fuzz.sh 60
 echo "== real-window tests"
 ctest --test-dir build -L e2e --output-on-failure
+
+echo "== browser edition in headless Chromium"
+scripts/web.sh --build
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1)
 
 # A separate step: it needs root, as it installs the built package with apt and removes it.
 echo "== Debian package: build, install, start once, remove"

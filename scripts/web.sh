@@ -11,6 +11,7 @@ jobs=${JOBS:-2}
 # emcc runs helper scripts with node and needs Debian's node modules.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
+scripts/deps.sh web
 build_only=""
 [ "${1:-}" = "--build" ] && build_only=1
 

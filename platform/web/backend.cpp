@@ -18,8 +18,8 @@
 // The page's side of each call, in page.js.
 EM_JS(double, mk_now, (), { return performance.now(); });
 EM_JS(int, mk_cursor, (), { return Mk.cursor(); });
-EM_JS(void, mk_present, (const std::uint8_t* rgba, int w, int h),
-      { Mk.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h); });
+EM_JS(void, mk_present, (const std::uint8_t* rgba, int w, int h, double workMs),
+      { Mk.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, workMs); });
 EM_JS(void, mk_set_title, (const char* text), { Mk.setTitle(UTF8ToString(text)); });
 EM_JS(void, mk_text_input, (int on, int x, int y, int w, int h), { Mk.textInput(on, x, y, w, h); });
 EM_JS(char*, mk_clipboard, (), {
@@ -59,14 +59,18 @@ bool IsMouse(const Event& e) {
          e.type == Event::MouseWheel;
 }
 
+// When the program last woke from a wait: the time from there to a picture is the frame's cost.
+double lastWake = 0;
+
 // Sleeps in short slices so that queued input ends a wait early.
 void SleepUntil(std::uint32_t (*now)(), std::uint32_t deadline, bool wakeOnEvent) {
   for (;;) {
     std::uint32_t t = now();
-    if (static_cast<std::int32_t>(deadline - t) <= 0) return;
-    if (wakeOnEvent && !Queue().empty()) return;
+    if (static_cast<std::int32_t>(deadline - t) <= 0) break;
+    if (wakeOnEvent && !Queue().empty()) break;
     emscripten_sleep(std::min<std::uint32_t>(deadline - t, 8));
   }
+  lastWake = mk_now();
 }
 
 std::uint32_t NowMs() {
@@ -157,6 +161,7 @@ class WebBackend : public Backend {
     Idle();
     if (timeoutMs == 0) {
       emscripten_sleep(0);
+      lastWake = mk_now();
       return;
     }
     SleepUntil(NowMs, NowMs() + timeoutMs, true);
@@ -199,7 +204,7 @@ class WebBackend : public Backend {
       rgba_[4 * i + 2] = static_cast<std::uint8_t>(in[i]);
       rgba_[4 * i + 3] = 255;
     }
-    mk_present(rgba_.data(), picture.Width(), picture.Height());
+    mk_present(rgba_.data(), picture.Width(), picture.Height(), mk_now() - lastWake);
   }
 
   void StartTextInput(int x, int y, int w, int h) override { mk_text_input(1, x, y, w, h); }

@@ -14,7 +14,8 @@
   const kKeys = { Enter: 1, Backspace: 2, Delete: 3, ArrowLeft: 4, ArrowRight: 5, Home: 6,
                   End: 7, Escape: 9 };
 
-  const Mk = (window.Mk = { clipboard: "", firstFrame: 0, frames: [] });
+  // frames: when each picture was shown; work: milliseconds from the program's wake to it.
+  const Mk = (window.Mk = { clipboard: "", firstFrame: 0, frames: [], work: [] });
   let cursor = -1; // packed y << 16 | x, -1 when the pointer is elsewhere
   let image = null;
   let audio = null;
@@ -44,7 +45,7 @@
   window.addEventListener("resize", fit);
   document.addEventListener("fullscreenchange", fit);
 
-  Mk.present = function (rgba, w, h) {
+  Mk.present = function (rgba, w, h, workMs) {
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
@@ -57,7 +58,11 @@
     const now = performance.now();
     if (!Mk.firstFrame) Mk.firstFrame = now;
     Mk.frames.push(now);
-    if (Mk.frames.length > 4000) Mk.frames.splice(0, 2000);
+    Mk.work.push(workMs + (performance.now() - now));
+    if (Mk.frames.length > 8000) {
+      Mk.frames.splice(0, 4000);
+      Mk.work.splice(0, 4000);
+    }
   };
   Mk.setTitle = function (text) { document.title = text || "見極王"; };
 
