@@ -17,6 +17,32 @@
 
 // The page's side of each call, in page.js.
 EM_JS(double, mk_now, (), { return performance.now(); });
+EM_JS(void, mk_codes, (const int* events, const int* keys), {
+  var e = HEAP32.subarray(events >> 2, (events >> 2) + 9);
+  var k = HEAP32.subarray(keys >> 2, (keys >> 2) + 9);
+  Mk.setCodes({
+    move : e[0],
+    down : e[1],
+    up : e[2],
+    wheel : e[3],
+    key : e[4],
+    text : e[5],
+    editing : e[6],
+    screen : e[7],
+    close : e[8]
+  },
+              {
+                Enter : k[0],
+                Backspace : k[1],
+                Delete : k[2],
+                ArrowLeft : k[3],
+                ArrowRight : k[4],
+                Home : k[5],
+                End : k[6],
+                Paste : k[7],
+                Escape : k[8]
+              });
+});
 EM_JS(int, mk_cursor, (), { return Mk.cursor(); });
 EM_JS(void, mk_present, (const std::uint8_t* rgba, int w, int h, double workMs),
       { Mk.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, workMs); });
@@ -140,7 +166,18 @@ class WebMidiDevice : public MidiDevice {
 class WebBackend : public Backend {
  public:
   explicit WebBackend(std::string folder)
-      : folder_(std::move(folder)), fonts_(CreateStbFonts(folder_ + "fonts/")) {}
+      : folder_(std::move(folder)), fonts_(CreateStbFonts(folder_ + "fonts/")) {
+    // The page makes events with the program's own numbers.
+    static const int events[] = {Event::MouseMove,   Event::MouseDown, Event::MouseUp,
+                                 Event::MouseWheel,  Event::KeyDown,   Event::TextInput,
+                                 Event::TextEditing, Event::ScreenKey, Event::CloseRequest};
+    static const int keys[] = {static_cast<int>(Key::Return), static_cast<int>(Key::Backspace),
+                               static_cast<int>(Key::Delete), static_cast<int>(Key::Left),
+                               static_cast<int>(Key::Right),  static_cast<int>(Key::Home),
+                               static_cast<int>(Key::End),    static_cast<int>(Key::Paste),
+                               static_cast<int>(Key::Escape)};
+    mk_codes(events, keys);
+  }
 
   std::uint32_t Ticks() override { return NowMs(); }
   std::int64_t CalendarSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }

@@ -10,12 +10,16 @@
   const kFonts = ["ipagp.ttf", "ipag.ttf"];
   const kTunes = ["mus01", "mus02", "mus03", "mus04"];
   const kStore = "mikiwame:";
-  const kEvent = { move: 2, down: 3, up: 4, wheel: 5, key: 6, text: 7, editing: 8, expose: 9 };
-  const kKeys = { Enter: 1, Backspace: 2, Delete: 3, ArrowLeft: 4, ArrowRight: 5, Home: 6,
-                  End: 7, Escape: 9 };
+  // Event and key numbers, as the program tells them at its start.
+  let kEvent = {};
+  let kKeys = {};
 
   // frames: when each picture was shown; work: milliseconds from the program's wake to it.
   const Mk = (window.Mk = { clipboard: "", firstFrame: 0, frames: [], work: [] });
+  Mk.setCodes = function (events, keys) {
+    kEvent = events;
+    kKeys = keys;
+  };
   let cursor = -1; // packed y << 16 | x, -1 when the pointer is elsewhere
   let image = null;
   let audio = null;
@@ -153,12 +157,12 @@
   nameInput.addEventListener("paste", (e) => {
     e.preventDefault();
     Mk.clipboard = (e.clipboardData && e.clipboardData.getData("text")) || "";
-    push(kEvent.key, 0, 0, 0, 8);
+    push(kEvent.key, 0, 0, 0, kKeys.Paste);
   });
   document.addEventListener("keydown", (e) => {
     unlockAudio();
     if (composing || e.isComposing || e.keyCode === 229) return;
-    const key = kKeys[e.key];
+    const key = e.key === "Paste" ? 0 : kKeys[e.key];
     if (!key) return;
     push(kEvent.key, 0, 0, 0, key);
     if (e.target === nameInput || e.key === "Backspace") e.preventDefault();
@@ -169,14 +173,27 @@
   });
 
   // ---- Full screen ----
+  // While the game has full screen on, a way out that it did not ask for (Esc, the browser's
+  // own controls, a refusal) turns its setting back as its screen key would.
+  let wantFull = false;
+  function fullScreenLost() {
+    if (!wantFull) return;
+    wantFull = false;
+    push(kEvent.screen, 0, 0);
+  }
   Mk.fullScreen = function (on) {
-    if (on && document.fullscreenElement !== stage && stage.requestFullscreen) {
-      stage.requestFullscreen().catch(() => {});
+    wantFull = !!on;
+    if (on && document.fullscreenElement !== stage) {
+      if (!stage.requestFullscreen) return 1;
+      stage.requestFullscreen().catch(fullScreenLost);
     } else if (!on && document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
     }
     return 1;
   };
+  document.addEventListener("fullscreenchange", () => {
+    if (!document.fullscreenElement) fullScreenLost();
+  });
 
   // ---- Errors ----
   const errorBox = document.getElementById("errorbox");

@@ -219,17 +219,25 @@ async function playAndRank(page) {
   assert.notEqual(rankingAfter, rankingBefore, "the ranking looks as it did before the game");
 }
 
-test("the settings' screen toggle enters and leaves full screen", async () => {
+test("the settings' screen toggle enters and leaves full screen, and follows a way out it did not ask for", async () => {
   const page = await browser.newPage();
+  const screenEntry = onRed([96, 246, 60, 34]);
+  const toggle = async (full) => {
+    await page.evaluate(kReader);
+    await hoverThenClick(page, 120, 261, screenEntry);
+    await page.waitForFunction((f) => (document.fullscreenElement !== null) === f, { timeout: 5000 }, full);
+    await new Promise((r) => setTimeout(r, 300));
+  };
   try {
     await open(page);
     await hoverThenClick(page, 322, 371, titleEntry(360));
-    await hoverThenClick(page, 120, 261, onRed([96, 246, 60, 34]));
-    await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
-    await new Promise((r) => setTimeout(r, 500));
-    await page.evaluate(kReader);
-    await hoverThenClick(page, 120, 261, onRed([96, 246, 60, 34]));
+    await toggle(true);
+    // Leaving by the browser's way (as Esc does) sets the toggle back: the next click enters again.
+    await page.evaluate(() => document.exitFullscreen());
     await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+    await new Promise((r) => setTimeout(r, 300));
+    await toggle(true);
+    await toggle(false);
   } finally {
     await page.close();
   }
