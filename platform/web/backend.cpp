@@ -19,7 +19,14 @@
 EM_JS(double, mk_now, (), { return performance.now(); });
 EM_JS(void, mk_codes, (const int* events, const int* keys), {
   var e = HEAP32.subarray(events >> 2, (events >> 2) + 9);
-  var k = HEAP32.subarray(keys >> 2, (keys >> 2) + 9);
+  var k = HEAP32.subarray(keys >> 2, (keys >> 2) + 15);
+  var names = [
+    "Enter", "Backspace", "Delete", "ArrowLeft", "ArrowRight", "Home", "End", "Paste", "Escape",
+    "ArrowUp", "ArrowDown", "PageUp", "PageDown", " ", "z"
+  ];
+  var keyCodes = {};
+  for (var i = 0; i < names.length; ++i) keyCodes[names[i]] = k[i];
+  keyCodes["Z"] = keyCodes["z"];
   Mk.setCodes({
     move : e[0],
     down : e[1],
@@ -31,17 +38,7 @@ EM_JS(void, mk_codes, (const int* events, const int* keys), {
     screen : e[7],
     close : e[8]
   },
-              {
-                Enter : k[0],
-                Backspace : k[1],
-                Delete : k[2],
-                ArrowLeft : k[3],
-                ArrowRight : k[4],
-                Home : k[5],
-                End : k[6],
-                Paste : k[7],
-                Escape : k[8]
-              });
+              keyCodes);
 });
 EM_JS(int, mk_cursor, (), { return Mk.cursor(); });
 EM_JS(void, mk_present, (const std::uint8_t* rgba, int w, int h, double workMs),
@@ -171,11 +168,11 @@ class WebBackend : public Backend {
     static const int events[] = {Event::MouseMove,   Event::MouseDown, Event::MouseUp,
                                  Event::MouseWheel,  Event::KeyDown,   Event::TextInput,
                                  Event::TextEditing, Event::ScreenKey, Event::CloseRequest};
-    static const int keys[] = {static_cast<int>(Key::Return), static_cast<int>(Key::Backspace),
-                               static_cast<int>(Key::Delete), static_cast<int>(Key::Left),
-                               static_cast<int>(Key::Right),  static_cast<int>(Key::Home),
-                               static_cast<int>(Key::End),    static_cast<int>(Key::Paste),
-                               static_cast<int>(Key::Escape)};
+    static const Key order[] = {Key::Return, Key::Backspace, Key::Delete,   Key::Left,   Key::Right,
+                                Key::Home,   Key::End,       Key::Paste,    Key::Escape, Key::Up,
+                                Key::Down,   Key::PageUp,    Key::PageDown, Key::Space,  Key::Z};
+    static int keys[15];
+    for (int i = 0; i < 15; ++i) keys[i] = static_cast<int>(order[i]);
     mk_codes(events, keys);
   }
 
@@ -340,7 +337,7 @@ void SetIdleHook(std::function<void()> hook) {
 
 // Called by the page for each input event. Types as in platform::Event; text is UTF-8.
 extern "C" EMSCRIPTEN_KEEPALIVE void mk_push_event(int type, int x, int y, int button, int key,
-                                                   const char* text, int cursor) {
+                                                   const char* text, int cursor, int repeat) {
   platform::Event ev;
   ev.type = static_cast<platform::Event::Type>(type);
   ev.x = x;
@@ -349,5 +346,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void mk_push_event(int type, int x, int y, int b
   ev.key = static_cast<platform::Key>(key);
   ev.text = text ? text : "";
   ev.cursor = cursor;
+  ev.repeat = repeat != 0;
   platform::web::Queue().push_back(ev);
 }

@@ -25,11 +25,11 @@
   let audio = null;
   let storeFailed = false;
 
-  function push(type, x, y, button, key, text, caret) {
-    if (!Module.calledRun) return;
+  function push(type, x, y, button, key, text, caret, repeat) {
+    if (!window.Module || !Module.calledRun || type === undefined) return;
     Module.ccall("mk_push_event", null,
-      ["number", "number", "number", "number", "number", "string", "number"],
-      [type, x | 0, y | 0, button | 0, key | 0, text || "", caret | 0]);
+      ["number", "number", "number", "number", "number", "string", "number", "number"],
+      [type, x | 0, y | 0, button | 0, key | 0, text || "", caret | 0, repeat ? 1 : 0]);
   }
 
   // ---- Picture ----
@@ -162,10 +162,13 @@
   document.addEventListener("keydown", (e) => {
     unlockAudio();
     if (composing || e.isComposing || e.keyCode === 229) return;
+    if (e.ctrlKey || e.altKey || e.metaKey) return;
     const key = e.key === "Paste" ? 0 : kKeys[e.key];
     if (!key) return;
-    push(kEvent.key, 0, 0, 0, key);
-    if (e.target === nameInput || e.key === "Backspace") e.preventDefault();
+    push(kEvent.key, 0, 0, 0, key, "", 0, e.repeat);
+    // Keys the field edits itself stay with the game; a letter or a space still types.
+    const typed = e.key.length === 1;
+    if (e.target === nameInput ? !typed : e.target === document.body) e.preventDefault();
   });
   // A click on the picture keeps the field's focus while it is open.
   stage.addEventListener("pointerup", () => {
