@@ -32,30 +32,6 @@ inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
   return rb | ag;
 }
 
-// The same mix along two whole rows.
-void MixRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n,
-             std::uint32_t w) {
-  int i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i wb = _mm_set1_epi16(static_cast<short>(w));
-  const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - w));
-  const __m128i half = _mm_set1_epi16(128);
-  for (; i + 4 <= n; i += 4) {
-    __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
-                               _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb));
-    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
-                               _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb));
-    lo = _mm_srli_epi16(_mm_add_epi16(lo, half), 8);
-    hi = _mm_srli_epi16(_mm_add_epi16(hi, half), 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
-  }
-#endif
-  for (; i < n; ++i) out[i] = Mix(a[i], b[i], w);
-}
-
 #if defined(MIKIWAME_AVX2)
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
@@ -89,6 +65,28 @@ __attribute__((target("avx2"))) void EightColumns(const std::uint32_t* in, std::
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi16(lo, hi));
 }
 
+// Rows mixed eight pixels at a time; returns how many it did.
+__attribute__((target("avx2"))) int MixRowsAvx2(const std::uint32_t* a, const std::uint32_t* b,
+                                                std::uint32_t* out, int n, std::uint32_t w) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i wb = _mm256_set1_epi16(static_cast<short>(w));
+  const __m256i wa = _mm256_set1_epi16(static_cast<short>(256 - w));
+  const __m256i half = _mm256_set1_epi16(128);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pa, zero), wa),
+                                  _mm256_mullo_epi16(_mm256_unpacklo_epi8(pb, zero), wb));
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pa, zero), wa),
+                                  _mm256_mullo_epi16(_mm256_unpackhi_epi8(pb, zero), wb));
+    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, half), 8);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, half), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
 __attribute__((target("avx2"))) int RowShuffled(const std::uint32_t* in, std::uint32_t* out, int n,
                                                 const std::int32_t* at, const std::int32_t* pickA,
                                                 const std::int32_t* pickB, const std::uint16_t* w) {
@@ -99,6 +97,33 @@ __attribute__((target("avx2"))) int RowShuffled(const std::uint32_t* in, std::ui
   return x;
 }
 #endif
+
+// The same mix along two whole rows.
+void MixRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n,
+             std::uint32_t w) {
+  int i = 0;
+#if defined(MIKIWAME_AVX2)
+  if (kHasAvx2) i = MixRowsAvx2(a, b, out, n, w);
+#endif
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wb = _mm_set1_epi16(static_cast<short>(w));
+  const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - w));
+  const __m128i half = _mm_set1_epi16(128);
+  for (; i + 4 <= n; i += 4) {
+    __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
+                               _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb));
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
+                               _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb));
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, half), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, half), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) out[i] = Mix(a[i], b[i], w);
+}
 
 }  // namespace
 
