@@ -135,7 +135,7 @@ std::string FieldFault(const platform::TEdit& edit) {
   AnsiString back;
   if (!platform::TrySjis(utf8, back) || back != text)
     return "the text does not read back to the same bytes";
-  if (edit.MaxLength > 0 && platform::Cp932CharCount(text) > edit.MaxLength)
+  if (edit.MaxLength > 0 && text.size() > static_cast<std::size_t>(edit.MaxLength))
     return "the text is longer than the field allows";
   return "";
 }
