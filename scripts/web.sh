@@ -42,9 +42,9 @@ cp /usr/share/doc/fonts-ipafont-gothic/copyright "$site/fonts/LICENSE-IPA-Font.t
 # The tunes, rendered as the desktop plays them (FluidSynth, TimGM6mb), to Ogg Vorbis.
 sf2=/usr/share/sounds/sf2/TimGM6mb.sf2
 for t in mus01 mus02 mus03 mus04; do
-  if [ ! -f "$site/$t.ogg" ] || [ "$out/native/$t.ppr" -nt "$site/$t.ogg" ]; then
+  if [ ! -f "$site/$t.ogg" ] || [ "$out/native/$t.ppr" -nt "$site/$t.ogg" ] || [ scripts/web.sh -nt "$site/$t.ogg" ]; then
     fluidsynth -ni -g 0.5 -F "$out/$t.wav" -r 44100 "$sf2" "$out/native/$t.ppr" >/dev/null 2>&1
-    oggenc -Q -q 4 -o "$site/$t.ogg" "$out/$t.wav"
+    oggenc -Q -q 2 -o "$site/$t.ogg" "$out/$t.wav"
     rm -f "$out/$t.wav"
   fi
 done

@@ -5,7 +5,7 @@ CXX := em++
 SRC := $(sort $(filter-out platform/cp932_iconv.cpp,$(wildcard platform/*.cpp)) \
         $(wildcard platform/web/*.cpp) $(filter-out app/main.cpp,$(wildcard app/*.cpp)) \
         $(wildcard display/*.cpp game/*.cpp menus/*.cpp audio/*.cpp) resources/builtin.cpp)
-SRC := $(filter-out platform/web/make_cp932_table.cpp,$(SRC))
+SRC := $(filter-out platform/web/make_cp932_table.cpp platform/web/compare_text.cpp,$(SRC))
 GENSRC := $(NATIVE)/generated/effects_data.cpp $(NATIVE)/generated/icon_data.cpp
 OBJ := $(patsubst %.cpp,$(OUT)/obj/%.o,$(SRC)) $(OUT)/obj/gen/effects_data.o $(OUT)/obj/gen/icon_data.o
 CXXFLAGS := -std=c++17 -O2 -Wall -Wextra -Wno-pedantic -fexceptions -I. -I$(GEN) -MMD -MP
