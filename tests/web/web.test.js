@@ -263,6 +263,20 @@ test("a second tab shows a notice and takes over when the first closes", async (
   }
 });
 
+test("終了 ends the game and the page offers to play again", async () => {
+  const page = await browser.newPage();
+  try {
+    await open(page);
+    await hoverThenClick(page, 322, 411, titleEntry(400));
+    await page.waitForFunction(() => !document.getElementById("ended").hidden, { timeout: 10000 });
+    assert.ok(await page.evaluate(() => document.getElementById("stage").hidden));
+    await Promise.all([page.waitForNavigation(), page.click("#again")]);
+    await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
+  } finally {
+    await page.close();
+  }
+});
+
 test("no page logged an error", () => {
   assert.deepEqual(problems, []);
 });
