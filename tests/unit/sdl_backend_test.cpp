@@ -211,9 +211,8 @@ TEST_F(SdlSound, StopKeepsThePlaceAndRewindGoesBackToTheStart) {
   ASSERT_EQ(channels, 2);
   auto tune = audio->CreateMidiDevice();
   std::string error;
-  // Silence before the note, so the output tells where in the tune playing begins.
-  // Long enough that a busy machine starving the audio thread for a while still tells the
-  // cases apart.
+  // Silence before the note, so the output tells where in the tune playing begins; long
+  // enough that a busy machine starving the audio thread still tells the cases apart.
   const int silenceMs = 2000;
   ASSERT_TRUE(tune->Open(Write("late.mid", Tune(silenceMs, 100)), error)) << error;
   const long halfway = static_cast<long>(rate) * silenceMs * 3 / 4 / 1000;
@@ -225,7 +224,9 @@ TEST_F(SdlSound, StopKeepsThePlaceAndRewindGoesBackToTheStart) {
     long mark = framesOut.load();
     tune->Play();
     EXPECT_TRUE(tune->Playing());
-    WaitUntil([&] { return firstSound.load() >= 0 || tune->AtEnd(); });
+    // The end is judged by the clock, which a starved audio thread can fall behind: wait for
+    // the note itself.
+    WaitUntil([&] { return firstSound.load() >= 0; });
     return firstSound.load() < 0 ? -1 : firstSound.load() - mark;
   };
 
