@@ -22,7 +22,6 @@ namespace {
 
 const char kFileName[] = "pekoto.dat";
 const char kDamagedName[] = "pekoto.dat.damaged";
-constexpr std::size_t kLines = 29;
 
 // The file's bytes up to a NUL byte, which ends the text. False when it cannot be read.
 bool LoadBytes(const char* path, std::string& bytes) {
