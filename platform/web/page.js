@@ -400,9 +400,12 @@
     script.src = "mikiwame.js";
     script.onerror = () => Mk.showError("見極王", "mikiwame.js を読み込めません。");
     document.body.appendChild(script);
-    // After the program, so that its fetch goes first.
-    files = Promise.all([...kFonts.map((f) => fetchBytes("fonts/" + f)), ...kPictures.map(fetchBytes)]);
+    files = filesAhead;
   }
+  // Fetched while the lock is asked for: the program's own files are preloaded by the page's
+  // head, and the first frame waits on both.
+  const filesAhead =
+      Promise.all([...kFonts.map((f) => fetchBytes("fonts/" + f)), ...kPictures.map(fetchBytes)]);
   const notice = document.getElementById("notice");
   if (navigator.locks) {
     const hold = (lock) => new Promise((resolve) => { releaseLock = resolve; });
