@@ -63,8 +63,11 @@ const kReader = () => {
       return same(at(d, 0, 0), grey) && same(at(d, 639, 479), grey) && count(d, [0, 0, 640, 435], grey) > 640 * 435 / 2;
     },
     noHighlight: () => count(shot(), [0, 0, 640, 435], [255, 0, 0]) === 0,
+    // A highlighted cell's glyph edges blend with red, so it is left out of the vote; when every
+    // other cell agrees, the odd one is the highlighted one.
     oddCell: () => {
       const d = shot(), shapes = [], votes = new Map();
+      let lit = -1;
       for (let i = 0; i < 176; ++i) {
         let s = "";
         for (let y = cellY(i) - 3; y < cellY(i) + 33; ++y)
@@ -73,11 +76,12 @@ const kReader = () => {
             s += p[0] >= 200 && p[1] >= 200 && p[2] >= 200 ? "1" : "0";
           }
         shapes.push(s);
-        votes.set(s, (votes.get(s) || 0) + 1);
+        if (count(d, [cellX(i), cellY(i), 22, 22], [255, 0, 0]) >= 20) lit = i;
+        else votes.set(s, (votes.get(s) || 0) + 1);
       }
       const common = [...votes.entries()].sort((a, b) => b[1] - a[1])[0];
-      if (common[1] !== 175) return -1;
-      return shapes.findIndex((s) => s !== common[0]);
+      if (common[1] !== (lit >= 0 ? 174 : 175)) return common[1] === 175 && lit >= 0 ? lit : -1;
+      return shapes.findIndex((s, i) => i !== lit && s !== common[0]);
     },
     stageText: () => Array.from(shot().slice(0)).filter((_, i) => {
       const p = i >> 2, x = p % 640, y = (p / 640) | 0;
@@ -93,10 +97,10 @@ const kReader = () => {
   return true;
 };
 
-async function open(page) {
+async function open(page, viewport = { width: 1024, height: 700 }) {
   page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
   page.on("pageerror", (e) => problems.push(e.message));
-  await page.setViewport({ width: 1024, height: 700 });
+  await page.setViewport(viewport);
   await page.goto(base);
   await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
   await page.evaluate(kReader);
@@ -272,6 +276,34 @@ test("終了 ends the game and the page offers to play again", async () => {
     assert.ok(await page.evaluate(() => document.getElementById("stage").hidden));
     await Promise.all([page.waitForNavigation(), page.click("#again")]);
     await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
+  } finally {
+    await page.close();
+  }
+});
+
+test("on a tablet held sideways the picture fits and a tap answers the cell it touches", async () => {
+  const page = await browser.newPage();
+  try {
+    await open(page, { width: 1024, height: 768, hasTouch: true, isMobile: true, isLandscape: true });
+    const fits = await page.evaluate(() => {
+      const r = document.getElementById("screen").getBoundingClientRect();
+      return r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight && r.width >= 640;
+    });
+    assert.ok(fits, "the picture does not fit the screen");
+    // The tap on "鬼簡" leaves the finger's place highlighted on the grid; each later tap must
+    // answer the cell under the finger, not the one the last tap left highlighted.
+    const [tx, ty] = await point(page, 322, 251);
+    await page.touchscreen.tap(tx, ty);
+    await until(page, () => T.isGrid(), undefined, 10000);
+    for (let stage = 0; stage < 2; ++stage) {
+      const odd = await page.evaluate(() => T.oddCell());
+      assert.ok(odd >= 0, `no single odd cell on stage ${stage + 1}`);
+      const before = await page.evaluate(() => T.stageText());
+      const b = cellBox(odd);
+      const [x, y] = await point(page, b[0] + 10, b[1] + 10);
+      await page.touchscreen.tap(x, y);
+      await until(page, (prev) => T.isGrid() && T.stageText() !== prev, before, 10000);
+    }
   } finally {
     await page.close();
   }
