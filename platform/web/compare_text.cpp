@@ -1,11 +1,14 @@
 // How close the browser's text comes to the desktop's: renders the game's texts with both font
 // engines (stb_truetype, SDL_ttf) and prints line heights, widths and pixel differences.
+// With a folder as argument it also leaves the desktop's renders there (N.pgm, and samples.tsv
+// naming each), for bench/canvas_text.js to set the browser's canvas text against them.
 // Built beside a desktop build in build/:
 //   g++ -std=c++17 -O1 -I. platform/web/compare_text.cpp platform/web/fonts.cpp \
 //     build/libmikiwame_platform_sdl.a build/libmikiwame_platform.a \
 //     $(pkg-config --cflags --libs sdl2 SDL2_ttf fontconfig SDL2_mixer x11) -o compare_text
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,11 @@
 
 using namespace platform;
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string dump = argc > 1 ? std::string(argv[1]) + "/" : "";
+  std::ofstream list;
+  if (!dump.empty()) list.open(dump + "samples.tsv");
+  int index = 0;
   FontEngine& desktop = sdl::TtfFonts();
   auto web = web::CreateStbFonts("/usr/share/fonts/opentype/ipafont-gothic/");
   struct Sample {
@@ -48,6 +55,15 @@ int main() {
     }
     desktop.Draw(a, 4, 4, s.fixed, s.pixels, clWhite, s.text);
     web->Draw(b, 4, 4, s.fixed, s.pixels, clWhite, s.text);
+    if (!dump.empty()) {
+      std::ofstream pgm(dump + std::to_string(index) + ".pgm", std::ios::binary);
+      pgm << "P5\n" << a.Width() << " " << a.Height() << "\n255\n";
+      for (int i = 0; i < a.Width() * a.Height(); ++i)
+        pgm.put(static_cast<char>(a.Pixels()[i] & 0xFF));
+      list << index << "\t" << s.pixels << "\t" << (s.fixed ? 1 : 0) << "\t" << wd << "\t" << s.text
+           << "\n";
+    }
+    ++index;
     long sampleDiff = 0, sampleInk = 0;
     for (int i = 0; i < a.Width() * a.Height(); ++i) {
       int pa = a.Pixels()[i] & 0xFF, pb = b.Pixels()[i] & 0xFF;
