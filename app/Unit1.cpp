@@ -6,23 +6,12 @@ using namespace platform;
 
 TForm1* Form1 = nullptr;
 
-TBitmap* backBuffer = nullptr;
-TBitmap* snapshot = nullptr;
-TBitmap* doorComposite = nullptr;
-TBitmap* doorImage = nullptr;
-TBitmap* bgTile = nullptr;
-TBitmap* doorLabel = nullptr;
-TBitmap* overImage = nullptr;
-TBitmap* clearImage = nullptr;
-
 TForm1::TForm1() : Image1(this), Edit1(this) {
   // What the form's design gives before FormCreate lays it out.
   SetCaption("見極王");
   SetColor(clBlack);
   SetBorderStyle(bsNone);
   SetIcon(resources::kMainIconWidth, resources::kMainIconHeight, resources::kMainIconRgba);
-
-  MediaPlayer1.DeviceType = dtSequencer;
 
   Edit1.Width = 177;
   Edit1.Height = 25;
@@ -40,7 +29,7 @@ TForm1::TForm1() : Image1(this), Edit1(this) {
   Image1.OnClick = [this](TObject* s) { Image1Click(s); };
   // The full-screen key does what the settings' toggle does, except during a long action.
   OnScreenKey = [this](TObject*) {
-    if (scene != kBusyScene) ToggleScreen();
+    if (scene != Scene::Busy) ToggleScreen();
   };
   Edit1.OnKeyPress = [this](TObject* s, char& k) { Edit1KeyPress(s, k); };
   OnInput = [this](TObject* s, const platform::Event& ev) { FormInput(s, ev); };

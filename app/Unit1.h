@@ -3,7 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "app/background.h"
+#include "app/scenes.h"
+#include "game/geometry.h"
+#include "menus/ranking_table.h"
 #include "platform/application.h"
 #include "platform/bitmap.h"
 #include "platform/form.h"
@@ -27,27 +32,16 @@ class TForm1 : public platform::TForm {
   platform::TEdit Edit1;
 
   // Stage pairs of the armed game, index stage - 1.
-  AnsiString commonGlyph[25];
-  AnsiString oddGlyph[25];
+  AnsiString commonGlyph[geometry::kStages];
+  AnsiString oddGlyph[geometry::kStages];
 
-  // Ranking per difficulty 1..3 (index 0 unused) and rank 0..2.
-  std::int32_t rankScore[4][3] = {};
-  AnsiString rankName[4][3];
-  AnsiString rankStage[4][3];
+  RankingTable ranking;
 
   AnsiString baseDir;  // folder of the pictures and tunes, with trailing separator
 
-  // Scrolling background.
-  std::int32_t bgX = 0;
-  std::int32_t bgY = 0;
-  std::int32_t bgDX = 0;
-  std::int32_t bgDY = 0;
+  BackgroundScroll bg;
 
-  std::int32_t scene = 0;
-  // Long actions stand in this scene: clicks during them do nothing.
-  static constexpr std::int32_t kBusyScene = 99;
-  std::uint32_t bgPhaseTick = 0;
-  std::int32_t bgPhase = 0;
+  Scene scene = Scene::None;
   std::int32_t hoverItem = 0;
   std::int32_t musicOn = 0;
   std::int32_t score = 0;
@@ -129,7 +123,7 @@ class TForm1 : public platform::TForm {
   void PadKeyboardNextPage();
   void DrawPadKeyboard();
   struct NavState {
-    int scene = 0;                      // scene the held highlight belongs to
+    Scene scene = Scene::None;          // scene the held highlight belongs to
     int stage = 0;                      // stage the grid position belongs to
     bool freshStage = true;             // no key moved in this stage yet
     int cell = 0;                       // grid position of the keys
@@ -145,7 +139,7 @@ class TForm1 : public platform::TForm {
     int oskPage = 0, oskRow = 0, oskColumn = 0;
   } nav;
 
-  // --- helpers of game/ (add below this line) ---
+  // Helpers of game/.
   // Where the pointer stands to point at a grid cell.
   platform::TPoint CellPoint(int cell) const;
   // Grey play field, then a clear brush with the grid's white 16-point font.
@@ -162,22 +156,22 @@ class TForm1 : public platform::TForm {
   void SlideIn(TBitmap& picture, const SlideSection* sections, int count);
   // Stops the game's tune and plays the all-clear tune to its end.
   void PlayAllClearTune();
-  // --- helpers of menus/ (add below this line) ---
-  // Where the pointer stands to point at a title (scene 1) or settings (scene 2) item.
-  platform::TPoint MenuItemPoint(int menuScene, int item) const;
+  // Helpers of menus/.
+  // Where the pointer stands to point at an item of the title or the settings.
+  platform::TPoint MenuItemPoint(Scene menuScene, int item) const;
   // The stored file was there but could not be read as a table: it is kept aside at the next
   // save instead of vanishing under the defaults.
   bool dataFileDamaged = false;
+
+  // The pictures, created in FormCreate and released in FormDestroy.
+  std::unique_ptr<TBitmap> backBuffer;
+  std::unique_ptr<TBitmap> snapshot;
+  std::unique_ptr<TBitmap> doorComposite;
+  std::unique_ptr<TBitmap> doorImage;
+  std::unique_ptr<TBitmap> bgTile;
+  std::unique_ptr<TBitmap> doorLabel;
+  std::unique_ptr<TBitmap> overImage;
+  std::unique_ptr<TBitmap> clearImage;
 };
 
 extern TForm1* Form1;
-
-// The eight bitmaps, created in FormCreate and deleted in FormDestroy.
-extern TBitmap* backBuffer;
-extern TBitmap* snapshot;
-extern TBitmap* doorComposite;
-extern TBitmap* doorImage;
-extern TBitmap* bgTile;
-extern TBitmap* doorLabel;
-extern TBitmap* overImage;
-extern TBitmap* clearImage;

@@ -6,11 +6,8 @@ using namespace platform;
 
 namespace {
 
-constexpr int kTitleScene = 1;
-constexpr int kSettingsScene = 2;
-constexpr int kPlayScene = 6;
-constexpr int kColumns = 16;
-constexpr int kRows = 11;
+using geometry::kColumns;
+using geometry::kRows;
 constexpr int kCentreCell = (kColumns / 2) * kRows + kRows / 2;
 // Menu items in their order on screen; the settings number "画面" 5 though it stands second.
 constexpr int kMenuItems = 5;
@@ -22,14 +19,14 @@ constexpr std::uint32_t kPadRepeatMs = 70;
 // Stick travel (of 32767) before it counts as a direction: a resting stick drifts.
 constexpr int kStickDeadZone = 16000;
 
-bool InNameEntry(int scene) {
-  return scene >= 7 && scene <= 9;
+bool InNameEntry(Scene scene) {
+  return IsRankIn(scene);
 }
 
 }  // namespace
 
 bool TForm1::SyncNav() {
-  const int stageNow = scene == kPlayScene ? stage : 0;
+  const int stageNow = scene == Scene::Play ? stage : 0;
   if (scene == nav.scene && stageNow == nav.stage) return false;
   nav.scene = scene;
   nav.stage = stageNow;
@@ -92,19 +89,17 @@ void TForm1::FormInput(TObject*, const Event& ev) {
 
 void TForm1::RunNavCommand(NavCommand c) {
   // Long actions and the game-over after an empty clock take no input.
-  if (scene == kBusyScene || (scene == kPlayScene && timeLeft <= 0)) return;
+  if (scene == Scene::Busy || (scene == Scene::Play && timeLeft <= 0)) return;
   switch (c) {
     case NavCommand::Act:
       Image1Click(this);
       break;
-    case NavCommand::Back:
-      // One step back; a game is never left by a key, and the title has nothing behind it.
-      if (scene == kSettingsScene || (scene >= 10 && scene <= 12)) {
-        scene = kTitleScene;
-      } else if (scene >= 3 && scene <= 5) {
-        scene = kSettingsScene;
-      }
+    case NavCommand::Back: {
+      // One step back, where the scene has something behind it.
+      const Scene back = SceneRowOf(scene).back;
+      if (back != Scene::None) scene = back;
       break;
+    }
     default:
       MoveHighlight(c);
       break;
@@ -115,7 +110,8 @@ void TForm1::MoveHighlight(NavCommand c) {
   const bool changed = SyncNav();
   // The pointer's item counts while it has not moved since the keys last moved.
   const bool pointerItem = !changed && !PointerHeld();
-  if (scene == kPlayScene) {
+  const Highlight highlight = SceneRowOf(scene).highlight;
+  if (highlight == Highlight::Grid) {
     int cell = nav.cell;
     if (nav.freshStage) {
       cell = kCentreCell;
@@ -159,8 +155,8 @@ void TForm1::MoveHighlight(NavCommand c) {
     HoldPointer(CellPoint(nav.cell));
     return;
   }
-  if (scene != kTitleScene && scene != kSettingsScene) return;
-  const int* order = scene == kTitleScene ? kTitleOrder : kSettingsOrder;
+  if (highlight != Highlight::Menu) return;
+  const int* order = scene == Scene::Title ? kTitleOrder : kSettingsOrder;
   int pos = -1;
   if (!changed) {
     for (int i = 0; i < kMenuItems; ++i) {
@@ -264,7 +260,7 @@ void TForm1::PadInput(const Event& ev) {
         case PadButton::Start:
           if (nav.oskOpen && InNameEntry(scene)) {
             PadKeyboardOk();
-          } else if (scene == kTitleScene) {
+          } else if (scene == Scene::Title) {
             RunNavCommand(NavCommand::Act);
           }
           break;

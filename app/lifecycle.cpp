@@ -1,6 +1,8 @@
 // Start-up and shutdown of the main form.
 #include <sys/stat.h>
 
+#include <memory>
+
 #include "app/Unit1.h"
 #include "display/DisplayMode.h"
 #include "platform/system.h"
@@ -22,10 +24,10 @@ std::string DataFolderBeside(const std::string& programDir) {
   return parent + "share/mikiwame/";
 }
 
-void LoadPicture(TBitmap* bitmap, const AnsiString& dir, const char* name,
+void LoadPicture(TBitmap& bitmap, const AnsiString& dir, const char* name,
                  const std::string& otherPlace) {
   try {
-    bitmap->LoadFromFile(dir + name);
+    bitmap.LoadFromFile(dir + name);
   } catch (const EFOpenError& e) {
     if (FileExists(dir + name) || otherPlace.empty()) throw;
     throw EFOpenError(std::string(e.what()) + "\nLooked in " + dir + " and in " + otherPlace);
@@ -47,29 +49,28 @@ void TForm1::FormCreate(TObject*) {
 
   RandSeed(static_cast<std::uint32_t>(CalendarSeconds()));
 
-  backBuffer = new TBitmap;
-  snapshot = new TBitmap;
-  doorComposite = new TBitmap;
-  doorImage = new TBitmap;
-  bgTile = new TBitmap;
-  doorLabel = new TBitmap;
-  overImage = new TBitmap;
-  clearImage = new TBitmap;
+  constexpr int W = geometry::kPictureWidth, H = geometry::kPictureHeight;
   struct Size {
-    TBitmap* bitmap;
+    std::unique_ptr<TBitmap>& bitmap;
     int w, h;
   };
-  const Size sizes[] = {{backBuffer, 640, 480}, {snapshot, 640, 480},  {doorComposite, 640, 480},
-                        {doorImage, 640, 480},  {bgTile, 128, 96},     {doorLabel, 311, 173},
-                        {overImage, 640, 480},  {clearImage, 640, 480}};
+  const Size sizes[] = {{backBuffer, W, H},
+                        {snapshot, W, H},
+                        {doorComposite, W, H},
+                        {doorImage, W, H},
+                        {bgTile, BackgroundScroll::kTileWidth, BackgroundScroll::kTileHeight},
+                        {doorLabel, 311, 173},
+                        {overImage, W, H},
+                        {clearImage, W, H}};
+  for (const Size& s : sizes) s.bitmap = std::make_unique<TBitmap>();
   for (const Size& s : sizes) s.bitmap->SetWidth(s.w);
   for (const Size& s : sizes) s.bitmap->SetHeight(s.h);
 
   try {
-    LoadPicture(bgTile, baseDir, "mttlback.lc", otherPlace);
-    LoadPicture(doorImage, baseDir, "ld.lc", otherPlace);
-    LoadPicture(overImage, baseDir, "over.lc", otherPlace);
-    LoadPicture(clearImage, baseDir, "clr.lc", otherPlace);
+    LoadPicture(*bgTile, baseDir, "mttlback.lc", otherPlace);
+    LoadPicture(*doorImage, baseDir, "ld.lc", otherPlace);
+    LoadPicture(*overImage, baseDir, "over.lc", otherPlace);
+    LoadPicture(*clearImage, baseDir, "clr.lc", otherPlace);
   } catch (...) {
     // Without its pictures the game cannot run: end once the error has been shown. The
     // ranking was never read, so nothing may be written over the stored file.
@@ -80,18 +81,13 @@ void TForm1::FormCreate(TObject*) {
   Edit1.Top = 200;
   Edit1.Left = 50;
 
-  bgX = -128;
-  bgY = -96;
-  bgDX = 0;
-  bgDY = 4;
-  bgPhaseTick = GetTickCount();
-  bgPhase = 1;
+  bg.Start(GetTickCount());
   difficulty = 0;
-  scene = 1;
+  scene = Scene::Title;
 
   ReadDataFile();
 
-  Image1.SetBounds(0, 0, 640, 480);
+  Image1.SetBounds(0, 0, geometry::kPictureWidth, geometry::kPictureHeight);
 
   Application->OnIdle = [this](TObject* sender, bool& done) { AppIdle(sender, done); };
 }
@@ -103,9 +99,8 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
 }
 
 void TForm1::FormDestroy(TObject*) {
-  for (TBitmap** b : {&backBuffer, &snapshot, &doorComposite, &doorImage, &bgTile, &doorLabel,
-                      &overImage, &clearImage}) {
-    delete *b;
-    *b = nullptr;
+  for (std::unique_ptr<TBitmap>* b : {&backBuffer, &snapshot, &doorComposite, &doorImage, &bgTile,
+                                      &doorLabel, &overImage, &clearImage}) {
+    b->reset();
   }
 }

@@ -12,7 +12,7 @@ struct PlayingGame : BenchGame {
     Form1->LoadStageSet(d);
     Form1->stage = 25;  // the densest glyphs of the set
     Form1->StartStage();
-    Form1->scene = 6;
+    Form1->scene = Scene::Play;
     // The cursor on a cell, so that the frame draws its highlight too.
     os->MoveCursor(5 + 40 * 7 + 8, 5 + 40 * 5 + 8);
   }

@@ -17,8 +17,8 @@ void TForm1::ApplyFullScreenLayout() {
 void TForm1::ApplyWindowedLayout() {
   SetBorderStyle(bsSingle);
   SetFormStyle(fsNormal);
-  SetClientWidth(640);
-  SetClientHeight(480);
+  SetClientWidth(geometry::kPictureWidth);
+  SetClientHeight(geometry::kPictureHeight);
   SetTop((GetSystemMetrics(SM_CYSCREEN) - Height()) / 2);
   SetLeft((GetSystemMetrics(SM_CXSCREEN) - Width()) / 2);
 }
@@ -34,7 +34,7 @@ void TForm1::ToggleScreen() {
 }
 
 void TForm1::FullScreenIfPossible() {
-  if (SetDisplayMode(640, 480)) {
+  if (SetDisplayMode(geometry::kPictureWidth, geometry::kPictureHeight)) {
     fullScreen = 1;
     ApplyFullScreenLayout();
   } else {

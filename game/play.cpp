@@ -8,11 +8,7 @@ using namespace platform;
 
 namespace {
 
-constexpr int kPlayScene = 6;
-constexpr int kColumns = 16;
-constexpr int kRows = 11;
-constexpr int kCells = kColumns * kRows;
-constexpr int kLastStage = 25;
+using geometry::kCells;
 constexpr std::int32_t kMaxTime = 60;
 constexpr unsigned kAsync = SND_RESOURCE | SND_NODEFAULT | SND_ASYNC;
 constexpr unsigned kSync = SND_RESOURCE | SND_NODEFAULT;
@@ -29,7 +25,7 @@ void TForm1::ClearPlayField() {
   TCanvas& canvas = backBuffer->Canvas();
   canvas.Brush.Style = bsSolid;
   canvas.Brush.Color = clGray;
-  canvas.FillRect({0, 0, 640, 480});
+  canvas.FillRect({0, 0, geometry::kPictureWidth, geometry::kPictureHeight});
   canvas.Brush.Style = bsClear;
   canvas.Font.Color = clWhite;
   canvas.Font.Size = 16;
@@ -50,8 +46,7 @@ void TForm1::DrawTimeLeft() {
 }
 
 TPoint TForm1::CellPoint(int cell) const {
-  // The text origin lies inside every glyph box (the bounds are inclusive).
-  return {5 + 40 * (cell / kRows), 5 + 40 * (cell % kRows)};
+  return geometry::CellOrigin(cell);
 }
 
 void TForm1::DrawPlay() {
@@ -64,20 +59,16 @@ void TForm1::DrawPlay() {
   int w = canvas.TextWidth(common);
   int h = canvas.TextHeight(common);
   TPoint mouse = ScreenToClient(GetCursorPos());
-  int i = 0;
-  for (int c = 0; c < kColumns; ++c) {
-    for (int r = 0; r < kRows; ++r, ++i) {
-      int x = 5 + 40 * c;
-      int y = 5 + 40 * r;
-      const AnsiString& g = i == oddCell ? odd : common;
+  for (int i = 0; i < kCells; ++i) {
+    const auto [x, y] = geometry::CellOrigin(i);
+    const AnsiString& g = i == oddCell ? odd : common;
+    canvas.TextOut(x, y, g);
+    if (x <= mouse.x && mouse.x <= x + w && y <= mouse.y && mouse.y <= y + h) {
+      canvas.Brush.Style = bsSolid;
+      canvas.Brush.Color = clRed;
       canvas.TextOut(x, y, g);
-      if (x <= mouse.x && mouse.x <= x + w && y <= mouse.y && mouse.y <= y + h) {
-        canvas.Brush.Style = bsSolid;
-        canvas.Brush.Color = clRed;
-        canvas.TextOut(x, y, g);
-        canvas.Brush.Style = bsClear;
-        hoverItem = i;
-      }
+      canvas.Brush.Style = bsClear;
+      hoverItem = i;
     }
   }
   canvas.Font.Size = 18;
@@ -90,7 +81,7 @@ void TForm1::DrawPlay() {
   }
   DrawTimeLeft();
   if (timeLeft <= 0) {
-    // The scene stays 6: a click meanwhile finds the clock at 0 and does nothing.
+    // The scene stays Play: a click meanwhile finds the clock at 0 and does nothing.
     PlaySound("HAZURE", kAsync);
     ShowGameOver();
     EnterRanking();
@@ -110,9 +101,9 @@ void TForm1::StartStage() {
 }
 
 void TForm1::PlayClick() {
-  scene = kBusyScene;
+  scene = Scene::Busy;
   if (hoverItem < 0 || timeLeft <= 0) {
-    scene = kPlayScene;
+    scene = Scene::Play;
     return;
   }
   if (hoverItem != oddCell) {
@@ -124,14 +115,14 @@ void TForm1::PlayClick() {
   PlaySound("SEIKAI", kSync);
   score += 10 * timeLeft;
   ++stage;
-  if (stage == kLastStage + 1) {
+  if (stage == geometry::kStages + 1) {
     if (musicOn != 0) PlayAllClearTune();
     ShowClear();
     EnterRanking();
     return;
   }
   StartStage();
-  scene = kPlayScene;
+  scene = Scene::Play;
 }
 
 void TForm1::PlayAllClearTune() {

@@ -11,7 +11,7 @@ struct GlyphPair {
 };
 
 // Row s - 1 is stage s. UTF-8 here; the form holds them in code page 932.
-const GlyphPair kStageSets[3][25] = {
+const GlyphPair kStageSets[3][geometry::kStages] = {
     {
         {"Σ", "Ｍ"},  {"メ", "ノ"}, {"三", "二"}, {"凹", "凸"}, {"自", "白"},
         {"子", "了"}, {"ち", "さ"}, {"間", "問"}, {"由", "田"}, {"幻", "幼"},
@@ -53,7 +53,7 @@ void TForm1::LoadStageSet(int d) {
       Application->ShowException(e);
     }
   }
-  for (int s = 1; s <= 25; ++s) {
+  for (int s = 1; s <= geometry::kStages; ++s) {
     oddGlyph[s - 1] = Sjis(kStageSets[d - 1][s - 1].odd);
     commonGlyph[s - 1] = Sjis(kStageSets[d - 1][s - 1].common);
   }

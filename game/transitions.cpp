@@ -8,28 +8,31 @@ using namespace platform;
 
 namespace {
 
-constexpr std::uint32_t kFrameMs = 33;
+using geometry::kFrameMs;
+constexpr int kW = geometry::kPictureWidth;
+constexpr int kH = geometry::kPictureHeight;
 constexpr std::uint32_t kHoldMs = 2000;
 constexpr std::uint32_t kRevealMs = 500;
 
 using Section = TForm1::SlideSection;
 
 // Quarters of the door, each moving diagonally from its corner to meet in the middle.
+// Each moves a tenth of the picture per frame, so it reaches its place in the eleventh.
 const Section kDoorSections[] = {
-    {0, 0, 320, 240, -320, -240, 32, 24},
-    {0, 240, 320, 240, -320, 480, 32, -24},
-    {320, 0, 320, 240, 640, -240, -32, 24},
-    {320, 240, 320, 240, 640, 480, -32, -24},
+    {0, 0, kW / 2, kH / 2, -kW / 2, -kH / 2, kW / 20, kH / 20},
+    {0, kH / 2, kW / 2, kH / 2, -kW / 2, kH, kW / 20, -kH / 20},
+    {kW / 2, 0, kW / 2, kH / 2, kW, -kH / 2, -kW / 20, kH / 20},
+    {kW / 2, kH / 2, kW / 2, kH / 2, kW, kH, -kW / 20, -kH / 20},
 };
 
 const Section kGameOverSections[] = {
-    {0, 0, 320, 480, -320, 0, 32, 0},
-    {320, 0, 320, 480, 640, 0, -32, 0},
+    {0, 0, kW / 2, kH, -kW / 2, 0, kW / 20, 0},
+    {kW / 2, 0, kW / 2, kH, kW, 0, -kW / 20, 0},
 };
 
 const Section kClearSections[] = {
-    {0, 0, 640, 240, 0, -240, 0, 24},
-    {0, 240, 640, 240, 0, 480, 0, -24},
+    {0, 0, kW, kH / 2, 0, -kH / 2, 0, kH / 20},
+    {0, kH / 2, kW, kH / 2, 0, kH, 0, -kH / 20},
 };
 
 }  // namespace
@@ -43,7 +46,7 @@ void TForm1::SlideIn(TBitmap& picture, const SlideSection* sections, int count) 
   int step = byX ? first.stepX : first.stepY;
   for (int k = 0; lead <= 0; ++k, lead += step) {
     std::uint32_t t = GetTickCount();
-    BitBlt(backBuffer->Canvas(), 0, 0, 640, 480, snapshot->Canvas(), 0, 0);
+    BitBlt(backBuffer->Canvas(), 0, 0, kW, kH, snapshot->Canvas(), 0, 0);
     for (int i = 0; i < count; ++i) {
       const SlideSection& s = sections[i];
       BitBlt(backBuffer->Canvas(), s.startX + s.stepX * k, s.startY + s.stepY * k, s.width,
@@ -58,12 +61,12 @@ void TForm1::CloseDoors(int d) {
   bool labelled = d == 2 || d == 3;
   // Loaded anew each time, so a changed label file shows without a restart.
   if (labelled) doorLabel->LoadFromFile(baseDir + (d == 2 ? "nl.lc" : "df.lc"));
-  BitBlt(snapshot->Canvas(), 0, 0, 640, 480, backBuffer->Canvas(), 0, 0);
-  TBitmap* door = doorImage;
+  BitBlt(snapshot->Canvas(), 0, 0, kW, kH, backBuffer->Canvas(), 0, 0);
+  TBitmap* door = doorImage.get();
   if (labelled) {
-    BitBlt(doorComposite->Canvas(), 0, 0, 640, 480, doorImage->Canvas(), 0, 0);
+    BitBlt(doorComposite->Canvas(), 0, 0, kW, kH, doorImage->Canvas(), 0, 0);
     BitBlt(doorComposite->Canvas(), 159, 285, 311, 173, doorLabel->Canvas(), 0, 0);
-    door = doorComposite;
+    door = doorComposite.get();
   }
   SlideIn(*door, kDoorSections, static_cast<int>(std::size(kDoorSections)));
   PlaySound("DOCK", SND_RESOURCE | SND_NODEFAULT | SND_ASYNC);
@@ -76,25 +79,21 @@ void TForm1::CloseDoors(int d) {
 void TForm1::ShowGameOver() {
   TCanvas& canvas = backBuffer->Canvas();
   ClearPlayField();
-  int i = 0;
-  for (int c = 0; c < 16; ++c) {
-    for (int r = 0; r < 11; ++r, ++i) {
-      int x = 5 + 40 * c;
-      int y = 5 + 40 * r;
-      if (i == oddCell) {
-        canvas.Brush.Style = bsSolid;
-        canvas.Brush.Color = clBlack;
-        canvas.TextOut(x, y, oddGlyph[stage - 1]);
-        canvas.Brush.Style = bsClear;
-      } else {
-        canvas.TextOut(x, y, commonGlyph[stage - 1]);
-      }
+  for (int i = 0; i < geometry::kCells; ++i) {
+    const auto [x, y] = geometry::CellOrigin(i);
+    if (i == oddCell) {
+      canvas.Brush.Style = bsSolid;
+      canvas.Brush.Color = clBlack;
+      canvas.TextOut(x, y, oddGlyph[stage - 1]);
+      canvas.Brush.Style = bsClear;
+    } else {
+      canvas.TextOut(x, y, commonGlyph[stage - 1]);
     }
   }
   canvas.Font.Size = 18;
   DrawScoreAndStage();
   DrawTimeLeft();
-  BitBlt(snapshot->Canvas(), 0, 0, 640, 480, backBuffer->Canvas(), 0, 0);
+  BitBlt(snapshot->Canvas(), 0, 0, kW, kH, backBuffer->Canvas(), 0, 0);
   PresentFrame();
   std::uint32_t t0 = GetTickCount();
   WaitFrame(t0 + kRevealMs);
@@ -110,7 +109,7 @@ void TForm1::ShowGameOver() {
 }
 
 void TForm1::ShowClear() {
-  BitBlt(snapshot->Canvas(), 0, 0, 640, 480, backBuffer->Canvas(), 0, 0);
+  BitBlt(snapshot->Canvas(), 0, 0, kW, kH, backBuffer->Canvas(), 0, 0);
   SlideIn(*clearImage, kClearSections, static_cast<int>(std::size(kClearSections)));
   std::uint32_t t0 = GetTickCount();
   WaitFrame(t0 + kHoldMs);

@@ -155,9 +155,9 @@ void TForm1::ReadDataFile() {
 
   for (int r = 0; r < 3; ++r) {
     for (int d = 1; d <= 3; ++d) {
-      rankName[d][r] = table.name[d][r];
-      rankScore[d][r] = table.score[d][r];
-      rankStage[d][r] = table.stage[d][r];
+      ranking.name[d][r] = table.name[d][r];
+      ranking.score[d][r] = table.score[d][r];
+      ranking.stage[d][r] = table.stage[d][r];
     }
   }
   musicOn = table.music;
@@ -167,7 +167,7 @@ void TForm1::ReadDataFile() {
     fullScreen = table.screen;
     if (fullScreen == 0) {
       ApplyWindowedLayout();
-    } else if (SetDisplayMode(640, 480)) {
+    } else if (SetDisplayMode(geometry::kPictureWidth, geometry::kPictureHeight)) {
       ApplyFullScreenLayout();
     } else {
       // The setting stays full screen, so the next start tries again.
@@ -184,9 +184,9 @@ void TForm1::WriteDataFile() {
   DataTable table;
   for (int r = 0; r < 3; ++r) {
     for (int d = 1; d <= 3; ++d) {
-      table.name[d][r] = rankName[d][r];
-      table.score[d][r] = rankScore[d][r];
-      table.stage[d][r] = rankStage[d][r];
+      table.name[d][r] = ranking.name[d][r];
+      table.score[d][r] = ranking.score[d][r];
+      table.stage[d][r] = ranking.stage[d][r];
     }
   }
   table.music = musicOn;

@@ -137,8 +137,8 @@ void TForm1::DrawSettings() {
   }
 }
 
-TPoint TForm1::MenuItemPoint(int menuScene, int item) const {
-  const auto& entries = menuScene == 1 ? TitleEntries() : SettingsEntries();
+TPoint TForm1::MenuItemPoint(Scene menuScene, int item) const {
+  const auto& entries = menuScene == Scene::Title ? TitleEntries() : SettingsEntries();
   if (item < 1 || item > static_cast<int>(entries.size())) return {-1, -1};
   const Entry& e = entries[item - 1];
   return {(e.hitX0 + e.hitX1) / 2, (e.hitY0 + e.hitY1) / 2};
@@ -150,14 +150,14 @@ void TForm1::TitleClick() {
     case 2:
     case 3: {
       const int d = hoverItem;
-      scene = kBusyScene;  // clicks during the doors do nothing
+      scene = Scene::Busy;  // clicks during the doors do nothing
       CloseDoors(d);
       StartStage();
-      scene = 6;
+      scene = Scene::Play;
       break;
     }
     case 4:
-      scene = 2;
+      scene = Scene::Settings;
       break;
     case 5:
       Close();
@@ -173,13 +173,13 @@ void TForm1::SettingsClick() {
       musicOn = musicOn == 1 ? 0 : 1;
       break;
     case 2:
-      scene = 3;
+      scene = SettingsRankingOf(1);
       break;
     case 3:
       ResetRanking();
       break;
     case 4:
-      scene = 1;
+      scene = Scene::Title;
       break;
     case 5:
       ToggleScreen();

@@ -28,7 +28,7 @@ class GameTest : public ::testing::Test {
   std::string ReadFile(const std::string& name);
   bool FileExists(const std::string& name);
   // Pixel of the frame being drawn.
-  platform::TColor Pixel(int x, int y) { return backBuffer->Canvas().Pixel(x, y); }
+  platform::TColor Pixel(int x, int y) { return form->backBuffer->Canvas().Pixel(x, y); }
   // Pixel last shown on screen.
   platform::TColor ShownPixel(int x, int y) { return form->Image1.Canvas().Pixel(x, y); }
 

@@ -33,9 +33,9 @@ class EditField : public GameTest {
   void Pump() { app->ProcessMessages(); }
   // The window's picture with a black frame under the field.
   TColor Shown(int x, int y) {
-    backBuffer->Canvas().Brush.Style = platform::bsSolid;
-    backBuffer->Canvas().Brush.Color = platform::clBlack;
-    backBuffer->Canvas().FillRect({0, 0, 640, 480});
+    form->backBuffer->Canvas().Brush.Style = platform::bsSolid;
+    form->backBuffer->Canvas().Brush.Color = platform::clBlack;
+    form->backBuffer->Canvas().FillRect({0, 0, 640, 480});
     form->PresentFrame();
     return shot_.Canvas().Pixel(x, y);
   }

@@ -7,18 +7,18 @@ class GameFull : public GameFixture {
  protected:
   // The title's frame found difficulty d under the mouse; the player clicks.
   void StartFromTitle(int d) {
-    form->scene = 1;
+    form->scene = Scene::Title;
     Frame();
     form->hoverItem = d;
     os->Click(320, 240, os->now);
     app->ProcessMessages();
-    ASSERT_EQ(form->scene, 6);
+    ASSERT_EQ(form->scene, Scene::Play);
     ASSERT_EQ(form->difficulty, d);
   }
 
   void TimeOut() {
     os->CursorAway();
-    for (int i = 0; i < 5000 && form->scene == 6; ++i) Frame();
+    for (int i = 0; i < 5000 && form->scene == Scene::Play; ++i) Frame();
   }
 };
 
@@ -32,16 +32,16 @@ TEST_F(GameFull, EveryStageOfEveryDifficultyCanBeCleared) {
     StartFromTitle(c.d);
     for (int s = 1; s <= 25; ++s) {
       ASSERT_EQ(form->stage, s);
-      ASSERT_EQ(form->scene, 6);
+      ASSERT_EQ(form->scene, Scene::Play);
       Answer();
     }
     EXPECT_EQ(form->stage, 26);
     EXPECT_EQ(form->score, c.score);
     EXPECT_EQ(SoundCount("HAZURE"), 0u);
     // Best of the default table: a new first place, named next.
-    EXPECT_EQ(form->scene, 7);
-    EXPECT_EQ(form->rankScore[c.d][0], c.score);
-    EXPECT_EQ(form->rankStage[c.d][0], "ALL");
+    EXPECT_EQ(form->scene, Scene::RankInFirst);
+    EXPECT_EQ(form->ranking.score[c.d][0], c.score);
+    EXPECT_EQ(form->ranking.stage[c.d][0], "ALL");
   }
 }
 
@@ -50,12 +50,13 @@ TEST_F(GameFull, ALostGameEndsInTheRankingSceneItsScoreEarns) {
   const struct {
     int d, cleared;
     How how;
-    int score, scene;
+    int score;
+    Scene scene;
   } cases[] = {
-      {1, 4, kWrong, 900, 9},     // between the default 3rd (500) and 2nd (1000)
-      {3, 6, kTimeOut, 1050, 8},  // above the default 2nd
-      {2, 0, kTimeOut, 0, 11},    // does not rank: the ranking of difficulty 2
-      {3, 0, kWrong, 0, 12},
+      {1, 4, kWrong, 900, Scene::RankInThird},      // between the default 3rd (500) and 2nd (1000)
+      {3, 6, kTimeOut, 1050, Scene::RankInSecond},  // above the default 2nd
+      {2, 0, kTimeOut, 0, Scene::GameRankingNormal},  // does not rank: the ranking of difficulty 2
+      {3, 0, kWrong, 0, Scene::GameRankingHard},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("difficulty " + std::to_string(c.d) + ", " + std::to_string(c.cleared) +

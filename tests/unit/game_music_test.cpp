@@ -27,7 +27,7 @@ class GameMusic : public GameFixture {
   void Play(int d, Ending ending) {
     StartGame(d);
     if (ending == kWin) {
-      while (form->stage <= 25 && form->scene == 6) Answer();
+      while (form->stage <= 25 && form->scene == Scene::Play) Answer();
       ASSERT_EQ(form->stage, 26);
     } else if (ending == kWrongClick) {
       Answer();
@@ -221,7 +221,7 @@ TEST_F(GameMusic, AnAllClearTuneThatCannotBeOpenedIsShownAndTheAllClearFollows) 
   EXPECT_EQ(os->midiLog, (Log{Tune(3), "play", "notify off", "stop", "close", Tune(4)}));
   ASSERT_EQ(frameTicks.size(), 2u + 11u);
   EXPECT_EQ(AllClearWait(2), 0u);
-  EXPECT_NE(form->scene, 6);
+  EXPECT_NE(form->scene, Scene::Play);
 }
 
 }  // namespace

@@ -18,14 +18,14 @@ class GamePlay : public GameFixture {
 
   // The glyph box every cell is tested with: the common glyph's at 16 points.
   void CommonBox(int& w, int& h) {
-    platform::TCanvas& c = backBuffer->Canvas();
+    platform::TCanvas& c = form->backBuffer->Canvas();
     c.Font.Size = 16;
     w = c.TextWidth(form->commonGlyph[form->stage - 1]);
     h = c.TextHeight(form->commonGlyph[form->stage - 1]);
   }
 
   void ExpectNothingChanged() {
-    EXPECT_EQ(form->scene, 6);
+    EXPECT_EQ(form->scene, Scene::Play);
     EXPECT_EQ(form->stage, 1);
     EXPECT_EQ(form->score, 0);
     EXPECT_EQ(os->sounds.size(), sounds);
@@ -45,11 +45,11 @@ TEST_F(GamePlay, CellsAreNumberedDownEachColumnFromTheTopLeft) {
     os->CursorAway();
     Frame();
     auto expected = gametest::Reference(16, x, y, "Σ");
-    EXPECT_EQ(gametest::FirstDifference(*backBuffer, *expected, {x, y, x + 36, y + 34}), "");
+    EXPECT_EQ(gametest::FirstDifference(*form->backBuffer, *expected, {x, y, x + 36, y + 34}), "");
     // The cell below (or above, for the last row) holds a common glyph.
     int ny = c.row == 10 ? y - 40 : y + 40;
     auto below = gametest::Reference(16, x, ny, "Ｍ");
-    EXPECT_EQ(gametest::FirstDifference(*backBuffer, *below, {x, ny, x + 36, ny + 34}), "");
+    EXPECT_EQ(gametest::FirstDifference(*form->backBuffer, *below, {x, ny, x + 36, ny + 34}), "");
 
     os->MoveCursor(x + 1, y + 1);
     Frame();
@@ -94,7 +94,7 @@ TEST_F(GamePlay, HoverFollowsTheInclusiveGlyphBoxAndIsOffElsewhere) {
       EXPECT_EQ(Pixel(o.x, o.y), platform::clRed);
       continue;
     }
-    EXPECT_FALSE(gametest::HasRed(*backBuffer));
+    EXPECT_FALSE(gametest::HasRed(*form->backBuffer));
     // A click there changes nothing.
     os->Click(c.x, c.y, os->now);
     Frame();
@@ -158,9 +158,9 @@ TEST_F(GamePlay, StatusLineShowsPaddedScoreTwoDigitStageAndPlainTime) {
     form->timeLeft = c.time;
     form->nextSecondTick = os->now + 5000;
     Frame();
-    EXPECT_EQ(StatusTextDifference(*backBuffer, 50, 440, c.scoreText), "") << c.scoreText;
-    EXPECT_EQ(StatusTextDifference(*backBuffer, 300, 440, c.stageText), "") << c.stageText;
-    EXPECT_EQ(StatusTextDifference(*backBuffer, 480, 440, c.timeText), "") << c.timeText;
+    EXPECT_EQ(StatusTextDifference(*form->backBuffer, 50, 440, c.scoreText), "") << c.scoreText;
+    EXPECT_EQ(StatusTextDifference(*form->backBuffer, 300, 440, c.stageText), "") << c.stageText;
+    EXPECT_EQ(StatusTextDifference(*form->backBuffer, 480, 440, c.timeText), "") << c.timeText;
   }
 }
 
@@ -177,7 +177,7 @@ TEST_F(GamePlay, CorrectAnswerScoresTenPerSecondAndAddsFiveUpToSixty) {
     EXPECT_EQ(form->score, c.points);
     EXPECT_EQ(form->timeLeft, c.nextClock);
     EXPECT_EQ(form->stage, 2);
-    EXPECT_EQ(form->scene, 6);
+    EXPECT_EQ(form->scene, Scene::Play);
     ASSERT_EQ(os->sounds.size(), before + 1);
     EXPECT_EQ(os->sounds.back().name, "SEIKAI");
     EXPECT_TRUE(os->sounds.back().sync);
@@ -194,8 +194,9 @@ TEST_F(GamePlay, AfterAStallTheClockCatchesUpOneSecondPerFrame) {
   for (int expected : {14, 13, 12, 12}) {
     Frame();
     EXPECT_EQ(form->timeLeft, expected);
-    EXPECT_EQ(StatusTextDifference(*backBuffer, 480, 440, "TIME : " + std::to_string(expected)),
-              "");
+    EXPECT_EQ(
+        StatusTextDifference(*form->backBuffer, 480, 440, "TIME : " + std::to_string(expected)),
+        "");
   }
 }
 
@@ -251,7 +252,7 @@ TEST_F(GamePlay, AClickDuringTheCorrectSoundIsDiscarded) {
   Frame();
   Frames(3);
   EXPECT_EQ(form->stage, 3);
-  EXPECT_EQ(form->scene, 6);
+  EXPECT_EQ(form->scene, Scene::Play);
   EXPECT_EQ(SoundCount("SEIKAI"), 2u);
   EXPECT_EQ(SoundCount("HAZURE"), 0u);
   EXPECT_EQ(os->PendingEvents(), 0u);
@@ -272,7 +273,7 @@ TEST_F(GamePlay, ClearingStageTwentyFiveNeverArmsAStageTwentySix) {
   EXPECT_EQ(form->oddCell, cell);
   EXPECT_EQ(form->nextSecondTick, tick);
   EXPECT_EQ(os->mouseFlushes, flushes);
-  EXPECT_NE(form->scene, 6);
+  EXPECT_NE(form->scene, Scene::Play);
   // Music off: the all-clear picture follows the sound at once.
   ASSERT_GE(frames.size(), 2u + 11u);
   const auto& seikai = os->sounds.back();

@@ -124,10 +124,10 @@ class GameFixture : public GameTest {
 
   // What the title does for a chosen difficulty.
   void StartGame(int d) {
-    form->scene = 99;
+    form->scene = Scene::Busy;
     form->CloseDoors(d);
     form->StartStage();
-    form->scene = 6;
+    form->scene = Scene::Play;
   }
 
   // As a player does it: point at the cell, let a frame show it, click.

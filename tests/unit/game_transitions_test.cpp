@@ -29,7 +29,7 @@ TEST_F(GameTransitions, EachSlideTakesElevenFramesWithSectionsInPlace) {
     std::vector<Probe> probes;
   } cases[] = {
       {"doors",
-       doorImage,
+       form->doorImage.get(),
        0,
        [&] { form->CloseDoors(1); },
        {{0, 0, 0, -1, 0},
@@ -48,7 +48,7 @@ TEST_F(GameTransitions, EachSlideTakesElevenFramesWithSectionsInPlace) {
         {10, 0, 240, 0, 240},
         {10, 639, 479, 639, 479}}},
       {"game over",
-       overImage,
+       form->overImage.get(),
        1,
        [&] { form->ShowGameOver(); },
        {{0, 0, 0, -1, 0},
@@ -64,7 +64,7 @@ TEST_F(GameTransitions, EachSlideTakesElevenFramesWithSectionsInPlace) {
         {10, 0, 479, 0, 479},
         {10, 639, 479, 639, 479}}},
       {"all clear",
-       clearImage,
+       form->clearImage.get(),
        0,
        [&] { form->ShowClear(); },
        {{0, 0, 0, -1, 0},
@@ -82,7 +82,7 @@ TEST_F(GameTransitions, EachSlideTakesElevenFramesWithSectionsInPlace) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FillWithCoordinates(*c.picture);
-    gametest::Fill(*backBuffer, kStill);
+    gametest::Fill(*form->backBuffer, kStill);
     frames.clear();
     frameTicks.clear();
     RecordFrames();
@@ -90,8 +90,8 @@ TEST_F(GameTransitions, EachSlideTakesElevenFramesWithSectionsInPlace) {
     ASSERT_EQ(frames.size(), static_cast<std::size_t>(c.firstSlideFrame + 11));
     for (const Probe& p : c.probes) {
       TColor shown = frames[c.firstSlideFrame + p.frame]->Canvas().Pixel(p.x, p.y);
-      TColor expected =
-          p.px < 0 ? snapshot->Canvas().Pixel(p.x, p.y) : c.picture->Canvas().Pixel(p.px, p.py);
+      TColor expected = p.px < 0 ? form->snapshot->Canvas().Pixel(p.x, p.y)
+                                 : c.picture->Canvas().Pixel(p.px, p.py);
       EXPECT_EQ(shown, expected) << "frame " << p.frame << " at " << p.x << "," << p.y;
     }
     for (int k = 1; k < 11; ++k) {
@@ -101,7 +101,7 @@ TEST_F(GameTransitions, EachSlideTakesElevenFramesWithSectionsInPlace) {
     EXPECT_EQ(os->now - frameTicks.back(), 33u + 2000u);
   }
   // The game-over's final picture stands half a second before the slide.
-  gametest::Fill(*backBuffer, kStill);
+  gametest::Fill(*form->backBuffer, kStill);
   frames.clear();
   frameTicks.clear();
   form->ShowGameOver();
@@ -109,7 +109,7 @@ TEST_F(GameTransitions, EachSlideTakesElevenFramesWithSectionsInPlace) {
 }
 
 TEST_F(GameTransitions, DoorsCarryTheLabelOfTheirDifficultyOnlyInTheirLabelBox) {
-  FillWithCoordinates(*doorImage);
+  FillWithCoordinates(*form->doorImage);
   const struct {
     int d;
     const char* label;  // none for difficulty 1
@@ -130,7 +130,7 @@ TEST_F(GameTransitions, DoorsCarryTheLabelOfTheirDifficultyOnlyInTheirLabelBox) 
     for (const auto& p : points) {
       bool inLabel = c.label && p.x >= 159 && p.x <= 469 && p.y >= 285 && p.y <= 457;
       TColor expected = inLabel ? label.Canvas().Pixel(p.x - 159, p.y - 285)
-                                : doorImage->Canvas().Pixel(p.x, p.y);
+                                : form->doorImage->Canvas().Pixel(p.x, p.y);
       EXPECT_EQ(closed.Canvas().Pixel(p.x, p.y), expected) << p.x << "," << p.y;
     }
     EXPECT_EQ(form->difficulty, c.d);
@@ -138,7 +138,7 @@ TEST_F(GameTransitions, DoorsCarryTheLabelOfTheirDifficultyOnlyInTheirLabelBox) 
 }
 
 TEST_F(GameTransitions, ALabelFileIsReadAnewAtEveryGameAndOnlyItsTopLeftCounts) {
-  FillWithCoordinates(*doorImage);
+  FillWithCoordinates(*form->doorImage);
   form->baseDir = workDir + "/";
   const TColor red{200, 10, 10}, green{10, 200, 10}, blue{10, 10, 200};
   auto first = gametest::NewBitmap(311, 173);
@@ -160,7 +160,7 @@ TEST_F(GameTransitions, ALabelFileIsReadAnewAtEveryGameAndOnlyItsTopLeftCounts) 
   EXPECT_EQ(closed.Canvas().Pixel(300, 400), green);
   EXPECT_EQ(closed.Canvas().Pixel(469, 457), green);
   for (auto p : {platform::TPoint{470, 457}, {469, 458}, {600, 470}}) {
-    EXPECT_EQ(closed.Canvas().Pixel(p.x, p.y), doorImage->Canvas().Pixel(p.x, p.y))
+    EXPECT_EQ(closed.Canvas().Pixel(p.x, p.y), form->doorImage->Canvas().Pixel(p.x, p.y))
         << p.x << "," << p.y;
   }
 }
@@ -183,13 +183,13 @@ TEST_F(GameTransitions, AMissingLabelStopsTheDoorsBeforeAnythingMoves) {
 
 TEST_F(GameTransitions, AMissingLabelFromTheTitleShowsTheErrorAndGoesBackToTheTitle) {
   form->baseDir = workDir + "/";
-  form->scene = 1;
+  form->scene = Scene::Title;
   form->hoverItem = 2;  // "鬼凡" under the mouse in the last title frame
   os->Click(320, 240, os->now);
   app->ProcessMessages();
   ASSERT_EQ(os->errors.size(), 1u);
   EXPECT_NE(os->errors[0].find("nl.lc"), std::string::npos) << os->errors[0];
-  EXPECT_EQ(form->scene, 1);
+  EXPECT_EQ(form->scene, Scene::Title);
   EXPECT_EQ(form->difficulty, 0);
   EXPECT_EQ(SoundCount("DOCK"), 0u);
 }
@@ -208,7 +208,7 @@ TEST_F(GameTransitions, ClicksDuringATransitionChangeNothing) {
     Frame();
   };
   const Case cases[] = {
-      {"doors", [&] { form->scene = 99; }, [&] { form->CloseDoors(2); }},
+      {"doors", [&] { form->scene = Scene::Busy; }, [&] { form->CloseDoors(2); }},
       {"game over after a wrong click",
        [&] {
          StartGame(1);
@@ -233,7 +233,8 @@ TEST_F(GameTransitions, ClicksDuringATransitionChangeNothing) {
        [&] { form->PlayClick(); }},
   };
   struct Outcome {
-    int scene, stage, score, timeLeft, difficulty, oddCell, hoverItem, presents;
+    Scene scene;
+    int stage, score, timeLeft, difficulty, oddCell, hoverItem, presents;
     std::vector<std::string> sounds;
     std::vector<std::int32_t> ranking;
     bool operator==(const Outcome& o) const {
@@ -266,7 +267,7 @@ TEST_F(GameTransitions, ClicksDuringATransitionChangeNothing) {
            form->hoverItem,  os->presents - presents,
            os->SoundNames(), {}};
       for (int d = 1; d <= 3; ++d) {
-        for (int r = 0; r < 3; ++r) o.ranking.push_back(form->rankScore[d][r]);
+        for (int r = 0; r < 3; ++r) o.ranking.push_back(form->ranking.score[d][r]);
       }
     }
     EXPECT_TRUE(outcomes[0] == outcomes[1])

@@ -86,11 +86,11 @@ class KeyboardPlay : public GameFixture {
   // Plays a whole game from the title by keys or by pad, answering every stage, and returns
   // the presses made on the grid.
   int ClearAGame(int d, bool pad) {
-    EXPECT_EQ(form->scene, 1);
+    EXPECT_EQ(form->scene, Scene::Title);
     for (int i = 0; i < d; ++i) pad ? Button(PadButton::Down) : Press(Key::Down);
     EXPECT_EQ(form->hoverItem, d);
     pad ? Button(PadButton::A) : Press(Key::Return);
-    EXPECT_EQ(form->scene, 6);
+    EXPECT_EQ(form->scene, Scene::Play);
     EXPECT_EQ(form->difficulty, d);
     int gridPresses = 0;
     for (int s = 1; s <= 25; ++s) {
@@ -115,23 +115,23 @@ class KeyboardPlay : public GameFixture {
 TEST_F(KeyboardPlay, AWholeGameOfEachDifficultyByKeysEndsWithATypedName) {
   const int scores[] = {0, 12750, 12250, 11700};  // as fast as the mouse: no second lost
   os->PlugPad(os->now);  // a pad lies there untouched: the keyboard player gets no keyboard
-  form->scene = 1;
+  form->scene = Scene::Title;
   Frame();
   int gridPresses = 0;
   for (int d = 1; d <= 3; ++d) {
     SCOPED_TRACE("difficulty " + std::to_string(d));
     gridPresses += ClearAGame(d, false);
     EXPECT_EQ(form->score, scores[d]);
-    ASSERT_EQ(form->scene, 7);
+    ASSERT_EQ(form->scene, Scene::RankInFirst);
     Frame();
     EXPECT_FALSE(form->nav.oskOpen);
     os->Type("Key" + std::to_string(d), os->now);
     Press(Key::Return);
-    EXPECT_EQ(form->scene, 9 + d);
-    EXPECT_EQ(form->rankName[d][0], "Key" + std::to_string(d));
-    EXPECT_EQ(form->rankStage[d][0], "ALL");
+    EXPECT_EQ(form->scene, GameRankingOf(d));
+    EXPECT_EQ(form->ranking.name[d][0], "Key" + std::to_string(d));
+    EXPECT_EQ(form->ranking.stage[d][0], "ALL");
     Press(Key::Space);  // the ranking turns to the title
-    EXPECT_EQ(form->scene, 1);
+    EXPECT_EQ(form->scene, Scene::Title);
   }
   EXPECT_EQ(SoundCount("HAZURE"), 0u);
   std::printf("key presses per stage, answer included: %.2f over 75 stages\n", gridPresses / 75.0);
@@ -139,11 +139,11 @@ TEST_F(KeyboardPlay, AWholeGameOfEachDifficultyByKeysEndsWithATypedName) {
 
 TEST_F(KeyboardPlay, AWholeGameByPadEndsWithANameFromTheOnScreenKeyboard) {
   os->PlugPad(os->now);
-  form->scene = 1;
+  form->scene = Scene::Title;
   Frame();
   const int gridPresses = ClearAGame(2, true);
   EXPECT_EQ(form->score, 12250);
-  ASSERT_EQ(form->scene, 7);
+  ASSERT_EQ(form->scene, Scene::RankInFirst);
   Frame();
   ASSERT_TRUE(form->nav.oskOpen);
   // "P" and "a" one row apart on the letters, "d" three keys on, then "ふ" on the kana page.
@@ -163,12 +163,12 @@ TEST_F(KeyboardPlay, AWholeGameByPadEndsWithANameFromTheOnScreenKeyboard) {
   Button(PadButton::B);  // deletes the last character
   EXPECT_EQ(form->Edit1.Text(), "Pad");
   Button(PadButton::Start);  // OK
-  EXPECT_EQ(form->scene, 11);
-  EXPECT_EQ(form->rankName[2][0], "Pad");
+  EXPECT_EQ(form->scene, Scene::GameRankingNormal);
+  EXPECT_EQ(form->ranking.name[2][0], "Pad");
   Frame();
   EXPECT_FALSE(form->nav.oskOpen);
   Button(PadButton::A);
-  EXPECT_EQ(form->scene, 1);
+  EXPECT_EQ(form->scene, Scene::Title);
   std::printf("pad presses per stage, answer included: %.2f over 25 stages\n", gridPresses / 25.0);
 }
 
@@ -198,7 +198,7 @@ TEST_F(KeyboardPlay, PointerAndKeysHandTheHighlightOver) {
     os->QueueNow(mv);
     Frames(2);  // handled after one frame, shown by the next
   };
-  form->scene = 1;
+  form->scene = Scene::Title;
   move(322, 290);  // over "鬼凡"
   EXPECT_EQ(form->hoverItem, 2);
   Press(Key::Down);  // from the pointer's entry, which has not moved
@@ -216,7 +216,7 @@ TEST_F(KeyboardPlay, PointerAndKeysHandTheHighlightOver) {
   Press(Key::Down);
   Press(Key::Down);
   Press(Key::Return);
-  ASSERT_EQ(form->scene, 2);
+  ASSERT_EQ(form->scene, Scene::Settings);
   Frame();
   const int order[] = {1, 5, 2, 3, 4, 1};
   for (int expected : order) {
@@ -256,15 +256,24 @@ TEST_F(KeyboardPlay, PointerAndKeysHandTheHighlightOver) {
   ASSERT_EQ(form->stage, 2);
   Frame();
   EXPECT_EQ(form->hoverItem, -1);
-  EXPECT_FALSE(gametest::HasRed(*backBuffer));
+  EXPECT_FALSE(gametest::HasRed(*form->backBuffer));
   Press(Key::Left);
   EXPECT_EQ(form->hoverItem, kCentre - 11);
 }
 
 TEST_F(KeyboardPlay, GoingBackIsOneStepAndNeverLeavesAGame) {
   const struct {
-    int scene, expected;
-  } cases[] = {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 2}, {10, 1}, {11, 1}, {12, 1}};
+    Scene scene, expected;
+  } cases[] = {
+      {Scene::Title, Scene::Title},
+      {Scene::Settings, Scene::Title},
+      {Scene::SettingsRankingEasy, Scene::Settings},
+      {Scene::SettingsRankingNormal, Scene::Settings},
+      {Scene::SettingsRankingHard, Scene::Settings},
+      {Scene::GameRankingEasy, Scene::Title},
+      {Scene::GameRankingNormal, Scene::Title},
+      {Scene::GameRankingHard, Scene::Title},
+  };
   const struct {
     const char* name;
     std::function<void()> press;
@@ -275,7 +284,7 @@ TEST_F(KeyboardPlay, GoingBackIsOneStepAndNeverLeavesAGame) {
   };
   for (const auto& w : ways) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(w.name) + " in scene " + std::to_string(c.scene));
+      SCOPED_TRACE(testing::Message() << w.name << " in " << c.scene);
       form->scene = c.scene;
       Frame();
       w.press();
@@ -287,7 +296,7 @@ TEST_F(KeyboardPlay, GoingBackIsOneStepAndNeverLeavesAGame) {
     Frame();
     w.press();
     Frame();
-    EXPECT_EQ(form->scene, 6);
+    EXPECT_EQ(form->scene, Scene::Play);
     EXPECT_EQ(form->stage, 1);
     // In the name field Esc and Backspace belong to the field.
     form->ResetRanking();
@@ -298,12 +307,12 @@ TEST_F(KeyboardPlay, GoingBackIsOneStepAndNeverLeavesAGame) {
     Frame();
     w.press();
     Frame();
-    EXPECT_EQ(form->scene, 7);
+    EXPECT_EQ(form->scene, Scene::RankInFirst);
     EXPECT_TRUE(form->Edit1.Focused());
     form->Edit1.SetText("");
     os->PressKey(Key::Return, os->now);
     Frame();
-    form->scene = 1;
+    form->scene = Scene::Title;
   }
 }
 
@@ -339,13 +348,13 @@ TEST_F(KeyboardPlay, NoKeyOrButtonDoesAnythingDuringALongAction) {
   };
   for (const auto& e : ends) {
     SCOPED_TRACE(e.name);
-    form->scene = 1;
+    form->scene = Scene::Title;
     Frame();
     Press(Key::Down);
     os->PressKey(Key::Return, os->now);
     burst(os->now + 1, os->now + 2000);  // the doors close meanwhile
     Frame();
-    ASSERT_EQ(form->scene, 6);
+    ASSERT_EQ(form->scene, Scene::Play);
     for (int i = 0; i < 100 && os->PendingEvents() > 0; ++i) Frame();
     Frame();
     EXPECT_EQ(form->stage, 1);
@@ -354,7 +363,7 @@ TEST_F(KeyboardPlay, NoKeyOrButtonDoesAnythingDuringALongAction) {
     e.end();
     for (int i = 0; i < 200 && os->PendingEvents() > 0; ++i) Frame();
     // The game ended in its ranking; nothing turned it to the title.
-    EXPECT_EQ(form->scene, 10);
+    EXPECT_EQ(form->scene, Scene::GameRankingEasy);
   }
 }
 
@@ -366,11 +375,11 @@ TEST_F(KeyboardPlay, HeldMovesRepeatButHeldActionsDoNot) {
   for (int i = 0; i < 40; ++i) Frame();
   EXPECT_EQ(form->hoverItem, ((8 + 17) % 16) * 11 + 5);
 
-  form->scene = 3;
+  form->scene = Scene::SettingsRankingEasy;
   Frame();
   os->HoldKey(Key::Return, os->now, 1000, 500, 33);
   for (int i = 0; i < 40; ++i) Frame();
-  EXPECT_EQ(form->scene, 4);
+  EXPECT_EQ(form->scene, Scene::SettingsRankingNormal);
 }
 
 TEST_F(KeyboardPlay, APadsStickAndDpadRepeatWhileHeldAndStopOnRelease) {
@@ -386,7 +395,7 @@ TEST_F(KeyboardPlay, APadsStickAndDpadRepeatWhileHeldAndStopOnRelease) {
   };
   for (const auto& w : ways) {
     SCOPED_TRACE(w.name);
-    form->scene = 1;
+    form->scene = Scene::Title;
     Frame();
     StartGame(1);
     os->PlugPad(os->now);

@@ -35,9 +35,9 @@ Lines StateLines(const TForm1& f) {
   Lines out;
   for (int r = 0; r < 3; ++r) {
     for (int d = 1; d <= 3; ++d) {
-      out.push_back(f.rankName[d][r]);
-      out.push_back(std::to_string(f.rankScore[d][r]));
-      out.push_back(f.rankStage[d][r]);
+      out.push_back(f.ranking.name[d][r]);
+      out.push_back(std::to_string(f.ranking.score[d][r]));
+      out.push_back(f.ranking.stage[d][r]);
     }
   }
   out.push_back(std::to_string(f.musicOn));

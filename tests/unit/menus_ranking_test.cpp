@@ -29,7 +29,8 @@ using Table = std::array<Row, 3>;
 
 Table TableOf(const TForm1& f, int d) {
   Table t;
-  for (int r = 0; r < 3; ++r) t[r] = {f.rankScore[d][r], f.rankName[d][r], f.rankStage[d][r]};
+  for (int r = 0; r < 3; ++r)
+    t[r] = {f.ranking.score[d][r], f.ranking.name[d][r], f.ranking.stage[d][r]};
   return t;
 }
 
@@ -44,20 +45,30 @@ TEST_F(MenuRanking, EnterRankingPlacesTheScoreBelowEqualOnesAndOpensTheField) {
   struct Case {
     const char* name;
     int difficulty, score, stage;
-    int scene;
+    Scene scene;
     Table table;  // of the difficulty played
   };
   const Case cases[] = {
-      {"above 1st", 1, 2000, 17, 7, {Row{2000, "Gorbo", "17"}, kGorbo, kTenpel}},
-      {"equal to 1st", 1, 1500, 15, 8, {kGorbo, Row{1500, "Tenpel", "15"}, kTenpel}},
-      {"between 1st and 2nd", 1, 1200, 12, 8, {kGorbo, Row{1200, "Tenpel", "12"}, kTenpel}},
-      {"equal to 2nd", 1, 1000, 10, 9, {kGorbo, kTenpel, Row{1000, "Rik", "10"}}},
-      {"just above 3rd", 1, 510, 6, 9, {kGorbo, kTenpel, Row{510, "Rik", "6"}}},
-      {"equal to 3rd", 1, 500, 5, 10, {kGorbo, kTenpel, kRik}},
-      {"below 3rd", 2, 0, 1, 11, {}},
-      {"all clear", 2, 99990, 26, 7, {}},
-      {"hard, not ranking", 3, 10, 2, 12, {}},
-      {"no difficulty counts as hard", 0, 20, 3, 12, {}},
+      {"above 1st", 1, 2000, 17, Scene::RankInFirst, {Row{2000, "Gorbo", "17"}, kGorbo, kTenpel}},
+      {"equal to 1st",
+       1,
+       1500,
+       15,
+       Scene::RankInSecond,
+       {kGorbo, Row{1500, "Tenpel", "15"}, kTenpel}},
+      {"between 1st and 2nd",
+       1,
+       1200,
+       12,
+       Scene::RankInSecond,
+       {kGorbo, Row{1200, "Tenpel", "12"}, kTenpel}},
+      {"equal to 2nd", 1, 1000, 10, Scene::RankInThird, {kGorbo, kTenpel, Row{1000, "Rik", "10"}}},
+      {"just above 3rd", 1, 510, 6, Scene::RankInThird, {kGorbo, kTenpel, Row{510, "Rik", "6"}}},
+      {"equal to 3rd", 1, 500, 5, Scene::GameRankingEasy, {kGorbo, kTenpel, kRik}},
+      {"below 3rd", 2, 0, 1, Scene::GameRankingNormal, {}},
+      {"all clear", 2, 99990, 26, Scene::RankInFirst, {}},
+      {"hard, not ranking", 3, 10, 2, Scene::GameRankingHard, {}},
+      {"no difficulty counts as hard", 0, 20, 3, Scene::GameRankingHard, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,7 +81,7 @@ TEST_F(MenuRanking, EnterRankingPlacesTheScoreBelowEqualOnesAndOpensTheField) {
     form->stage = c.stage;
     form->EnterRanking();
     EXPECT_EQ(form->scene, c.scene);
-    const bool ranks = c.scene <= 9;
+    const bool ranks = IsRankIn(c.scene);
     EXPECT_EQ(form->Edit1.Visible(), ranks);
     EXPECT_EQ(form->Edit1.Enabled(), ranks);
     EXPECT_EQ(form->Edit1.Focused(), ranks);
@@ -82,7 +93,7 @@ TEST_F(MenuRanking, EnterRankingPlacesTheScoreBelowEqualOnesAndOpensTheField) {
       EXPECT_EQ(TableOf(*form, 1), c.table);
     }
     if (c.stage == 26 && ranks) {
-      EXPECT_EQ(form->rankStage[c.difficulty][0], "ALL");
+      EXPECT_EQ(form->ranking.stage[c.difficulty][0], "ALL");
     }
   }
   // Every case above left the other tables alone.
@@ -90,7 +101,7 @@ TEST_F(MenuRanking, EnterRankingPlacesTheScoreBelowEqualOnesAndOpensTheField) {
   form->difficulty = 2, form->score = 5000, form->stage = 9;
   form->EnterRanking();
   EXPECT_EQ(TableOf(*form, 1), (Table{kGorbo, kTenpel, kRik}));
-  EXPECT_EQ(form->rankScore[3][0], 1500);
+  EXPECT_EQ(form->ranking.score[3][0], 1500);
   EXPECT_EQ(TableOf(*form, 2)[1], (Row{1500, "Pekoto", "15"}));
   EXPECT_EQ(TableOf(*form, 2)[2], (Row{1000, "Warabeka", "10"}));
 }
@@ -112,18 +123,18 @@ TEST_F(MenuRanking, EnterCommitsTheTypedNameAndShowsTheRanking) {
     form->ResetRanking();
     form->difficulty = 2, form->score = 1200, form->stage = 12;
     form->EnterRanking();
-    ASSERT_EQ(form->scene, 8);
+    ASSERT_EQ(form->scene, Scene::RankInSecond);
     if (!c.typed.empty()) os->Type(c.typed, os->now);
     os->Type("x", os->now);  // edits never commit
     os->PressKey(platform::Key::Backspace, os->now);
     app->ProcessMessages();
-    EXPECT_EQ(form->scene, 8);
+    EXPECT_EQ(form->scene, Scene::RankInSecond);
     os->PressKey(platform::Key::Return, os->now);
     app->ProcessMessages();
-    EXPECT_EQ(form->scene, 11);
-    EXPECT_EQ(form->rankName[2][1], c.stored);
-    EXPECT_EQ(form->rankScore[2][1], 1200);
-    EXPECT_EQ(form->rankName[2][0], "Pekoto");
+    EXPECT_EQ(form->scene, Scene::GameRankingNormal);
+    EXPECT_EQ(form->ranking.name[2][1], c.stored);
+    EXPECT_EQ(form->ranking.score[2][1], 1200);
+    EXPECT_EQ(form->ranking.name[2][0], "Pekoto");
     EXPECT_FALSE(form->Edit1.Visible());
     EXPECT_FALSE(form->Edit1.Enabled());
     EXPECT_FALSE(os->textInput);
@@ -134,18 +145,19 @@ TEST_F(MenuRanking, KeyPressOnlyActsOnEnter) {
   CreateForm();
   struct Case {
     const char* name;
-    int scene, difficulty;
+    Scene scene;
+    int difficulty;
     char key;
     char keyAfter;
-    int sceneAfter;
+    Scene sceneAfter;
     bool fieldOpen;
   };
   const Case cases[] = {
-      {"a letter", 7, 1, 'a', 'a', 7, true},
-      {"backspace", 9, 3, 8, 8, 9, true},
-      {"escape", 8, 2, 27, 27, 8, true},
-      {"enter outside name entry", 10, 1, 13, 0, 10, false},
-      {"enter without a difficulty", 7, 0, 13, 0, 7, false},
+      {"a letter", Scene::RankInFirst, 1, 'a', 'a', Scene::RankInFirst, true},
+      {"backspace", Scene::RankInThird, 3, 8, 8, Scene::RankInThird, true},
+      {"escape", Scene::RankInSecond, 2, 27, 27, Scene::RankInSecond, true},
+      {"enter outside name entry", Scene::GameRankingEasy, 1, 13, 0, Scene::GameRankingEasy, false},
+      {"enter without a difficulty", Scene::RankInFirst, 0, 13, 0, Scene::RankInFirst, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,47 +174,47 @@ TEST_F(MenuRanking, KeyPressOnlyActsOnEnter) {
     EXPECT_EQ(form->Edit1.Visible(), c.fieldOpen);
     EXPECT_EQ(form->Edit1.Enabled(), c.fieldOpen);
     for (int d = 1; d <= 3; ++d) {
-      for (int r = 0; r < 3; ++r) EXPECT_NE(form->rankName[d][r], "Name");
+      for (int r = 0; r < 3; ++r) EXPECT_NE(form->ranking.name[d][r], "Name");
     }
   }
 }
 
 TEST_F(MenuRanking, ScreensShowPaddingForDisplayOnly) {
   CreateForm();
-  form->rankName[2][0] = "\x8E\x52\x93\x63";  // 山田
-  form->rankScore[2][0] = 1234567;
-  form->rankStage[2][0] = "ALL";
-  form->rankName[2][1] = "";
-  form->rankScore[2][1] = 0;
-  form->rankStage[2][1] = "";
-  form->rankName[2][2] = "  b";
-  form->rankScore[2][2] = 12345678;
-  form->rankStage[2][2] = "5";
-  BlackOut(*backBuffer);
+  form->ranking.name[2][0] = "\x8E\x52\x93\x63";  // 山田
+  form->ranking.score[2][0] = 1234567;
+  form->ranking.stage[2][0] = "ALL";
+  form->ranking.name[2][1] = "";
+  form->ranking.score[2][1] = 0;
+  form->ranking.stage[2][1] = "";
+  form->ranking.name[2][2] = "  b";
+  form->ranking.score[2][2] = 12345678;
+  form->ranking.stage[2][2] = "5";
+  BlackOut(*form->backBuffer);
   form->DrawRanking(2);
-  EXPECT_TRUE(SamePicture(*backBuffer, {
-                                           {0, 0, 45, clAqua, "ランキング「鬼凡」"},
-                                           {50, 266, 20, clWhite, "1st"},
-                                           {50, 332, 20, clWhite, "2nd"},
-                                           {50, 398, 20, clWhite, "3rd"},
-                                           {150, 200, 20, clWhite, "Name"},
-                                           {150, 266, 20, clWhite, "山田"},
-                                           {150, 398, 20, clWhite, "  b"},
-                                           {350, 200, 20, clWhite, "Score"},
-                                           {350, 266, 20, clWhite, "1234567"},
-                                           {350, 332, 20, clWhite, "0000000"},
-                                           {350, 398, 20, clWhite, "12345678"},
-                                           {500, 200, 20, clWhite, "Stage"},
-                                           {500, 266, 20, clWhite, "ALL"},
-                                           {500, 332, 20, clWhite, "0"},
-                                           {500, 398, 20, clWhite, "05"},
-                                       }));
-  EXPECT_EQ(form->rankStage[2][2], "5");
-  EXPECT_EQ(form->rankStage[2][1], "");
+  EXPECT_TRUE(SamePicture(*form->backBuffer, {
+                                                 {0, 0, 45, clAqua, "ランキング「鬼凡」"},
+                                                 {50, 266, 20, clWhite, "1st"},
+                                                 {50, 332, 20, clWhite, "2nd"},
+                                                 {50, 398, 20, clWhite, "3rd"},
+                                                 {150, 200, 20, clWhite, "Name"},
+                                                 {150, 266, 20, clWhite, "山田"},
+                                                 {150, 398, 20, clWhite, "  b"},
+                                                 {350, 200, 20, clWhite, "Score"},
+                                                 {350, 266, 20, clWhite, "1234567"},
+                                                 {350, 332, 20, clWhite, "0000000"},
+                                                 {350, 398, 20, clWhite, "12345678"},
+                                                 {500, 200, 20, clWhite, "Stage"},
+                                                 {500, 266, 20, clWhite, "ALL"},
+                                                 {500, 332, 20, clWhite, "0"},
+                                                 {500, 398, 20, clWhite, "05"},
+                                             }));
+  EXPECT_EQ(form->ranking.stage[2][2], "5");
+  EXPECT_EQ(form->ranking.stage[2][1], "");
 
   const char* headings[] = {"ランキング「鬼簡」", "ランキング「鬼凡」", "ランキング「鬼畜」"};
   for (int d : {1, 3}) {
-    BlackOut(*backBuffer);
+    BlackOut(*form->backBuffer);
     form->DrawRanking(d);
     std::vector<Text> expected = {{0, 0, 45, clAqua, headings[d - 1]},
                                   {50, 266, 20, clWhite, "1st"},
@@ -210,7 +222,8 @@ TEST_F(MenuRanking, ScreensShowPaddingForDisplayOnly) {
                                   {50, 398, 20, clWhite, "3rd"},
                                   {150, 200, 20, clWhite, "Name"}};
     for (int r = 0; r < 3; ++r) {
-      expected.push_back({150, 266 + 66 * r, 20, clWhite, platform::ToUtf8(form->rankName[d][r])});
+      expected.push_back(
+          {150, 266 + 66 * r, 20, clWhite, platform::ToUtf8(form->ranking.name[d][r])});
     }
     const char* scores[] = {"0001500", "0001000", "0000500"};
     const char* stages[] = {"15", "10", "05"};
@@ -218,14 +231,14 @@ TEST_F(MenuRanking, ScreensShowPaddingForDisplayOnly) {
     for (int r = 0; r < 3; ++r) expected.push_back({350, 266 + 66 * r, 20, clWhite, scores[r]});
     expected.push_back({500, 200, 20, clWhite, "Stage"});
     for (int r = 0; r < 3; ++r) expected.push_back({500, 266 + 66 * r, 20, clWhite, stages[r]});
-    EXPECT_TRUE(SamePicture(*backBuffer, expected)) << "difficulty " << d;
+    EXPECT_TRUE(SamePicture(*form->backBuffer, expected)) << "difficulty " << d;
   }
 
   form->score = 1500;
-  BlackOut(*backBuffer);
+  BlackOut(*form->backBuffer);
   form->DrawRankIn();
-  EXPECT_TRUE(SamePicture(
-      *backBuffer, {{0, 0, 90, clAqua, "ランクイン"}, {100, 300, 20, clWhite, "SCORE : 1500"}}));
+  EXPECT_TRUE(SamePicture(*form->backBuffer, {{0, 0, 90, clAqua, "ランクイン"},
+                                              {100, 300, 20, clWhite, "SCORE : 1500"}}));
 }
 
 // A hand-made line of 300,000 characters draws as much of it as the picture shows, at no
@@ -234,11 +247,11 @@ TEST_F(MenuRanking, HugeStoredTextsDrawWhatShowsAndAreKeptWhole) {
   std::string name, stage(300000, '9');
   for (int i = 0; i < 300000; ++i) name += "\x8E\x9A";  // 字
   CreateForm();
-  form->rankName[1][0] = name;
-  form->rankStage[1][0] = stage;
+  form->ranking.name[1][0] = name;
+  form->ranking.stage[1][0] = stage;
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
-  BlackOut(*backBuffer);
+  BlackOut(*form->backBuffer);
   form->DrawRanking(1);
   getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "kilobytes more at the peak";
@@ -261,7 +274,7 @@ TEST_F(MenuRanking, HugeStoredTextsDrawWhatShowsAndAreKeptWhole) {
                                 {500, 266, 20, clWhite, std::string(40, '9')},
                                 {500, 332, 20, clWhite, "10"},
                                 {500, 398, 20, clWhite, "05"}};
-  EXPECT_TRUE(SamePicture(*backBuffer, expected));
+  EXPECT_TRUE(SamePicture(*form->backBuffer, expected));
 
   form->Close();
   const std::string first = name + "\r\n1500\r\n" + stage + "\r\n";

@@ -70,9 +70,9 @@ TEST_F(MenuTitle, PictureCentredOnTheOuterWidthWithTheEntryUnderTheMouseOnRed) {
   for (const Case& c :
        {Case{{-1, -1}, 0}, Case{kOnEasy, 1}, Case{{348, 343}, 3}, Case{kOnQuit, 5}}) {
     os->MoveCursor(c.mouse.x, c.mouse.y);
-    BlackOut(*backBuffer);
+    BlackOut(*form->backBuffer);
     form->DrawTitle();
-    EXPECT_TRUE(SamePicture(*backBuffer, TitleTexts(kOuterWidth, c.highlighted)))
+    EXPECT_TRUE(SamePicture(*form->backBuffer, TitleTexts(kOuterWidth, c.highlighted)))
         << "highlighted " << c.highlighted;
   }
 }
@@ -84,19 +84,20 @@ TEST_F(MenuTitle, FullScreenCentresOnTheScreenWidth) {
   CreateFramedForm();
   ASSERT_EQ(form->Width(), 640);
   os->MoveCursor(kOnSettings.x, kOnSettings.y);
-  BlackOut(*backBuffer);
+  BlackOut(*form->backBuffer);
   form->DrawTitle();
-  EXPECT_TRUE(SamePicture(*backBuffer, TitleTexts(640, 4)));
+  EXPECT_TRUE(SamePicture(*form->backBuffer, TitleTexts(640, 4)));
 }
 
 TEST_F(MenuTitle, ClickActsOnTheItemOfTheFrameOnScreenNotOnTheClickPosition) {
   CreateFramedForm();
   struct Case {
     Point shown, clicked;
-    int scene;
+    Scene scene;
   };
-  for (const Case& c : {Case{kOnSettings, kNowhere, 2}, Case{kNowhere, kOnSettings, 1}}) {
-    form->scene = 1;
+  for (const Case& c :
+       {Case{kOnSettings, kNowhere, Scene::Settings}, Case{kNowhere, kOnSettings, Scene::Title}}) {
+    form->scene = Scene::Title;
     os->MoveCursor(c.shown.x, c.shown.y);
     Frame();
     // The click arrives while the next frame waits, after it drew with the old position.
@@ -109,19 +110,35 @@ TEST_F(MenuTitle, ClickActsOnTheItemOfTheFrameOnScreenNotOnTheClickPosition) {
 TEST_F(MenuTitle, ClicksChangeScenesByTheTable) {
   CreateFramedForm();
   struct Case {
-    int from;
+    Scene from;
     Point at;
-    int to;
+    Scene to;
   };
+  const Scene title = Scene::Title, settings = Scene::Settings, play = Scene::Play;
   const Case cases[] = {
-      {1, kOnEasy, 6},    {1, kOnNormal, 6},  {1, kOnHard, 6},    {1, kOnSettings, 2},
-      {1, {320, 270}, 1}, {1, kNowhere, 1},   {2, kOnView, 3},    {2, kOnBack, 1},
-      {2, kOnMusic, 2},   {2, kOnReset, 2},   {2, {210, 210}, 2}, {2, {301, 310}, 2},
-      {3, kNowhere, 4},   {4, kOnQuit, 5},    {5, {639, 0}, 2},   {10, kNowhere, 1},
-      {11, kOnEasy, 1},   {12, {600, 20}, 1}, {7, kOnEasy, 7},    {99, kOnEasy, 99},
+      {title, kOnEasy, play},
+      {title, kOnNormal, play},
+      {title, kOnHard, play},
+      {title, kOnSettings, settings},
+      {title, {320, 270}, title},
+      {title, kNowhere, title},
+      {settings, kOnView, Scene::SettingsRankingEasy},
+      {settings, kOnBack, title},
+      {settings, kOnMusic, settings},
+      {settings, kOnReset, settings},
+      {settings, {210, 210}, settings},
+      {settings, {301, 310}, settings},
+      {Scene::SettingsRankingEasy, kNowhere, Scene::SettingsRankingNormal},
+      {Scene::SettingsRankingNormal, kOnQuit, Scene::SettingsRankingHard},
+      {Scene::SettingsRankingHard, {639, 0}, settings},
+      {Scene::GameRankingEasy, kNowhere, title},
+      {Scene::GameRankingNormal, kOnEasy, title},
+      {Scene::GameRankingHard, {600, 20}, title},
+      {Scene::RankInFirst, kOnEasy, Scene::RankInFirst},
+      {Scene::Busy, kOnEasy, Scene::Busy},
   };
   for (const Case& c : cases) {
-    std::vector<int> scenesWhileWaiting;
+    std::vector<Scene> scenesWhileWaiting;
     os->onWait = [&] { scenesWhileWaiting.push_back(form->scene); };
     form->scene = c.from;
     os->MoveCursor(c.at.x, c.at.y);
@@ -131,8 +148,8 @@ TEST_F(MenuTitle, ClicksChangeScenesByTheTable) {
     app->ProcessMessages();
     EXPECT_EQ(form->scene, c.to) << "from " << c.from << " at (" << c.at.x << ", " << c.at.y << ")";
     // A game start keeps the busy scene for as long as the doors take.
-    if (c.to == 6) {
-      for (int s : scenesWhileWaiting) EXPECT_EQ(s, 99);
+    if (c.to == Scene::Play) {
+      for (Scene s : scenesWhileWaiting) EXPECT_EQ(s, Scene::Busy);
     }
     os->onWait = nullptr;
   }
@@ -150,7 +167,7 @@ class MenuSettings : public MenuTest {};
 
 TEST_F(MenuSettings, HitRectanglesOfTheTwoWidths) {
   CreateFramedForm();
-  form->scene = 2;
+  form->scene = Scene::Settings;
   struct Case {
     int x, y, item;
   };
@@ -186,7 +203,7 @@ TEST_F(MenuSettings, PictureMarksTheSettingsInYellowAndTheLabelUnderTheMouseOnRe
     form->musicOn = c.musicOn;
     form->fullScreen = c.fullScreen;
     os->MoveCursor(c.mouse.x, c.mouse.y);
-    BlackOut(*backBuffer);
+    BlackOut(*form->backBuffer);
     form->DrawSettings();
     std::vector<Text> expected = {
         {0, 0, 90, clAqua, "設定"},
@@ -205,30 +222,30 @@ TEST_F(MenuSettings, PictureMarksTheSettingsInYellowAndTheLabelUnderTheMouseOnRe
                      : Text{270, 250, 20, clYellow, "ウィンドウ"},
     };
     if (c.highlight.redGround) expected.push_back(c.highlight);
-    EXPECT_TRUE(SamePicture(*backBuffer, expected))
+    EXPECT_TRUE(SamePicture(*form->backBuffer, expected))
         << "music " << c.musicOn << " screen " << c.fullScreen;
   }
 }
 
 TEST_F(MenuSettings, MusicTogglesAndResetRestoresOnlyTheRanking) {
   CreateFramedForm();
-  form->scene = 2;
+  form->scene = Scene::Settings;
   ClickAt(kOnMusic.x, kOnMusic.y);
   EXPECT_EQ(form->musicOn, 0);
   ClickAt(kOnMusic.x, kOnMusic.y);
   EXPECT_EQ(form->musicOn, 1);
 
   form->musicOn = 0;
-  form->rankScore[2][1] = 4321;
-  form->rankName[3][2] = "x";
-  form->rankStage[1][0] = "ALL";
+  form->ranking.score[2][1] = 4321;
+  form->ranking.name[3][2] = "x";
+  form->ranking.stage[1][0] = "ALL";
   ClickAt(kOnReset.x, kOnReset.y);
-  EXPECT_EQ(form->scene, 2);
+  EXPECT_EQ(form->scene, Scene::Settings);
   EXPECT_EQ(form->musicOn, 0);
   EXPECT_EQ(form->fullScreen, 0);
-  EXPECT_EQ(form->rankScore[2][1], 1000);
-  EXPECT_EQ(form->rankName[3][2], "Pomu\x8C\x52\x91\x82");
-  EXPECT_EQ(form->rankStage[1][0], "15");
+  EXPECT_EQ(form->ranking.score[2][1], 1000);
+  EXPECT_EQ(form->ranking.name[3][2], "Pomu\x8C\x52\x91\x82");
+  EXPECT_EQ(form->ranking.stage[1][0], "15");
   EXPECT_FALSE(FileExists("pekoto.dat"));  // written only at close
 }
 
@@ -237,16 +254,20 @@ TEST_F(MenuSettings, MusicTogglesAndResetRestoresOnlyTheRanking) {
 TEST_F(MenuSettings, SecondPressOfADoubleClickIsNoClick) {
   CreateFramedForm();
   struct Case {
-    int scene;
+    Scene scene;
     Point at;
     int presses;
-    int musicOn, scene2;
+    int musicOn;
+    Scene scene2;
   } cases[] = {
-      {2, kOnMusic, 1, 0, 2}, {2, kOnMusic, 2, 0, 2}, {2, kOnMusic, 3, 1, 2},
-      {3, kNowhere, 2, 1, 4}, {3, kNowhere, 4, 1, 5},
+      {Scene::Settings, kOnMusic, 1, 0, Scene::Settings},
+      {Scene::Settings, kOnMusic, 2, 0, Scene::Settings},
+      {Scene::Settings, kOnMusic, 3, 1, Scene::Settings},
+      {Scene::SettingsRankingEasy, kNowhere, 2, 1, Scene::SettingsRankingNormal},
+      {Scene::SettingsRankingEasy, kNowhere, 4, 1, Scene::SettingsRankingHard},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "scene " << c.scene << ", " << c.presses << " presses");
+    SCOPED_TRACE(testing::Message() << c.scene << ", " << c.presses << " presses");
     form->scene = c.scene;
     form->musicOn = 1;
     os->MoveCursor(c.at.x, c.at.y);
@@ -277,7 +298,7 @@ TEST_P(ScreenToggle, FollowsTheDisplayRows) {
   lines[28] = c.line29;
   WriteFile("pekoto.dat", JoinLines(lines));
   CreateFramedForm();
-  form->scene = 2;
+  form->scene = Scene::Settings;
   os->refuseSwitch = c.refuseAtToggle;
   os->MoveCursor(kOnScreen.x, kOnScreen.y);
   Frame();
@@ -287,7 +308,7 @@ TEST_P(ScreenToggle, FollowsTheDisplayRows) {
 
   EXPECT_EQ(os->displayLog, c.log);
   EXPECT_EQ(form->fullScreen, c.fullScreen);
-  EXPECT_EQ(form->scene, 2);
+  EXPECT_EQ(form->scene, Scene::Settings);
   int screenW = 0, screenH = 0;
   os->ScreenSize(screenW, screenH);
   if (c.fullScreen == 1) {
@@ -329,25 +350,26 @@ TEST_F(MenuTest, ScreenKeyTogglesAsTheSettingsEntryDoes) {
   form->Edit1.SetEnabled(true);
   form->Edit1.SetFocus();
   form->Edit1.SetText("AB");
-  for (int scene : {1, 2, 3, 6, 7, 10}) {
+  for (Scene scene : {Scene::Title, Scene::Settings, Scene::SettingsRankingEasy, Scene::Play,
+                      Scene::RankInFirst, Scene::GameRankingEasy}) {
     form->scene = scene;
     os->displayLog.clear();
     os->QueueNow(key);
     app->ProcessMessages();
-    EXPECT_EQ(form->fullScreen, 1) << "scene " << scene;
-    EXPECT_FALSE(os->window.bordered) << "scene " << scene;
-    EXPECT_EQ(form->Width(), 640) << "scene " << scene;  // the switched screen
+    EXPECT_EQ(form->fullScreen, 1) << scene;
+    EXPECT_FALSE(os->window.bordered) << scene;
+    EXPECT_EQ(form->Width(), 640) << scene;  // the switched screen
     os->QueueNow(key);
     app->ProcessMessages();
-    EXPECT_EQ(form->fullScreen, 0) << "scene " << scene;
-    EXPECT_TRUE(os->window.bordered) << "scene " << scene;
-    EXPECT_EQ(form->Left(), (1920 - kOuterWidth) / 2) << "scene " << scene;
+    EXPECT_EQ(form->fullScreen, 0) << scene;
+    EXPECT_TRUE(os->window.bordered) << scene;
+    EXPECT_EQ(form->Left(), (1920 - kOuterWidth) / 2) << scene;
     EXPECT_EQ(os->displayLog, (std::vector<std::string>{"switch 640x480x32", "restore"}));
     EXPECT_EQ(form->scene, scene);
   }
   EXPECT_EQ(form->Edit1.Text(), "AB");
 
-  form->scene = TForm1::kBusyScene;
+  form->scene = Scene::Busy;
   os->displayLog.clear();
   os->QueueNow(key);
   app->ProcessMessages();
@@ -355,7 +377,7 @@ TEST_F(MenuTest, ScreenKeyTogglesAsTheSettingsEntryDoes) {
   EXPECT_TRUE(os->displayLog.empty());
 
   form->Edit1.SetVisible(false);
-  form->scene = 1;
+  form->scene = Scene::Title;
   os->QueueNow(key);
   app->ProcessMessages();
   ASSERT_EQ(form->fullScreen, 1);

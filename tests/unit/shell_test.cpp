@@ -14,47 +14,43 @@ namespace {
 
 class Shell : public GameTest {};
 
-TEST_F(Shell, StartUpLeavesTheDocumentedState) {
-  os->now = 5000;
+// What a player sees at start-up without a stored file: a window, then the title.
+TEST_F(Shell, StartUpShowsTheTitleInAWindowAndWritesNothing) {
   CreateForm();
-  EXPECT_EQ(form->bgX, -128);
-  EXPECT_EQ(form->bgY, -96);
-  EXPECT_EQ(form->bgDX, 0);
-  EXPECT_EQ(form->bgDY, 4);
-  EXPECT_EQ(form->bgPhase, 1);
-  EXPECT_EQ(form->bgPhaseTick, 5000u);
-  EXPECT_EQ(form->scene, 1);
-  EXPECT_EQ(form->difficulty, 0);
-  EXPECT_EQ(form->hoverItem, 0);
-  EXPECT_EQ(form->stage, 0);
-  EXPECT_EQ(form->Edit1.Left, 50);
-  EXPECT_EQ(form->Edit1.Top, 200);
-  EXPECT_FALSE(form->Edit1.Visible());
-  EXPECT_FALSE(form->Edit1.Enabled());
-  EXPECT_EQ(form->Image1.Width, 640);
-  EXPECT_EQ(form->Image1.Height, 480);
-  EXPECT_EQ(form->baseDir, std::string(MIKIWAME_DATA_DIR));
-  EXPECT_EQ(form->MediaPlayer1.DeviceID(), 0);
   EXPECT_EQ(os->window.caption, "見極王");
   EXPECT_TRUE(os->window.hasIcon);
-  // No file: the window layout, no switch tried.
   EXPECT_TRUE(os->window.bordered);
-  EXPECT_TRUE(os->displayLog.empty());
+  EXPECT_EQ(form->ClientWidth(), 640);
+  EXPECT_EQ(form->ClientHeight(), 480);
+  EXPECT_TRUE(os->displayLog.empty());  // no switch tried
   EXPECT_TRUE(os->errors.empty());
+  EXPECT_FALSE(form->Edit1.Visible());
+  EXPECT_EQ(os->presents, 0);  // no frame before the loop runs
+  EXPECT_FALSE(FileExists("pekoto.dat"));
 
-  struct {
-    TBitmap* bitmap;
-    int w, h;
-  } sizes[] = {{backBuffer, 640, 480}, {snapshot, 640, 480},  {doorComposite, 640, 480},
-               {doorImage, 640, 480},  {bgTile, 128, 96},     {doorLabel, 311, 173},
-               {overImage, 640, 480},  {clearImage, 640, 480}};
-  for (const auto& s : sizes) {
-    ASSERT_NE(s.bitmap, nullptr);
-    EXPECT_EQ(s.bitmap->Width(), s.w);
-    EXPECT_EQ(s.bitmap->Height(), s.h);
+  Frame();
+  EXPECT_EQ(os->presents, 1);
+  // The logo stands in aqua above the items; the pointer is on nothing, so no item is red.
+  int aqua = 0, red = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const TColor c = ShownPixel(x, y);
+      if (c == platform::clAqua && y < 200) ++aqua;
+      if (c == platform::clRed) ++red;
+    }
   }
-  // No frame is drawn during start-up.
-  EXPECT_EQ(os->presents, 0);
+  EXPECT_GT(aqua, 0);
+  EXPECT_EQ(red, 0);
+  EXPECT_EQ(form->hoverItem, 0);
+  // The title answers: the settings show music on and the window, the defaults of no file.
+  const platform::TPoint p = form->MenuItemPoint(Scene::Title, 4);
+  os->MoveCursor(p.x, p.y);
+  Frame();
+  os->Click(p.x, p.y, os->now);
+  app->ProcessMessages();
+  EXPECT_EQ(form->scene, Scene::Settings);
+  EXPECT_EQ(form->musicOn, 1);
+  EXPECT_EQ(form->fullScreen, 0);
 }
 
 TEST_F(Shell, WindowedLayoutCentresTheOuterWindow) {
@@ -84,55 +80,55 @@ TEST_F(Shell, BackgroundPhasesTurnEveryTwoAndAHalfSeconds) {
   CreateForm();
   const int expected[9][2] = {{0, 4},   {4, 4},  {4, 0},  {4, -4}, {0, -4},
                               {-4, -4}, {-4, 0}, {-4, 4}, {0, 4}};
-  std::uint32_t start = form->bgPhaseTick;
+  std::uint32_t start = form->bg.phaseTick;
   for (int phase = 0; phase <= 8; ++phase) {
     os->now = start + 2500 * phase;
     form->ScrollBackground();
-    EXPECT_EQ(form->bgDX, expected[phase][0]) << "after phase " << phase;
-    EXPECT_EQ(form->bgDY, expected[phase][1]) << "after phase " << phase;
-    EXPECT_EQ(form->bgPhase, phase % 8 + 1);
+    EXPECT_EQ(form->bg.dx, expected[phase][0]) << "after phase " << phase;
+    EXPECT_EQ(form->bg.dy, expected[phase][1]) << "after phase " << phase;
+    EXPECT_EQ(form->bg.phase, phase % 8 + 1);
     // Just before the next change nothing turns.
     os->now = start + 2500 * phase + 2499;
     form->ScrollBackground();
-    EXPECT_EQ(form->bgDX, expected[phase][0]);
+    EXPECT_EQ(form->bg.dx, expected[phase][0]);
   }
-  EXPECT_EQ(form->bgPhaseTick, start + 20000);
+  EXPECT_EQ(form->bg.phaseTick, start + 20000);
 }
 
 TEST_F(Shell, BackgroundTakesOnePhaseStepAfterALongAbsence) {
   CreateForm();
   os->now += 60000;
   form->ScrollBackground();
-  EXPECT_EQ(form->bgPhase, 2);
-  EXPECT_EQ(form->bgDX, 4);
-  EXPECT_EQ(form->bgPhaseTick, os->now);
+  EXPECT_EQ(form->bg.phase, 2);
+  EXPECT_EQ(form->bg.dx, 4);
+  EXPECT_EQ(form->bg.phaseTick, os->now);
 }
 
 // Every pixel of the frame is the tile pixel it should be: no gap and no jump at any offset.
 TEST_F(Shell, BackgroundCoversTheFrameAtEveryOffset) {
   CreateForm();
-  auto& tile = bgTile->Canvas();
+  auto& tile = form->bgTile->Canvas();
   for (int dx : {-4, 0, 4}) {
     for (int dy : {-4, 0, 4}) {
-      form->bgX = -128;
-      form->bgY = -96;
-      form->bgDX = dx;
-      form->bgDY = dy;
-      form->bgPhaseTick = os->now;
+      form->bg.x = -128;
+      form->bg.y = -96;
+      form->bg.dx = dx;
+      form->bg.dy = dy;
+      form->bg.phaseTick = os->now;
       for (int step = 0; step < 40; ++step) {
-        int oldX = form->bgX, oldY = form->bgY;
+        int oldX = form->bg.x, oldY = form->bg.y;
         form->ScrollBackground();
-        ASSERT_GE(form->bgX, -255);
-        ASSERT_LE(form->bgX, -1);
-        ASSERT_GE(form->bgY, -191);
-        ASSERT_LE(form->bgY, -1);
+        ASSERT_GE(form->bg.x, -255);
+        ASSERT_LE(form->bg.x, -1);
+        ASSERT_GE(form->bg.y, -191);
+        ASSERT_LE(form->bg.y, -1);
         // A reset moves by exactly one tile, so the picture moves by the step alone.
-        EXPECT_EQ(((form->bgX - oldX - dx) % 128 + 128) % 128, 0);
-        EXPECT_EQ(((form->bgY - oldY - dy) % 96 + 96) % 96, 0);
+        EXPECT_EQ(((form->bg.x - oldX - dx) % 128 + 128) % 128, 0);
+        EXPECT_EQ(((form->bg.y - oldY - dy) % 96 + 96) % 96, 0);
         for (int y = 0; y < 480; y += 37) {
           for (int x = 0; x < 640; x += 29) {
-            int tx = ((x - form->bgX) % 128 + 128) % 128;
-            int ty = ((y - form->bgY) % 96 + 96) % 96;
+            int tx = ((x - form->bg.x) % 128 + 128) % 128;
+            int ty = ((y - form->bg.y) % 96 + 96) % 96;
             ASSERT_EQ(Pixel(x, y), tile.Pixel(tx, ty)) << x << "," << y;
           }
         }
@@ -153,14 +149,14 @@ TEST_F(Shell, FrameDrawsPresentsWaitsAndClearsDone) {
   EXPECT_FALSE(done);
   EXPECT_EQ(presentsAtWait, 1);  // presented before the wait
   EXPECT_EQ(os->now, begin + 33);
-  EXPECT_EQ(form->bgY, -92);  // the background moved one step
+  EXPECT_EQ(form->bg.y, -92);  // the background moved one step
   EXPECT_EQ(ShownPixel(320, 240), Pixel(320, 240));
 }
 
 TEST_F(Shell, BusyAndUnknownScenesPresentTheFrameUnchanged) {
   CreateForm();
   Frame();
-  for (int scene : {99, 0, 13}) {
+  for (Scene scene : {Scene::Busy, Scene::None, static_cast<Scene>(13)}) {
     form->scene = scene;
     TColor before = Pixel(100, 100);
     int presents = os->presents;
@@ -243,14 +239,31 @@ TEST_F(Shell, ErrorInAFrameIsShownAndTheLoopWaitsForTheNextEvent) {
   EXPECT_GE(os->now, 5000u + 1000u);  // the second frame came only after the event
 }
 
+// The door label of a game is read as the doors close; without it the game cannot start.
 TEST_F(Shell, ErrorInALongActionLeavesTheBusyScene) {
+  namespace fs = std::filesystem;
   CreateForm();
-  form->scene = 99;
-  form->LeaveBusyScene();
-  EXPECT_EQ(form->scene, 1);
-  form->scene = 6;
-  form->LeaveBusyScene();
-  EXPECT_EQ(form->scene, 6);
+  fs::create_directory(fs::path(workDir) / "empty");
+  form->baseDir = workDir + "/empty/";
+  auto clickItem = [&](int item) {
+    const platform::TPoint p = form->MenuItemPoint(form->scene, item);
+    os->MoveCursor(p.x, p.y);
+    Frame();
+    os->Click(p.x, p.y, os->now);
+    app->ProcessMessages();
+  };
+  // The normal game: the click enters the busy scene, then its doors' label is missing.
+  clickItem(2);
+  ASSERT_EQ(os->errors.size(), 1u);
+  EXPECT_NE(os->errors[0].find("nl.lc"), std::string::npos) << os->errors[0];
+  EXPECT_EQ(form->scene, Scene::Title);
+  EXPECT_FALSE(app->Terminated());
+  // The title takes the pointer and the keys again.
+  clickItem(4);
+  EXPECT_EQ(form->scene, Scene::Settings);
+  os->PressKey(platform::Key::Escape, os->now);
+  Frame();
+  EXPECT_EQ(form->scene, Scene::Title);
 }
 
 class MissingPicture : public GameTest, public ::testing::WithParamInterface<const char*> {};

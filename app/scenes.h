@@ -1,0 +1,73 @@
+// The scenes of the game by name, and the table that says what each one does. A new scene is
+// one value here and one row in app/scenes.cpp.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+class TForm1;
+
+// The values are the ones the game has always used; tests and the frame loop compare by name.
+enum class Scene : std::int32_t {
+  None = 0,  // before the form is created
+  Title = 1,
+  Settings = 2,
+  // The ranking of each difficulty as the settings show it, one page after the other.
+  SettingsRankingEasy = 3,
+  SettingsRankingNormal = 4,
+  SettingsRankingHard = 5,
+  Play = 6,
+  // A finished game's name entry, by the place it took.
+  RankInFirst = 7,
+  RankInSecond = 8,
+  RankInThird = 9,
+  // The ranking of the difficulty just played.
+  GameRankingEasy = 10,
+  GameRankingNormal = 11,
+  GameRankingHard = 12,
+  // Long actions stand in this scene: clicks during them do nothing.
+  Busy = 99,
+};
+
+inline std::ostream& operator<<(std::ostream& os, Scene s) {
+  return os << "Scene " << static_cast<std::int32_t>(s);
+}
+
+// Difficulties count 1 to 3 and places 0 to 2, in the order the scenes stand above.
+inline Scene Offset(Scene first, int by) {
+  return static_cast<Scene>(static_cast<std::int32_t>(first) + by);
+}
+inline int Distance(Scene from, Scene to) {
+  return static_cast<std::int32_t>(to) - static_cast<std::int32_t>(from);
+}
+inline Scene SettingsRankingOf(int difficulty) {
+  return Offset(Scene::SettingsRankingEasy, difficulty - 1);
+}
+inline Scene GameRankingOf(int difficulty) {
+  return Offset(Scene::GameRankingEasy, difficulty - 1);
+}
+inline Scene RankInOf(int place) {
+  return Offset(Scene::RankInFirst, place);
+}
+inline bool IsRankIn(Scene s) {
+  return s >= Scene::RankInFirst && s <= Scene::RankInThird;
+}
+// The place a name entry scene stands for.
+inline int RankInPlace(Scene s) {
+  return Distance(Scene::RankInFirst, s);
+}
+
+// How the keys and the pad move a highlight in a scene.
+enum class Highlight { None, Menu, Grid };
+
+struct SceneRow {
+  Scene scene;
+  bool background;         // the scrolling background is drawn first
+  void (*draw)(TForm1&);   // draws the scene on the back buffer; null: nothing
+  void (*click)(TForm1&);  // a click, or the keys' and pad's action; null: nothing
+  Scene back;              // where Esc and the pad's B go; None: nowhere
+  Highlight highlight;
+};
+
+// The row of a scene; a scene without a row draws nothing and takes no input.
+const SceneRow& SceneRowOf(Scene s);
