@@ -24,9 +24,9 @@ void BM_ScaledPresent(benchmark::State& state) {
     for (auto& px : p) px = rng() | 0xFF000000u;
   }
   std::vector<std::uint32_t> display(static_cast<std::size_t>(dw) * dh);
-  Fit fit = EvenFit(dw, dh, 640, 480);
+  Fit fit = EvenFit(dw, dh, 640, 480, 40);
   Scaler scaler;
-  scaler.Prepare(640, 480, fit.num);
+  scaler.Prepare(640, 480, fit.num, fit.cell);
   std::uint32_t* box = display.data() + static_cast<std::ptrdiff_t>(fit.box.y) * dw + fit.box.x;
   scaler.Scale(pictures[0].data(), 640, box, dw);
   int frame = 0;

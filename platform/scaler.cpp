@@ -127,14 +127,16 @@ void MixRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out,
 
 }  // namespace
 
-Fit EvenFit(int areaW, int areaH, int picW, int picH) {
+Fit EvenFit(int areaW, int areaH, int picW, int picH, int cell) {
   Fit f;
+  cell = std::max(cell, 1);
+  f.cell = f.num = cell;
   if (picW <= 0 || picH <= 0) return f;
-  std::int64_t across = static_cast<std::int64_t>(std::max(areaW, 0)) * kCell / picW;
-  std::int64_t down = static_cast<std::int64_t>(std::max(areaH, 0)) * kCell / picH;
-  f.num = static_cast<int>(std::max<std::int64_t>(std::min(across, down), kCell));
-  f.box.w = static_cast<int>(static_cast<std::int64_t>(picW) * f.num / kCell);
-  f.box.h = static_cast<int>(static_cast<std::int64_t>(picH) * f.num / kCell);
+  std::int64_t across = static_cast<std::int64_t>(std::max(areaW, 0)) * cell / picW;
+  std::int64_t down = static_cast<std::int64_t>(std::max(areaH, 0)) * cell / picH;
+  f.num = static_cast<int>(std::max<std::int64_t>(std::min(across, down), cell));
+  f.box.w = static_cast<int>(static_cast<std::int64_t>(picW) * f.num / cell);
+  f.box.h = static_cast<int>(static_cast<std::int64_t>(picH) * f.num / cell);
   f.box.x = (areaW - f.box.w) / 2;
   f.box.y = (areaH - f.box.h) / 2;
   return f;
@@ -164,8 +166,9 @@ int DesktopScale(const char* gdkScale, const char* xResources) {
 Box MapBox(const Fit& fit, const Box& b) {
   // The first area pixel whose centre lies at or past picture coordinate v: the edges
   // UnmapPoint draws, so a mapped box holds exactly the pixels that map back into it.
+  const int cell = fit.cell;
   auto at = [&](int v) {
-    return static_cast<int>(FloorDiv(2 * std::int64_t{v} * fit.num + kCell - 1, 2 * kCell));
+    return static_cast<int>(FloorDiv(2 * std::int64_t{v} * fit.num + cell - 1, 2 * cell));
   };
   Box r;
   r.x = fit.box.x + at(b.x);
@@ -176,8 +179,9 @@ Box MapBox(const Fit& fit, const Box& b) {
 }
 
 void UnmapPoint(const Fit& fit, int wx, int wy, int& px, int& py) {
+  const int cell = fit.cell;
   auto back = [&](int v) {
-    return static_cast<int>(FloorDiv((2 * std::int64_t{v} + 1) * kCell, 2 * std::int64_t{fit.num}));
+    return static_cast<int>(FloorDiv((2 * std::int64_t{v} + 1) * cell, 2 * std::int64_t{fit.num}));
   };
   if (fit.num <= 0) {
     px = py = -1;
@@ -190,11 +194,11 @@ void UnmapPoint(const Fit& fit, int wx, int wy, int& px, int& py) {
 // Output pixel x shows the point (x + 1/2) / scale of the picture. Repetition by the whole
 // factor k first gives a picture of in * k pixels; the linear step samples that at its own
 // pixel centres, so only pixels next to a source pixel's edge mix two source pixels.
-void Scaler::Axis(int in, int out, int num, std::vector<Tap>& taps) {
+void Scaler::Axis(int in, int out, int num, int cell, std::vector<Tap>& taps) {
   taps.resize(static_cast<std::size_t>(out));
-  const std::int64_t k = num / kCell, wide = std::int64_t{in} * k, den = 2 * std::int64_t{num};
+  const std::int64_t k = num / cell, wide = std::int64_t{in} * k, den = 2 * std::int64_t{num};
   for (int x = 0; x < out; ++x) {
-    std::int64_t u = (2 * std::int64_t{x} + 1) * kCell * k - num;  // in 1 / den pixels
+    std::int64_t u = (2 * std::int64_t{x} + 1) * cell * k - num;  // in 1 / den pixels
     std::int64_t i = FloorDiv(u, den);
     std::int64_t w = ((u - i * den) * 256 + num) / den;
     std::int64_t a = std::clamp<std::int64_t>(i, 0, wide - 1) / k;
@@ -209,15 +213,16 @@ void Scaler::Axis(int in, int out, int num, std::vector<Tap>& taps) {
   }
 }
 
-void Scaler::Prepare(int picW, int picH, int num) {
-  if (picW == picW_ && picH == picH_ && num == num_) return;
+void Scaler::Prepare(int picW, int picH, int num, int cell) {
+  if (picW == picW_ && picH == picH_ && num == num_ && cell == cell_) return;
   picW_ = std::clamp(picW, 0, 65535);
   picH_ = std::clamp(picH, 0, 65535);
-  num_ = std::max(num, kCell);
-  outW_ = static_cast<int>(std::int64_t{picW_} * num_ / kCell);
-  outH_ = static_cast<int>(std::int64_t{picH_} * num_ / kCell);
-  Axis(picW_, outW_, num_, cols_);
-  Axis(picH_, outH_, num_, rows_);
+  cell_ = std::max(cell, 1);
+  num_ = std::max(num, cell_);
+  outW_ = static_cast<int>(std::int64_t{picW_} * num_ / cell_);
+  outH_ = static_cast<int>(std::int64_t{picH_} * num_ / cell_);
+  Axis(picW_, outW_, num_, cell_, cols_);
+  Axis(picH_, outH_, num_, cell_, rows_);
   colA_.resize(cols_.size());
   colB_.resize(cols_.size());
   colW_.resize(cols_.size() * 4);

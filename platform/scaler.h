@@ -1,5 +1,6 @@
-// Enlarging the picture evenly. The scale is a multiple of 1/kCell, so one grid cell becomes a
-// whole number of device pixels and every cell lands on the same pixel phase: any copy of a
+// Enlarging the picture evenly. The scale is a multiple of 1/cell, where cell is the pixel size
+// of one of the picture's grid cells (given by the caller), so one cell becomes a whole number
+// of device pixels and every cell lands on the same pixel phase: any copy of a
 // glyph then comes out like every other. Works on raw 32-bit pixels (stride in pixels).
 #pragma once
 
@@ -10,22 +11,21 @@
 namespace platform {
 namespace scaling {
 
-constexpr int kCell = 40;  // pixels of one grid cell
-
 struct Box {
   int x = 0, y = 0, w = 0, h = 0;
   bool operator==(const Box& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
 };
 
-// The scale num / kCell and the box the picture takes, centred in the area.
+// The scale num / cell and the box the picture takes, centred in the area.
 struct Fit {
-  int num = kCell;
+  int cell = 1;
+  int num = 1;
   Box box;
 };
 
 // The largest even scale at which the picture fits the area, never below 1: an area smaller
 // than the picture shows it unscaled, centred and cut.
-Fit EvenFit(int areaW, int areaH, int picW, int picH);
+Fit EvenFit(int areaW, int areaH, int picW, int picH, int cell);
 
 // A picture box drawn at the fit's scale, in area coordinates.
 Box MapBox(const Fit& fit, const Box& b);
@@ -43,8 +43,8 @@ int DesktopScale(const char* gdkScale, const char* xResources);
 // frames, and redraws only the output rows whose source rows changed.
 class Scaler {
  public:
-  // Sets the tables up for a picW x picH picture at num / kCell (kept while these stay).
-  void Prepare(int picW, int picH, int num);
+  // Sets the tables up for a picW x picH picture at num / cell (kept while these stay).
+  void Prepare(int picW, int picH, int num, int cell);
   int OutWidth() const { return outW_; }
   int OutHeight() const { return outH_; }
   // The next Scale writes every row.
@@ -60,10 +60,10 @@ class Scaler {
     std::uint16_t at;      // first source pixel
     std::uint16_t weight;  // of the next one, in 256ths; 0 copies `at`
   };
-  static void Axis(int in, int out, int num, std::vector<Tap>& taps);
+  static void Axis(int in, int out, int num, int cell, std::vector<Tap>& taps);
   void Row(const std::uint32_t* in, std::uint32_t* out) const;
 
-  int picW_ = 0, picH_ = 0, num_ = 0, outW_ = 0, outH_ = 0;
+  int picW_ = 0, picH_ = 0, num_ = 0, cell_ = 0, outW_ = 0, outH_ = 0;
   std::vector<Tap> cols_, rows_;
   // The columns' taps laid out for four pixels at a time: both source pixels (the second is
   // the first where nothing mixes), and each weight four times, once per byte of a pixel.

@@ -32,6 +32,8 @@ namespace platform {
 namespace {
 
 constexpr int kSwitchedW = 640, kSwitchedH = 480;
+// Pixels of one grid cell of the picture: scales are kept to whole pixels per cell.
+constexpr int kPictureCell = 40;
 constexpr int kMaxRects = 8;  // rectangles per update of the window surface
 // How often a wait that handles no input answers the window system: well within a frame.
 constexpr Uint32 kAnswerEveryMs = 10;
@@ -232,8 +234,8 @@ class SdlBackend : public Backend {
     bool whole = repaintAll_;
     repaintAll_ = false;
     scaling::Fit fit = PictureFit();
-    sdl::Box dest{fit.box.x, fit.box.y, fit.box.w, fit.box.h};
-    bool scaled = fit.num != scaling::kCell || dest.w != src->w || dest.h != src->h;
+    const scaling::Box dest = fit.box;
+    bool scaled = fit.num != fit.cell || dest.w != src->w || dest.h != src->h;
     if (whole &&
         (dest.x > 0 || dest.y > 0 || dest.x + dest.w < dst->w || dest.y + dest.h < dst->h)) {
       SDL_FillRect(dst, nullptr, SDL_MapRGB(dst->format, 0, 0, 0));
@@ -248,7 +250,7 @@ class SdlBackend : public Backend {
       bool inside =
           dest.x >= 0 && dest.y >= 0 && dest.x + dest.w <= dst->w && dest.y + dest.h <= dst->h;
       if (scaled && inside) {
-        scaler_.Prepare(src->w, src->h, fit.num);
+        scaler_.Prepare(src->w, src->h, fit.num, fit.cell);
         if (scaler_.OutWidth() == dest.w && scaler_.OutHeight() == dest.h) {
           const auto& spans = scaler_.Scale(
               in, inPitch, out + static_cast<std::ptrdiff_t>(dest.y) * outPitch + dest.x, outPitch);
@@ -484,8 +486,8 @@ class SdlBackend : public Backend {
   scaling::Fit PictureFit() const {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    if (!switched_) return scaling::EvenFit(ww, wh, clientW_, clientH_);
-    scaling::Fit fit = scaling::EvenFit(ww, wh, kSwitchedW, kSwitchedH);
+    if (!switched_) return scaling::EvenFit(ww, wh, clientW_, clientH_, kPictureCell);
+    scaling::Fit fit = scaling::EvenFit(ww, wh, kSwitchedW, kSwitchedH, kPictureCell);
     int frameL = bordered_ ? frame_[0] : 0, frameT = bordered_ ? frame_[1] : 0;
     fit.box = scaling::MapBox(fit, {left_ + frameL, top_ + frameT, clientW_, clientH_});
     return fit;
@@ -496,7 +498,7 @@ class SdlBackend : public Backend {
   }
 
   // The rows the scaler rewrote, as a few rectangles of the window.
-  static int SpansToRects(const std::vector<std::pair<int, int>>& spans, const sdl::Box& dest,
+  static int SpansToRects(const std::vector<std::pair<int, int>>& spans, const scaling::Box& dest,
                           SDL_Rect* rects) {
     if (spans.empty()) return 0;
     if (spans.size() > static_cast<std::size_t>(kMaxRects)) {

@@ -14,10 +14,11 @@ namespace {
 using platform::scaling::Box;
 using platform::scaling::EvenFit;
 using platform::scaling::Fit;
-using platform::scaling::kCell;
 using platform::scaling::MapBox;
 using platform::scaling::Scaler;
 using platform::scaling::UnmapPoint;
+
+constexpr int kCell = 40;  // the game's grid cell
 
 struct DisplayCase {
   int w, h;
@@ -33,7 +34,7 @@ const DisplayCase kDisplays[] = {
 
 TEST(EvenScale, LargestScaleThatMakesACellWholeAndFits) {
   for (const DisplayCase& c : kDisplays) {
-    Fit f = EvenFit(c.w, c.h, 640, 480);
+    Fit f = EvenFit(c.w, c.h, 640, 480, kCell);
     EXPECT_EQ(f.num, c.num) << c.w << "x" << c.h;
     EXPECT_EQ(f.box, c.box) << c.w << "x" << c.h;
     // A cell is num device pixels, and the grid's 16 x 12 cells make the box exactly.
@@ -43,15 +44,15 @@ TEST(EvenScale, LargestScaleThatMakesACellWholeAndFits) {
     EXPECT_TRUE(16 * (f.num + 1) > c.w || 12 * (f.num + 1) > c.h) << c.w << "x" << c.h;
   }
   // Never reduced: a small area shows the picture unscaled, centred and cut.
-  EXPECT_EQ(EvenFit(600, 400, 640, 480).num, kCell);
-  EXPECT_EQ(EvenFit(600, 400, 640, 480).box, (Box{-20, -40, 640, 480}));
+  EXPECT_EQ(EvenFit(600, 400, 640, 480, kCell).num, kCell);
+  EXPECT_EQ(EvenFit(600, 400, 640, 480, kCell).box, (Box{-20, -40, 640, 480}));
 }
 
 // Every device pixel of the box maps back to the picture pixel whose mapped box holds it, every
 // picture pixel gets at least one device pixel, and the bars map off the picture.
 TEST(EvenScale, PointerMapsBackThroughTheSameScale) {
   for (const DisplayCase& c : kDisplays) {
-    Fit f = EvenFit(c.w, c.h, 640, 480);
+    Fit f = EvenFit(c.w, c.h, 640, 480, kCell);
     int last = -1;
     for (int x = 0; x < c.w; ++x) {
       int px, py;
@@ -117,7 +118,7 @@ std::vector<std::uint32_t> Noise(int n, unsigned seed) {
 
 std::vector<std::uint32_t> ScaleAll(Scaler& s, const std::vector<std::uint32_t>& pic, int w, int h,
                                     int num) {
-  s.Prepare(w, h, num);
+  s.Prepare(w, h, num, kCell);
   std::vector<std::uint32_t> out(static_cast<std::size_t>(s.OutWidth()) * s.OutHeight());
   s.Scale(pic.data(), w, out.data(), s.OutWidth());
   return out;
@@ -236,6 +237,7 @@ TEST(SharpScaler, RedrawsOnlyTheRowsOfChangedSourceRows) {
   std::vector<std::uint32_t> out = ScaleAll(kept, pic, w, h, num);
   const int ow = kept.OutWidth(), oh = kept.OutHeight();
   Fit fit;
+  fit.cell = kCell;
   fit.num = num;
   fit.box = {0, 0, ow, oh};
   // Nothing changed: nothing written.
