@@ -9,7 +9,6 @@
 namespace platform {
 
 enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
-enum TMPDeviceTypes { dtAutoSelect, dtSequencer };
 
 class TMediaPlayer {
  public:
@@ -17,7 +16,6 @@ class TMediaPlayer {
   ~TMediaPlayer();  // closes an open device
 
   std::string FileName;  // full path of the file to open
-  TMPDeviceTypes DeviceType = dtSequencer;
   bool AutoRewind = true;
 
   // Closes a device left open, then opens the file. Throws EMCIDeviceError naming the file.

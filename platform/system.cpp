@@ -101,10 +101,6 @@ void RegisterResource(const std::string& type, const std::string& name, Resource
   Resources()[{type, name}] = r;
 }
 
-void UnregisterResource(const std::string& type, const std::string& name) {
-  Resources().erase({type, name});
-}
-
 Resource FindResource(const std::string& type, const std::string& name) {
   auto it = Resources().find({type, name});
   return it == Resources().end() ? Resource{} : it->second;

@@ -53,7 +53,6 @@ struct Resource {
   std::size_t size = 0;
 };
 void RegisterResource(const std::string& type, const std::string& name, Resource r);
-void UnregisterResource(const std::string& type, const std::string& name);
 Resource FindResource(const std::string& type, const std::string& name);
 
 // Display settings.

@@ -62,10 +62,4 @@ bool TryStrToInt(const AnsiString& s, std::int32_t& out) {
   return true;
 }
 
-std::int32_t StrToInt(const AnsiString& s) {
-  std::int32_t v;
-  if (!TryStrToInt(s, v)) throw EConvertError("'" + ToUtf8(s) + "' is not a valid integer value");
-  return v;
-}
-
 }  // namespace platform

@@ -23,8 +23,7 @@ int Cp932CharLen(const AnsiString& s, std::size_t i);
 // Decimal text of a signed 32-bit number.
 AnsiString IntToStr(std::int32_t v);
 // Whole numbers: optional leading blanks, optional sign, then decimal digits or hexadecimal
-// digits behind "$" or "0x", nothing after, value within 32 bits. Throws EConvertError.
-std::int32_t StrToInt(const AnsiString& s);
+// digits behind "$" or "0x", nothing after, value within 32 bits; false for anything else.
 bool TryStrToInt(const AnsiString& s, std::int32_t& out);
 
 }  // namespace platform

@@ -8,7 +8,7 @@ namespace platform {
 namespace sdl {
 
 void ScaleNearest(const std::uint32_t* src, int srcPitch, int srcW, int srcH, std::uint32_t* dst,
-                  int dstPitch, int dstW, int dstH, const Box& dest) {
+                  int dstPitch, int dstW, int dstH, const scaling::Box& dest) {
   if (srcW <= 0 || srcH <= 0 || dest.w <= 0 || dest.h <= 0) return;
   int x0 = std::max(dest.x, 0), x1 = std::min(dest.x + dest.w, dstW);
   int y0 = std::max(dest.y, 0), y1 = std::min(dest.y + dest.h, dstH);
