@@ -69,7 +69,9 @@ TEST_F(RealWindowTest, PingDuringTheCorrectSoundIsAnsweredAtOnce) {
   SleepMs(300);  // well inside the sound, which lasts about a second
   long long ms = x_.PingMs(g.window(), 3000);
   EXPECT_GE(ms, 0) << "the ping was never answered";
-  EXPECT_LT(ms, 150) << "the ping waited for the sound";
+  // Answered while the sound still plays: the stage it answered is still on screen.
+  EXPECT_EQ(g.Shot().Differences(stage, Rect{300, 440, 170, 32}), 0)
+      << "the ping waited for the sound";
   EXPECT_FALSE(WaitNextStage(g, stage, 5000).Empty()) << "the next stage did not follow";
 }
 
