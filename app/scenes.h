@@ -34,27 +34,27 @@ inline std::ostream& operator<<(std::ostream& os, Scene s) {
 }
 
 // Difficulties count 1 to 3 and places 0 to 2, in the order the scenes stand above.
-inline Scene Offset(Scene first, int by) {
+inline Scene SceneAfter(Scene first, int by) {
   return static_cast<Scene>(static_cast<std::int32_t>(first) + by);
 }
-inline int Distance(Scene from, Scene to) {
+inline int ScenesBetween(Scene from, Scene to) {
   return static_cast<std::int32_t>(to) - static_cast<std::int32_t>(from);
 }
 inline Scene SettingsRankingOf(int difficulty) {
-  return Offset(Scene::SettingsRankingEasy, difficulty - 1);
+  return SceneAfter(Scene::SettingsRankingEasy, difficulty - 1);
 }
 inline Scene GameRankingOf(int difficulty) {
-  return Offset(Scene::GameRankingEasy, difficulty - 1);
+  return SceneAfter(Scene::GameRankingEasy, difficulty - 1);
 }
 inline Scene RankInOf(int place) {
-  return Offset(Scene::RankInFirst, place);
+  return SceneAfter(Scene::RankInFirst, place);
 }
 inline bool IsRankIn(Scene s) {
   return s >= Scene::RankInFirst && s <= Scene::RankInThird;
 }
 // The place a name entry scene stands for.
 inline int RankInPlace(Scene s) {
-  return Distance(Scene::RankInFirst, s);
+  return ScenesBetween(Scene::RankInFirst, s);
 }
 
 // How the keys and the pad move a highlight in a scene.
