@@ -8,6 +8,7 @@
 #include "app/background.h"
 #include "app/scenes.h"
 #include "game/geometry.h"
+#include "game/play_state.h"
 #include "menus/ranking_table.h"
 #include "platform/application.h"
 #include "platform/bitmap.h"
@@ -31,10 +32,7 @@ class TForm1 : public platform::TForm {
   platform::TMediaPlayer MediaPlayer1;
   platform::TEdit Edit1;
 
-  // Stage pairs of the armed game, index stage - 1.
-  AnsiString commonGlyph[geometry::kStages];
-  AnsiString oddGlyph[geometry::kStages];
-
+  PlayState play;
   RankingTable ranking;
 
   AnsiString baseDir;  // folder of the pictures and tunes, with trailing separator
@@ -44,14 +42,8 @@ class TForm1 : public platform::TForm {
   Scene scene = Scene::None;
   std::int32_t hoverItem = 0;
   std::int32_t musicOn = 0;
-  std::int32_t score = 0;
-  std::int32_t stage = 0;
-  std::int32_t oddCell = 0;
-  std::int32_t difficulty = 0;
   std::int32_t fullScreen = 0;
   platform::TMsg drainMsg;  // scratch for the mouse input a new stage discards
-  std::int32_t timeLeft = 0;
-  std::uint32_t nextSecondTick = 0;
 
   // Set once the ranking in memory came from the file or its defaults; until then a close
   // must not replace the stored file.

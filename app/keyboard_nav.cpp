@@ -26,7 +26,7 @@ bool InNameEntry(Scene scene) {
 }  // namespace
 
 bool TForm1::SyncNav() {
-  const int stageNow = scene == Scene::Play ? stage : 0;
+  const int stageNow = scene == Scene::Play ? play.stage : 0;
   if (scene == nav.scene && stageNow == nav.stage) return false;
   nav.scene = scene;
   nav.stage = stageNow;
@@ -89,7 +89,7 @@ void TForm1::FormInput(TObject*, const Event& ev) {
 
 void TForm1::RunNavCommand(NavCommand c) {
   // Long actions and the game-over after an empty clock take no input.
-  if (scene == Scene::Busy || (scene == Scene::Play && timeLeft <= 0)) return;
+  if (scene == Scene::Busy || (scene == Scene::Play && play.timeLeft <= 0)) return;
   switch (c) {
     case NavCommand::Act:
       Image1Click(this);

@@ -82,7 +82,7 @@ void TForm1::FormCreate(TObject*) {
   Edit1.Left = 50;
 
   bg.Start(GetTickCount());
-  difficulty = 0;
+  play.difficulty = 0;
   scene = Scene::Title;
 
   ReadDataFile();

@@ -10,7 +10,7 @@ struct PlayingGame : BenchGame {
   explicit PlayingGame(int d) {
     Form1->musicOn = 0;
     Form1->LoadStageSet(d);
-    Form1->stage = 25;  // the densest glyphs of the set
+    Form1->play.stage = 25;  // the densest glyphs of the set
     Form1->StartStage();
     Form1->scene = Scene::Play;
     // The cursor on a cell, so that the frame draws its highlight too.

@@ -33,16 +33,16 @@ void TForm1::ClearPlayField() {
 
 void TForm1::DrawScoreAndStage() {
   TCanvas& canvas = backBuffer->Canvas();
-  AnsiString scoreText = IntToStr(score);
+  AnsiString scoreText = IntToStr(play.score);
   while (scoreText.size() <= 6) scoreText = "0" + scoreText;
   canvas.TextOut(50, 440, "SCORE : " + scoreText);
-  AnsiString stageText = IntToStr(stage);
+  AnsiString stageText = IntToStr(play.stage);
   if (stageText.size() != 2) stageText = "0" + stageText;
   canvas.TextOut(300, 440, "STAGE : " + stageText);
 }
 
 void TForm1::DrawTimeLeft() {
-  backBuffer->Canvas().TextOut(480, 440, "TIME : " + IntToStr(timeLeft));
+  backBuffer->Canvas().TextOut(480, 440, "TIME : " + IntToStr(play.timeLeft));
 }
 
 TPoint TForm1::CellPoint(int cell) const {
@@ -53,15 +53,15 @@ void TForm1::DrawPlay() {
   TCanvas& canvas = backBuffer->Canvas();
   hoverItem = -1;
   ClearPlayField();
-  const AnsiString& common = commonGlyph[stage - 1];
-  const AnsiString& odd = oddGlyph[stage - 1];
+  const AnsiString& common = play.commonGlyph[play.stage - 1];
+  const AnsiString& odd = play.oddGlyph[play.stage - 1];
   // Every cell is tested with the common glyph's box, the odd one included.
   int w = canvas.TextWidth(common);
   int h = canvas.TextHeight(common);
   TPoint mouse = ScreenToClient(GetCursorPos());
   for (int i = 0; i < kCells; ++i) {
     const auto [x, y] = geometry::CellOrigin(i);
-    const AnsiString& g = i == oddCell ? odd : common;
+    const AnsiString& g = i == play.oddCell ? odd : common;
     canvas.TextOut(x, y, g);
     if (x <= mouse.x && mouse.x <= x + w && y <= mouse.y && mouse.y <= y + h) {
       canvas.Brush.Style = bsSolid;
@@ -75,12 +75,12 @@ void TForm1::DrawPlay() {
   DrawScoreAndStage();
   // One second per frame at most, counted on from the old deadline: after a stall the clock
   // catches up a second a frame and keeps real time on average.
-  if (!TickBefore(GetTickCount(), nextSecondTick)) {
-    --timeLeft;
-    nextSecondTick += 1000;
+  if (!TickBefore(GetTickCount(), play.nextSecondTick)) {
+    --play.timeLeft;
+    play.nextSecondTick += 1000;
   }
   DrawTimeLeft();
-  if (timeLeft <= 0) {
+  if (play.timeLeft <= 0) {
     // The scene stays Play: a click meanwhile finds the clock at 0 and does nothing.
     PlaySound("HAZURE", kAsync);
     ShowGameOver();
@@ -89,33 +89,33 @@ void TForm1::DrawPlay() {
 }
 
 void TForm1::StartStage() {
-  oddCell = Rand() % kCells;
+  play.oddCell = Rand() % kCells;
   // A tune that failed to open is no device to play.
-  if (stage == 1 && musicOn != 0 && MediaPlayer1.DeviceID() != 0) MediaPlayer1.Play();
-  timeLeft += 5;
-  if (timeLeft >= kMaxTime) timeLeft = kMaxTime;
+  if (play.stage == 1 && musicOn != 0 && MediaPlayer1.DeviceID() != 0) MediaPlayer1.Play();
+  play.timeLeft += 5;
+  if (play.timeLeft >= kMaxTime) play.timeLeft = kMaxTime;
   // Clicks made while the last answer's sound played must not answer this stage.
   while (PeekMessage(drainMsg, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
   }
-  nextSecondTick = GetTickCount() + 1000;
+  play.nextSecondTick = GetTickCount() + 1000;
 }
 
 void TForm1::PlayClick() {
   scene = Scene::Busy;
-  if (hoverItem < 0 || timeLeft <= 0) {
+  if (hoverItem < 0 || play.timeLeft <= 0) {
     scene = Scene::Play;
     return;
   }
-  if (hoverItem != oddCell) {
+  if (hoverItem != play.oddCell) {
     PlaySound("HAZURE", kAsync);
     ShowGameOver();
     EnterRanking();
     return;
   }
   PlaySound("SEIKAI", kSync);
-  score += 10 * timeLeft;
-  ++stage;
-  if (stage == geometry::kStages + 1) {
+  play.score += 10 * play.timeLeft;
+  ++play.stage;
+  if (play.stage == geometry::kStages + 1) {
     if (musicOn != 0) PlayAllClearTune();
     ShowClear();
     EnterRanking();

@@ -41,9 +41,9 @@ const char* const kTune[3] = {"mus01.ppr", "mus02.ppr", "mus03.ppr"};
 }  // namespace
 
 void TForm1::LoadStageSet(int d) {
-  stage = 1;
-  score = 0;
-  timeLeft = kStartTime[d - 1];
+  play.stage = 1;
+  play.score = 0;
+  play.timeLeft = kStartTime[d - 1];
   if (musicOn != 0) {
     MediaPlayer1.FileName = baseDir + kTune[d - 1];
     try {
@@ -54,7 +54,7 @@ void TForm1::LoadStageSet(int d) {
     }
   }
   for (int s = 1; s <= geometry::kStages; ++s) {
-    oddGlyph[s - 1] = Sjis(kStageSets[d - 1][s - 1].odd);
-    commonGlyph[s - 1] = Sjis(kStageSets[d - 1][s - 1].common);
+    play.oddGlyph[s - 1] = Sjis(kStageSets[d - 1][s - 1].odd);
+    play.commonGlyph[s - 1] = Sjis(kStageSets[d - 1][s - 1].common);
   }
 }

@@ -72,7 +72,7 @@ void TForm1::CloseDoors(int d) {
   PlaySound("DOCK", SND_RESOURCE | SND_NODEFAULT | SND_ASYNC);
   std::uint32_t t0 = GetTickCount();
   LoadStageSet(d);
-  difficulty = d;
+  play.difficulty = d;
   WaitFrame(t0 + kHoldMs);
 }
 
@@ -81,13 +81,13 @@ void TForm1::ShowGameOver() {
   ClearPlayField();
   for (int i = 0; i < geometry::kCells; ++i) {
     const auto [x, y] = geometry::CellOrigin(i);
-    if (i == oddCell) {
+    if (i == play.oddCell) {
       canvas.Brush.Style = bsSolid;
       canvas.Brush.Color = clBlack;
-      canvas.TextOut(x, y, oddGlyph[stage - 1]);
+      canvas.TextOut(x, y, play.oddGlyph[play.stage - 1]);
       canvas.Brush.Style = bsClear;
     } else {
-      canvas.TextOut(x, y, commonGlyph[stage - 1]);
+      canvas.TextOut(x, y, play.commonGlyph[play.stage - 1]);
     }
   }
   canvas.Font.Size = 18;

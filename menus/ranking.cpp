@@ -29,10 +29,11 @@ void TForm1::ResetRanking() {
 }
 
 void TForm1::EnterRanking() {
-  const int d = (difficulty == 1 || difficulty == 2) ? difficulty : 3;
-  const AnsiString stageText = stage == geometry::kStages + 1 ? AnsiString("ALL") : IntToStr(stage);
+  const int d = (play.difficulty == 1 || play.difficulty == 2) ? play.difficulty : 3;
+  const AnsiString stageText =
+      play.stage == geometry::kStages + 1 ? AnsiString("ALL") : IntToStr(play.stage);
   // The place keeps its old name until Enter commits the typed one.
-  const int place = ranking.Insert(d, score, stageText);
+  const int place = ranking.Insert(d, play.score, stageText);
   if (place >= 0) {
     OpenNameField(Edit1);
     scene = RankInOf(place);
@@ -43,11 +44,11 @@ void TForm1::EnterRanking() {
 
 void TForm1::Edit1KeyPress(TObject*, char& Key) {
   if (Key != 13) return;
-  if (IsRankIn(scene) && difficulty >= 1 && difficulty <= 3) {
+  if (IsRankIn(scene) && play.difficulty >= 1 && play.difficulty <= 3) {
     const int r = RankInPlace(scene);
-    ranking.name[difficulty][r] = Edit1.Text();
-    if (ranking.name[difficulty][r].empty()) ranking.name[difficulty][r] = "dummy";
-    scene = GameRankingOf(difficulty);
+    ranking.name[play.difficulty][r] = Edit1.Text();
+    if (ranking.name[play.difficulty][r].empty()) ranking.name[play.difficulty][r] = "dummy";
+    scene = GameRankingOf(play.difficulty);
   }
   Key = 0;
   Edit1.SetVisible(false);
@@ -63,7 +64,7 @@ void TForm1::DrawRankIn() {
   c.TextOut(0, 0, heading);
   c.Font.Color = clWhite;
   c.Font.Size = 20;
-  c.TextOut(100, 300, "SCORE : " + IntToStr(score));
+  c.TextOut(100, 300, "SCORE : " + IntToStr(play.score));
 }
 
 void TForm1::DrawRanking(int d) {

@@ -13,7 +13,7 @@ class GameFull : public GameFixture {
     os->Click(320, 240, os->now);
     app->ProcessMessages();
     ASSERT_EQ(form->scene, Scene::Play);
-    ASSERT_EQ(form->difficulty, d);
+    ASSERT_EQ(form->play.difficulty, d);
   }
 
   void TimeOut() {
@@ -31,12 +31,12 @@ TEST_F(GameFull, EveryStageOfEveryDifficultyCanBeCleared) {
     SCOPED_TRACE("difficulty " + std::to_string(c.d));
     StartFromTitle(c.d);
     for (int s = 1; s <= 25; ++s) {
-      ASSERT_EQ(form->stage, s);
+      ASSERT_EQ(form->play.stage, s);
       ASSERT_EQ(form->scene, Scene::Play);
       Answer();
     }
-    EXPECT_EQ(form->stage, 26);
-    EXPECT_EQ(form->score, c.score);
+    EXPECT_EQ(form->play.stage, 26);
+    EXPECT_EQ(form->play.score, c.score);
     EXPECT_EQ(SoundCount("HAZURE"), 0u);
     // Best of the default table: a new first place, named next.
     EXPECT_EQ(form->scene, Scene::RankInFirst);
@@ -68,11 +68,11 @@ TEST_F(GameFull, ALostGameEndsInTheRankingSceneItsScoreEarns) {
       AnswerWrong();
     } else {
       TimeOut();
-      EXPECT_EQ(form->timeLeft, 0);
+      EXPECT_EQ(form->play.timeLeft, 0);
     }
     EXPECT_EQ(SoundCount("HAZURE"), hazure + 1);
-    EXPECT_EQ(form->stage, c.cleared + 1);
-    EXPECT_EQ(form->score, c.score);
+    EXPECT_EQ(form->play.stage, c.cleared + 1);
+    EXPECT_EQ(form->play.score, c.score);
     EXPECT_EQ(form->scene, c.scene);
   }
 }

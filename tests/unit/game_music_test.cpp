@@ -27,8 +27,8 @@ class GameMusic : public GameFixture {
   void Play(int d, Ending ending) {
     StartGame(d);
     if (ending == kWin) {
-      while (form->stage <= 25 && form->scene == Scene::Play) Answer();
-      ASSERT_EQ(form->stage, 26);
+      while (form->play.stage <= 25 && form->scene == Scene::Play) Answer();
+      ASSERT_EQ(form->play.stage, 26);
     } else if (ending == kWrongClick) {
       Answer();
       AnswerWrong();
@@ -36,7 +36,7 @@ class GameMusic : public GameFixture {
       std::size_t hazure = SoundCount("HAZURE");
       os->CursorAway();
       for (int i = 0; i < 5000 && SoundCount("HAZURE") == hazure; ++i) Frame();
-      ASSERT_EQ(form->timeLeft, 0);
+      ASSERT_EQ(form->play.timeLeft, 0);
     }
   }
 
@@ -48,7 +48,7 @@ class GameMusic : public GameFixture {
   }
 
   void ReachLastStage() {
-    form->stage = 25;
+    form->play.stage = 25;
     form->StartStage();
   }
 
@@ -135,12 +135,12 @@ TEST_F(GameMusic, ATuneThatCannotBeOpenedIsShownAndTheGamePlaysOnInSilence) {
   EXPECT_EQ(os->errors[0].find("見極王|"), 0u) << os->errors[0];
   EXPECT_NE(os->errors[0].find(data + "mus02.ppr"), std::string::npos) << os->errors[0];
   // Armed in full, doors held.
-  EXPECT_EQ(form->difficulty, 2);
-  EXPECT_EQ(form->stage, 1);
-  EXPECT_EQ(form->score, 0);
-  EXPECT_EQ(form->timeLeft, 10);
-  EXPECT_EQ(form->commonGlyph[0], platform::Sjis("牟"));
-  EXPECT_EQ(form->commonGlyph[24], platform::Sjis("薔"));
+  EXPECT_EQ(form->play.difficulty, 2);
+  EXPECT_EQ(form->play.stage, 1);
+  EXPECT_EQ(form->play.score, 0);
+  EXPECT_EQ(form->play.timeLeft, 10);
+  EXPECT_EQ(form->play.commonGlyph[0], platform::Sjis("牟"));
+  EXPECT_EQ(form->play.commonGlyph[24], platform::Sjis("薔"));
   const fake::SoundCall& dock = os->sounds.back();
   ASSERT_EQ(dock.name, "DOCK");
   EXPECT_EQ(os->now - dock.tick, 2000u);
@@ -149,10 +149,10 @@ TEST_F(GameMusic, ATuneThatCannotBeOpenedIsShownAndTheGamePlaysOnInSilence) {
   // Playable, and the all clear still gets its own tune; no call on the unopened player.
   Answer();
   Answer();
-  EXPECT_EQ(form->stage, 3);
+  EXPECT_EQ(form->play.stage, 3);
   ReachLastStage();
   Answer();
-  EXPECT_EQ(form->stage, 26);
+  EXPECT_EQ(form->play.stage, 26);
   EXPECT_EQ(FoldModes(os->midiLog), (Log{"close", Tune(2), Tune(4), "notify off", "play", "mode"}));
 
   // And a lost game on a tune that failed: no stop.
@@ -185,7 +185,7 @@ TEST_F(GameMusic, TheAllClearWaitsForTheTuneButNotForever) {
     os->midiLog.clear();
     frameTicks.clear();
     Answer();
-    ASSERT_EQ(form->stage, 26);
+    ASSERT_EQ(form->play.stage, 26);
     ASSERT_EQ(frameTicks.size(), 2u + 11u);  // two frames to click, then the all-clear slide
     std::uint32_t wait = AllClearWait(2);
     std::uint32_t length = form->MediaPlayer1.LengthMs();
@@ -215,7 +215,7 @@ TEST_F(GameMusic, AnAllClearTuneThatCannotBeOpenedIsShownAndTheAllClearFollows) 
   ReachLastStage();
   frameTicks.clear();
   Answer();
-  EXPECT_EQ(form->stage, 26);
+  EXPECT_EQ(form->play.stage, 26);
   ASSERT_EQ(os->errors.size(), 1u);
   EXPECT_NE(os->errors[0].find(data + "mus04.ppr"), std::string::npos) << os->errors[0];
   EXPECT_EQ(os->midiLog, (Log{Tune(3), "play", "notify off", "stop", "close", Tune(4)}));

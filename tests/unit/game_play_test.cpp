@@ -20,14 +20,14 @@ class GamePlay : public GameFixture {
   void CommonBox(int& w, int& h) {
     platform::TCanvas& c = form->backBuffer->Canvas();
     c.Font.Size = 16;
-    w = c.TextWidth(form->commonGlyph[form->stage - 1]);
-    h = c.TextHeight(form->commonGlyph[form->stage - 1]);
+    w = c.TextWidth(form->play.commonGlyph[form->play.stage - 1]);
+    h = c.TextHeight(form->play.commonGlyph[form->play.stage - 1]);
   }
 
   void ExpectNothingChanged() {
     EXPECT_EQ(form->scene, Scene::Play);
-    EXPECT_EQ(form->stage, 1);
-    EXPECT_EQ(form->score, 0);
+    EXPECT_EQ(form->play.stage, 1);
+    EXPECT_EQ(form->play.score, 0);
     EXPECT_EQ(os->sounds.size(), sounds);
   }
 
@@ -41,7 +41,7 @@ TEST_F(GamePlay, CellsAreNumberedDownEachColumnFromTheTopLeft) {
   for (const auto& c : cases) {
     SCOPED_TRACE("cell " + std::to_string(c.cell));
     int x = 5 + 40 * c.column, y = 5 + 40 * c.row;
-    form->oddCell = c.cell;
+    form->play.oddCell = c.cell;
     os->CursorAway();
     Frame();
     auto expected = gametest::Reference(16, x, y, "Σ");
@@ -63,7 +63,7 @@ TEST_F(GamePlay, HoverFollowsTheInclusiveGlyphBoxAndIsOffElsewhere) {
   CommonBox(w, h);
   ASSERT_GT(w, 10);
   ASSERT_GT(h, 10);
-  form->oddCell = 100;
+  form->play.oddCell = 100;
   const int cell = 12;  // column 1, row 1
   TPoint o = CellOrigin(cell);
   const struct {
@@ -105,7 +105,7 @@ TEST_F(GamePlay, HoverFollowsTheInclusiveGlyphBoxAndIsOffElsewhere) {
 TEST_F(GamePlay, TheOddCellIsHitWithTheCommonGlyphsBox) {
   int w, h;
   CommonBox(w, h);
-  form->oddCell = 30;
+  form->play.oddCell = 30;
   platform::TPoint o = CellOrigin(30);
   const struct {
     const char* odd;
@@ -116,7 +116,7 @@ TEST_F(GamePlay, TheOddCellIsHitWithTheCommonGlyphsBox) {
       {"i", w, 30},         // outside a narrower odd glyph, inside the common box
   };
   for (const auto& c : cases) {
-    form->oddGlyph[0] = Sjis(c.odd);
+    form->play.oddGlyph[0] = Sjis(c.odd);
     os->MoveCursor(o.x + c.dx, o.y + 5);
     Frame();
     EXPECT_EQ(form->hoverItem, c.hover) << c.odd;
@@ -125,8 +125,8 @@ TEST_F(GamePlay, TheOddCellIsHitWithTheCommonGlyphsBox) {
 
 TEST_F(GamePlay, WhereBoxesOverlapTheLaterCellWins) {
   // Three wide characters make a box wider than the cell pitch.
-  form->commonGlyph[0] = Sjis("ＭＭＭ");
-  form->oddCell = 175;
+  form->play.commonGlyph[0] = Sjis("ＭＭＭ");
+  form->play.oddCell = 175;
   const struct {
     int x, y;
     int hover;
@@ -153,10 +153,10 @@ TEST_F(GamePlay, StatusLineShowsPaddedScoreTwoDigitStageAndPlainTime) {
   };
   os->CursorAway();
   for (const auto& c : cases) {
-    form->score = c.score;
-    form->stage = c.stage;
-    form->timeLeft = c.time;
-    form->nextSecondTick = os->now + 5000;
+    form->play.score = c.score;
+    form->play.stage = c.stage;
+    form->play.timeLeft = c.time;
+    form->play.nextSecondTick = os->now + 5000;
     Frame();
     EXPECT_EQ(StatusTextDifference(*form->backBuffer, 50, 440, c.scoreText), "") << c.scoreText;
     EXPECT_EQ(StatusTextDifference(*form->backBuffer, 300, 440, c.stageText), "") << c.stageText;
@@ -171,29 +171,29 @@ TEST_F(GamePlay, CorrectAnswerScoresTenPerSecondAndAddsFiveUpToSixty) {
   for (const auto& c : cases) {
     SCOPED_TRACE("answer with " + std::to_string(c.timeLeft) + " s left");
     StartGame(1);
-    form->timeLeft = c.timeLeft;
+    form->play.timeLeft = c.timeLeft;
     std::size_t before = os->sounds.size();
     Answer();
-    EXPECT_EQ(form->score, c.points);
-    EXPECT_EQ(form->timeLeft, c.nextClock);
-    EXPECT_EQ(form->stage, 2);
+    EXPECT_EQ(form->play.score, c.points);
+    EXPECT_EQ(form->play.timeLeft, c.nextClock);
+    EXPECT_EQ(form->play.stage, 2);
     EXPECT_EQ(form->scene, Scene::Play);
     ASSERT_EQ(os->sounds.size(), before + 1);
     EXPECT_EQ(os->sounds.back().name, "SEIKAI");
     EXPECT_TRUE(os->sounds.back().sync);
     // The next stage's clock starts when it is armed, after the sound.
-    EXPECT_EQ(form->nextSecondTick, os->sounds.back().tick + 1149 + 1000);
+    EXPECT_EQ(form->play.nextSecondTick, os->sounds.back().tick + 1149 + 1000);
   }
 }
 
 TEST_F(GamePlay, AfterAStallTheClockCatchesUpOneSecondPerFrame) {
   os->CursorAway();
   Frame();
-  ASSERT_EQ(form->timeLeft, 15);
+  ASSERT_EQ(form->play.timeLeft, 15);
   os->now += 3000;  // the window was dragged, say
   for (int expected : {14, 13, 12, 12}) {
     Frame();
-    EXPECT_EQ(form->timeLeft, expected);
+    EXPECT_EQ(form->play.timeLeft, expected);
     EXPECT_EQ(
         StatusTextDifference(*form->backBuffer, 480, 440, "TIME : " + std::to_string(expected)),
         "");
@@ -204,24 +204,24 @@ TEST_F(GamePlay, AfterAStallTheClockCatchesUpOneSecondPerFrame) {
 TEST_F(GamePlay, ClockKeepsTimeAcrossTheTickWrap) {
   os->CursorAway();
   os->now = 0xFFFFFF00u;
-  form->timeLeft = 10;  // StartStage adds five
+  form->play.timeLeft = 10;  // StartStage adds five
   form->StartStage();
   Frames(30);  // 990 ms
-  EXPECT_EQ(form->timeLeft, 15);
+  EXPECT_EQ(form->play.timeLeft, 15);
   Frames(31);
-  EXPECT_EQ(form->timeLeft, 14);
+  EXPECT_EQ(form->play.timeLeft, 14);
 }
 
 TEST_F(GamePlay, TheFrameThatEmptiesTheClockShowsZeroAndEndsTheGameWithoutAClick) {
   // With the cursor on the odd cell: the game-over picture reveals it in black, never red.
-  TPoint p = gametest::CellPoint(form->oddCell);
+  TPoint p = gametest::CellPoint(form->play.oddCell);
   os->MoveCursor(p.x, p.y);
   Frame();
-  form->timeLeft = 1;
-  form->nextSecondTick = os->now;
+  form->play.timeLeft = 1;
+  form->play.nextSecondTick = os->now;
   RecordFrames();
   Frame();
-  EXPECT_EQ(form->timeLeft, 0);
+  EXPECT_EQ(form->play.timeLeft, 0);
   ASSERT_EQ(os->sounds.size(), sounds + 1);
   EXPECT_EQ(os->sounds.back().name, "HAZURE");
   EXPECT_FALSE(os->sounds.back().sync);
@@ -231,17 +231,17 @@ TEST_F(GamePlay, TheFrameThatEmptiesTheClockShowsZeroAndEndsTheGameWithoutAClick
   EXPECT_EQ(StatusTextDifference(final, 480, 440, "TIME : 0"), "");
   EXPECT_EQ(StatusTextDifference(final, 50, 440, "SCORE : 0000000"), "");
   EXPECT_EQ(StatusTextDifference(final, 300, 440, "STAGE : 01"), "");
-  TPoint o = CellOrigin(form->oddCell);
+  TPoint o = CellOrigin(form->play.oddCell);
   EXPECT_EQ(final.Canvas().Pixel(o.x, o.y), platform::clBlack);
   EXPECT_FALSE(gametest::HasRed(final));
   EXPECT_EQ(os->PendingEvents(), 0u);
-  EXPECT_EQ(form->stage, 1);
+  EXPECT_EQ(form->play.stage, 1);
 }
 
 TEST_F(GamePlay, AClickDuringTheCorrectSoundIsDiscarded) {
   Answer();
-  ASSERT_EQ(form->stage, 2);
-  int found = form->oddCell;
+  ASSERT_EQ(form->play.stage, 2);
+  int found = form->play.oddCell;
   // Answer stage 2, and click again while its sound plays. Were that click let through, it
   // would answer stage 3 with the cell just found: a wrong answer, or a lucky right one.
   TPoint p = gametest::CellPoint(found);
@@ -251,7 +251,7 @@ TEST_F(GamePlay, AClickDuringTheCorrectSoundIsDiscarded) {
   os->Click(p.x, p.y, os->now + 500);
   Frame();
   Frames(3);
-  EXPECT_EQ(form->stage, 3);
+  EXPECT_EQ(form->play.stage, 3);
   EXPECT_EQ(form->scene, Scene::Play);
   EXPECT_EQ(SoundCount("SEIKAI"), 2u);
   EXPECT_EQ(SoundCount("HAZURE"), 0u);
@@ -259,19 +259,19 @@ TEST_F(GamePlay, AClickDuringTheCorrectSoundIsDiscarded) {
 }
 
 TEST_F(GamePlay, ClearingStageTwentyFiveNeverArmsAStageTwentySix) {
-  form->stage = 25;
+  form->play.stage = 25;
   form->StartStage();
-  form->timeLeft = 30;
-  int cell = form->oddCell;
+  form->play.timeLeft = 30;
+  int cell = form->play.oddCell;
   int flushes = os->mouseFlushes;
-  std::uint32_t tick = form->nextSecondTick;
+  std::uint32_t tick = form->play.nextSecondTick;
   RecordFrames();
   Answer();
-  EXPECT_EQ(form->stage, 26);
-  EXPECT_EQ(form->score, 300);
-  EXPECT_EQ(form->timeLeft, 30);  // no bonus
-  EXPECT_EQ(form->oddCell, cell);
-  EXPECT_EQ(form->nextSecondTick, tick);
+  EXPECT_EQ(form->play.stage, 26);
+  EXPECT_EQ(form->play.score, 300);
+  EXPECT_EQ(form->play.timeLeft, 30);  // no bonus
+  EXPECT_EQ(form->play.oddCell, cell);
+  EXPECT_EQ(form->play.nextSecondTick, tick);
   EXPECT_EQ(os->mouseFlushes, flushes);
   EXPECT_NE(form->scene, Scene::Play);
   // Music off: the all-clear picture follows the sound at once.

@@ -31,14 +31,14 @@ TEST_F(GameStageSets, EachSetMatchesItsTableAndHoldsOneDoubleByteCharacterPerGly
     form->LoadStageSet(d);
     std::string odd, common;
     for (int s = 0; s < 25; ++s) {
-      for (const std::string* g : {&form->oddGlyph[s], &form->commonGlyph[s]}) {
+      for (const std::string* g : {&form->play.oddGlyph[s], &form->play.commonGlyph[s]}) {
         EXPECT_EQ(g->size(), 2u) << "stage " << s + 1;
         EXPECT_EQ(platform::Cp932CharCount(*g), 1) << "stage " << s + 1;
         distinct.insert(*g);
       }
-      EXPECT_NE(form->oddGlyph[s], form->commonGlyph[s]) << "stage " << s + 1;
-      odd += ToUtf8(form->oddGlyph[s]);
-      common += ToUtf8(form->commonGlyph[s]);
+      EXPECT_NE(form->play.oddGlyph[s], form->play.commonGlyph[s]) << "stage " << s + 1;
+      odd += ToUtf8(form->play.oddGlyph[s]);
+      common += ToUtf8(form->play.commonGlyph[s]);
     }
     EXPECT_EQ(odd, kTables[d - 1].odd);
     EXPECT_EQ(common, kTables[d - 1].common);
@@ -46,8 +46,8 @@ TEST_F(GameStageSets, EachSetMatchesItsTableAndHoldsOneDoubleByteCharacterPerGly
   EXPECT_EQ(distinct.size(), 139u);
   // Stage 1 of set 1: a Greek capital sigma among full-width Latin capital Ms.
   form->LoadStageSet(1);
-  EXPECT_EQ(ToUtf8(form->oddGlyph[0]), "\u03A3");
-  EXPECT_EQ(ToUtf8(form->commonGlyph[0]), "\uFF2D");
+  EXPECT_EQ(ToUtf8(form->play.oddGlyph[0]), "\u03A3");
+  EXPECT_EQ(ToUtf8(form->play.commonGlyph[0]), "\uFF2D");
 }
 
 TEST_F(GameStageSets, ArmingResetsTheGameAndSetsTheStartingClock) {
@@ -61,20 +61,20 @@ TEST_F(GameStageSets, ArmingResetsTheGameAndSetsTheStartingClock) {
     SCOPED_TRACE("difficulty " + std::to_string(c.d));
     // Leftovers of a game of another difficulty are all replaced.
     form->LoadStageSet(c.d == 3 ? 1 : 3);
-    form->stage = 17;
-    form->score = 4321;
-    form->oddCell = 42;
-    form->difficulty = 7;
+    form->play.stage = 17;
+    form->play.score = 4321;
+    form->play.oddCell = 42;
+    form->play.difficulty = 7;
     form->LoadStageSet(c.d);
-    EXPECT_EQ(form->stage, 1);
-    EXPECT_EQ(form->score, 0);
-    EXPECT_EQ(form->timeLeft, c.startTime);
-    EXPECT_EQ(form->oddCell, 42);
-    EXPECT_EQ(form->difficulty, 7);  // the doors set it, not the arming
-    EXPECT_EQ(form->commonGlyph[24], Sjis(c.lastCommon));
+    EXPECT_EQ(form->play.stage, 1);
+    EXPECT_EQ(form->play.score, 0);
+    EXPECT_EQ(form->play.timeLeft, c.startTime);
+    EXPECT_EQ(form->play.oddCell, 42);
+    EXPECT_EQ(form->play.difficulty, 7);  // the doors set it, not the arming
+    EXPECT_EQ(form->play.commonGlyph[24], Sjis(c.lastCommon));
 
     form->StartStage();
-    EXPECT_EQ(form->timeLeft, c.firstStageClock);
+    EXPECT_EQ(form->play.timeLeft, c.firstStageClock);
   }
   // Music off: the player is not touched, not even its file name.
   EXPECT_TRUE(os->midiLog.empty());
@@ -88,10 +88,10 @@ TEST_F(GameStageSets, EveryGlyphHasAFaceThatDrawsIt) {
     form->LoadStageSet(d);
     for (int s = 0; s < 25; ++s) {
       SCOPED_TRACE("difficulty " + std::to_string(d) + " stage " + std::to_string(s + 1));
-      auto odd = gametest::Reference(16, 0, 0, ToUtf8(form->oddGlyph[s]));
-      auto common = gametest::Reference(16, 0, 0, ToUtf8(form->commonGlyph[s]));
+      auto odd = gametest::Reference(16, 0, 0, ToUtf8(form->play.oddGlyph[s]));
+      auto common = gametest::Reference(16, 0, 0, ToUtf8(form->play.commonGlyph[s]));
       EXPECT_NE(gametest::FirstDifference(*odd, *common, {0, 0, 30, 30}), "");
-      EXPECT_GT(common->Canvas().TextWidth(form->commonGlyph[s]), 10);
+      EXPECT_GT(common->Canvas().TextWidth(form->play.commonGlyph[s]), 10);
     }
   }
 }

@@ -139,8 +139,8 @@ class GameFixture : public GameTest {
     Frame();
   }
 
-  void Answer() { ClickCell(form->oddCell); }
-  void AnswerWrong() { ClickCell((form->oddCell + 1) % 176); }
+  void Answer() { ClickCell(form->play.oddCell); }
+  void AnswerWrong() { ClickCell((form->play.oddCell + 1) % 176); }
 
   // Every frame shown from now on, with the tick at which it was shown.
   void RecordFrames() {

@@ -133,7 +133,7 @@ TEST_F(GameTransitions, DoorsCarryTheLabelOfTheirDifficultyOnlyInTheirLabelBox) 
                                 : form->doorImage->Canvas().Pixel(p.x, p.y);
       EXPECT_EQ(closed.Canvas().Pixel(p.x, p.y), expected) << p.x << "," << p.y;
     }
-    EXPECT_EQ(form->difficulty, c.d);
+    EXPECT_EQ(form->play.difficulty, c.d);
   }
 }
 
@@ -176,7 +176,7 @@ TEST_F(GameTransitions, AMissingLabelStopsTheDoorsBeforeAnythingMoves) {
   } catch (const platform::EFOpenError& e) {
     EXPECT_NE(std::string(e.what()).find(workDir + "/nl.lc"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(form->difficulty, 1);
+  EXPECT_EQ(form->play.difficulty, 1);
   EXPECT_EQ(os->sounds.size(), sounds);
   EXPECT_EQ(os->presents, presents);
 }
@@ -190,7 +190,7 @@ TEST_F(GameTransitions, AMissingLabelFromTheTitleShowsTheErrorAndGoesBackToTheTi
   ASSERT_EQ(os->errors.size(), 1u);
   EXPECT_NE(os->errors[0].find("nl.lc"), std::string::npos) << os->errors[0];
   EXPECT_EQ(form->scene, Scene::Title);
-  EXPECT_EQ(form->difficulty, 0);
+  EXPECT_EQ(form->play.difficulty, 0);
   EXPECT_EQ(SoundCount("DOCK"), 0u);
 }
 
@@ -203,7 +203,7 @@ TEST_F(GameTransitions, ClicksDuringATransitionChangeNothing) {
     std::function<void()> run;
   };
   auto pointAtOddCell = [&] {
-    platform::TPoint p = gametest::CellPoint(form->oddCell);
+    platform::TPoint p = gametest::CellPoint(form->play.oddCell);
     os->MoveCursor(p.x, p.y);
     Frame();
   };
@@ -213,21 +213,21 @@ TEST_F(GameTransitions, ClicksDuringATransitionChangeNothing) {
        [&] {
          StartGame(1);
          pointAtOddCell();
-         form->hoverItem = (form->oddCell + 1) % 176;
+         form->hoverItem = (form->play.oddCell + 1) % 176;
        },
        [&] { form->PlayClick(); }},
       {"game over after the clock ran out",
        [&] {
          StartGame(1);
          pointAtOddCell();
-         form->timeLeft = 1;
-         form->nextSecondTick = os->now;
+         form->play.timeLeft = 1;
+         form->play.nextSecondTick = os->now;
        },
        [&] { Frame(); }},
       {"all clear",
        [&] {
          StartGame(1);
-         form->stage = 25;
+         form->play.stage = 25;
          pointAtOddCell();
        },
        [&] { form->PlayClick(); }},
@@ -255,17 +255,17 @@ TEST_F(GameTransitions, ClicksDuringATransitionChangeNothing) {
       os->sounds.clear();
       int presents = os->presents;
       if (withClicks) {
-        platform::TPoint p = gametest::CellPoint(form->oddCell);
+        platform::TPoint p = gametest::CellPoint(form->play.oddCell);
         for (std::uint32_t at : {50u, 300u, 1000u, 2200u}) os->Click(p.x, p.y, os->now + at);
       }
       c.run();
       EXPECT_EQ(os->PendingEvents(), 0u);
       Outcome& o = outcomes[withClicks];
-      o = {form->scene,      form->stage,
-           form->score,      form->timeLeft,
-           form->difficulty, form->oddCell,
-           form->hoverItem,  os->presents - presents,
-           os->SoundNames(), {}};
+      o = {form->scene,           form->play.stage,
+           form->play.score,      form->play.timeLeft,
+           form->play.difficulty, form->play.oddCell,
+           form->hoverItem,       os->presents - presents,
+           os->SoundNames(),      {}};
       for (int d = 1; d <= 3; ++d) {
         for (int r = 0; r < 3; ++r) o.ranking.push_back(form->ranking.score[d][r]);
       }

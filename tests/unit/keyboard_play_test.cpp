@@ -91,21 +91,21 @@ class KeyboardPlay : public GameFixture {
     EXPECT_EQ(form->hoverItem, d);
     pad ? Button(PadButton::A) : Press(Key::Return);
     EXPECT_EQ(form->scene, Scene::Play);
-    EXPECT_EQ(form->difficulty, d);
+    EXPECT_EQ(form->play.difficulty, d);
     int gridPresses = 0;
     for (int s = 1; s <= 25; ++s) {
-      EXPECT_EQ(form->stage, s);
+      EXPECT_EQ(form->play.stage, s);
       const int before = presses;
-      for (Move m : Route(form->oddCell, !pad)) pad ? Button(ButtonFor(m)) : Press(KeyFor(m));
+      for (Move m : Route(form->play.oddCell, !pad)) pad ? Button(ButtonFor(m)) : Press(KeyFor(m));
       // The next frame shows the cell the keys reached.
       Frame();
-      EXPECT_EQ(form->hoverItem, form->oddCell) << "stage " << s;
-      platform::TPoint p = gametest::CellOrigin(form->oddCell);
+      EXPECT_EQ(form->hoverItem, form->play.oddCell) << "stage " << s;
+      platform::TPoint p = gametest::CellOrigin(form->play.oddCell);
       EXPECT_EQ(ShownPixel(p.x, p.y), platform::clRed) << "stage " << s;
       pad ? Button(PadButton::A) : Press(Key::Return);
       gridPresses += presses - before;
     }
-    EXPECT_EQ(form->stage, 26);
+    EXPECT_EQ(form->play.stage, 26);
     return gridPresses;
   }
 
@@ -121,7 +121,7 @@ TEST_F(KeyboardPlay, AWholeGameOfEachDifficultyByKeysEndsWithATypedName) {
   for (int d = 1; d <= 3; ++d) {
     SCOPED_TRACE("difficulty " + std::to_string(d));
     gridPresses += ClearAGame(d, false);
-    EXPECT_EQ(form->score, scores[d]);
+    EXPECT_EQ(form->play.score, scores[d]);
     ASSERT_EQ(form->scene, Scene::RankInFirst);
     Frame();
     EXPECT_FALSE(form->nav.oskOpen);
@@ -142,7 +142,7 @@ TEST_F(KeyboardPlay, AWholeGameByPadEndsWithANameFromTheOnScreenKeyboard) {
   form->scene = Scene::Title;
   Frame();
   const int gridPresses = ClearAGame(2, true);
-  EXPECT_EQ(form->score, 12250);
+  EXPECT_EQ(form->play.score, 12250);
   ASSERT_EQ(form->scene, Scene::RankInFirst);
   Frame();
   ASSERT_TRUE(form->nav.oskOpen);
@@ -173,9 +173,9 @@ TEST_F(KeyboardPlay, AWholeGameByPadEndsWithANameFromTheOnScreenKeyboard) {
 }
 
 TEST_F(KeyboardPlay, TheOnScreenKeyboardKeepsToTheFieldsLimit) {
-  form->difficulty = 1;
-  form->score = 99999;
-  form->stage = 3;
+  form->play.difficulty = 1;
+  form->play.score = 99999;
+  form->play.stage = 3;
   os->PadPress(PadButton::A, os->now, 20);  // the pad was the last thing used
   Frame();
   form->EnterRanking();
@@ -251,9 +251,9 @@ TEST_F(KeyboardPlay, PointerAndKeysHandTheHighlightOver) {
     EXPECT_EQ(form->hoverItem, s.cell);
   }
   // A new stage hides the keys' cell until the next key, which starts from the centre again.
-  form->oddCell = 0;
+  form->play.oddCell = 0;
   Press(Key::Return);
-  ASSERT_EQ(form->stage, 2);
+  ASSERT_EQ(form->play.stage, 2);
   Frame();
   EXPECT_EQ(form->hoverItem, -1);
   EXPECT_FALSE(gametest::HasRed(*form->backBuffer));
@@ -297,10 +297,10 @@ TEST_F(KeyboardPlay, GoingBackIsOneStepAndNeverLeavesAGame) {
     w.press();
     Frame();
     EXPECT_EQ(form->scene, Scene::Play);
-    EXPECT_EQ(form->stage, 1);
+    EXPECT_EQ(form->play.stage, 1);
     // In the name field Esc and Backspace belong to the field.
     form->ResetRanking();
-    form->score = 99999;
+    form->play.score = 99999;
     form->EnterRanking();
     Frame();
     os->Type("ab", os->now);
@@ -332,7 +332,7 @@ TEST_F(KeyboardPlay, NoKeyOrButtonDoesAnythingDuringALongAction) {
   } ends[] = {
       {"wrong answer",
        [&] {
-         form->oddCell = 1;
+         form->play.oddCell = 1;
          Press(Key::Right);  // the centre's right: not cell 1
          os->PressKey(Key::Return, os->now);
          burst(os->now + 1, os->now + 2000);
@@ -340,8 +340,8 @@ TEST_F(KeyboardPlay, NoKeyOrButtonDoesAnythingDuringALongAction) {
        }},
       {"empty clock",
        [&] {
-         form->timeLeft = 1;
-         form->nextSecondTick = os->now;
+         form->play.timeLeft = 1;
+         form->play.nextSecondTick = os->now;
          burst(os->now + 1, os->now + 2000);
          Frame();
        }},
@@ -357,9 +357,9 @@ TEST_F(KeyboardPlay, NoKeyOrButtonDoesAnythingDuringALongAction) {
     ASSERT_EQ(form->scene, Scene::Play);
     for (int i = 0; i < 100 && os->PendingEvents() > 0; ++i) Frame();
     Frame();
-    EXPECT_EQ(form->stage, 1);
+    EXPECT_EQ(form->play.stage, 1);
     EXPECT_EQ(form->hoverItem, -1);  // no key moved in this stage
-    EXPECT_EQ(form->score, 0);
+    EXPECT_EQ(form->play.score, 0);
     e.end();
     for (int i = 0; i < 200 && os->PendingEvents() > 0; ++i) Frame();
     // The game ended in its ranking; nothing turned it to the title.

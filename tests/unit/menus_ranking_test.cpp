@@ -76,9 +76,9 @@ TEST_F(MenuRanking, EnterRankingPlacesTheScoreBelowEqualOnesAndOpensTheField) {
     form->Edit1.SetVisible(false);
     form->Edit1.SetEnabled(false);
     form->Edit1.SetText("left over");
-    form->difficulty = c.difficulty;
-    form->score = c.score;
-    form->stage = c.stage;
+    form->play.difficulty = c.difficulty;
+    form->play.score = c.score;
+    form->play.stage = c.stage;
     form->EnterRanking();
     EXPECT_EQ(form->scene, c.scene);
     const bool ranks = IsRankIn(c.scene);
@@ -98,7 +98,7 @@ TEST_F(MenuRanking, EnterRankingPlacesTheScoreBelowEqualOnesAndOpensTheField) {
   }
   // Every case above left the other tables alone.
   form->ResetRanking();
-  form->difficulty = 2, form->score = 5000, form->stage = 9;
+  form->play.difficulty = 2, form->play.score = 5000, form->play.stage = 9;
   form->EnterRanking();
   EXPECT_EQ(TableOf(*form, 1), (Table{kGorbo, kTenpel, kRik}));
   EXPECT_EQ(form->ranking.score[3][0], 1500);
@@ -121,7 +121,7 @@ TEST_F(MenuRanking, EnterCommitsTheTypedNameAndShowsTheRanking) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     form->ResetRanking();
-    form->difficulty = 2, form->score = 1200, form->stage = 12;
+    form->play.difficulty = 2, form->play.score = 1200, form->play.stage = 12;
     form->EnterRanking();
     ASSERT_EQ(form->scene, Scene::RankInSecond);
     if (!c.typed.empty()) os->Type(c.typed, os->now);
@@ -166,7 +166,7 @@ TEST_F(MenuRanking, KeyPressOnlyActsOnEnter) {
     form->Edit1.SetText("Name");
     form->Edit1.SetVisible(true);
     form->scene = c.scene;
-    form->difficulty = c.difficulty;
+    form->play.difficulty = c.difficulty;
     char key = c.key;
     form->Edit1KeyPress(&form->Edit1, key);
     EXPECT_EQ(key, c.keyAfter);
@@ -234,7 +234,7 @@ TEST_F(MenuRanking, ScreensShowPaddingForDisplayOnly) {
     EXPECT_TRUE(SamePicture(*form->backBuffer, expected)) << "difficulty " << d;
   }
 
-  form->score = 1500;
+  form->play.score = 1500;
   BlackOut(*form->backBuffer);
   form->DrawRankIn();
   EXPECT_TRUE(SamePicture(*form->backBuffer, {{0, 0, 90, clAqua, "ランクイン"},
@@ -283,7 +283,7 @@ TEST_F(MenuRanking, HugeStoredTextsDrawWhatShowsAndAreKeptWhole) {
 
 TEST_F(MenuRanking, CloseDuringNameEntrySavesTheEntryWithTheOldName) {
   CreateForm();
-  form->difficulty = 1, form->score = 2000, form->stage = 26;
+  form->play.difficulty = 1, form->play.score = 2000, form->play.stage = 26;
   form->EnterRanking();
   os->Type("Half", os->now);
   Frame();
