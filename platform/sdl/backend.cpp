@@ -20,9 +20,9 @@
 
 #include "platform/backend.h"
 #include "platform/bitmap.h"
+#include "platform/fonts.h"
 #include "platform/scaler.h"
 #include "platform/sdl/audio.h"
-#include "platform/sdl/fonts.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/geometry.h"
 #include "platform/types.h"
@@ -397,7 +397,7 @@ class SdlBackend : public Backend {
 
   std::unique_ptr<MidiDevice> CreateMidiDevice() override { return audio_->CreateMidiDevice(); }
 
-  FontEngine& Fonts() override { return sdl::TtfFonts(); }
+  FontEngine& Fonts() override { return TtfFonts(); }
 
   std::string ProgramPath() override {
     char buf[PATH_MAX];

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "platform/web/fonts.h"
+#include "platform/fonts.h"
 
 // The page's side of each call, in page.js.
 EM_JS(double, mk_now, (), { return performance.now(); });
