@@ -12,6 +12,7 @@ namespace platform {
 
 class TBitmap;
 class FontEngine;
+class FileStore;
 
 enum class Key {
   Unknown,
@@ -162,6 +163,9 @@ class Backend {
 
   // The two Japanese faces, drawn the platform's way.
   virtual FontEngine& Fonts() = 0;
+
+  // Reading and replacing files.
+  virtual FileStore& Files() = 0;
 
   // Full path of the running executable.
   virtual std::string ProgramPath() = 0;

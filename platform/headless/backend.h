@@ -17,6 +17,7 @@
 
 #include "platform/backend.h"
 #include "platform/fonts.h"
+#include "platform/headless/files.h"
 
 namespace platform {
 namespace headless {
@@ -143,6 +144,11 @@ class HeadlessBackend : public Backend {
 
   FontEngine& Fonts() override { return *fonts_; }
 
+  // Files: in memory unless the owner installs another store.
+  MemoryFiles memory;
+  void UseFiles(std::unique_ptr<FileStore> store) { otherFiles_ = std::move(store); }
+  FileStore& Files() override { return otherFiles_ ? *otherFiles_ : memory; }
+
   // Where the game looks for its pictures and tunes: the folder of this path.
   std::string programPath;
   std::string ProgramPath() override { return programPath; }
@@ -156,6 +162,7 @@ class HeadlessBackend : public Backend {
   std::deque<Timed> queue_;
   std::uint64_t seq_ = 0;
   std::unique_ptr<FontEngine> ownedFonts_;
+  std::unique_ptr<FileStore> otherFiles_;
   FontEngine* fonts_;
 };
 

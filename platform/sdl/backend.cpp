@@ -20,6 +20,7 @@
 
 #include "platform/backend.h"
 #include "platform/bitmap.h"
+#include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/scaler.h"
 #include "platform/sdl/audio.h"
@@ -398,6 +399,7 @@ class SdlBackend : public Backend {
   std::unique_ptr<MidiDevice> CreateMidiDevice() override { return audio_->CreateMidiDevice(); }
 
   FontEngine& Fonts() override { return TtfFonts(); }
+  FileStore& Files() override { return *files_; }
 
   std::string ProgramPath() override {
     char buf[PATH_MAX];
@@ -412,6 +414,7 @@ class SdlBackend : public Backend {
   }
 
  private:
+  std::unique_ptr<FileStore> files_ = CreatePosixFiles();
   // Inside a wait that handles no input: SDL's reading of the display answers the window
   // manager's pings itself; an exposed window gets its last picture again at once. Everything
   // else, input above all, stays queued in order for when the game handles input again.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/files.h"
 #include "platform/fonts.h"
 
 // The page's side of each call, in page.js.
@@ -296,6 +297,7 @@ class WebBackend : public Backend {
   }
 
   FontEngine& Fonts() override { return *fonts_; }
+  FileStore& Files() override { return *files_; }
 
   std::string ProgramPath() override { return folder_ + "mikiwame"; }
 
@@ -313,6 +315,7 @@ class WebBackend : public Backend {
 
   std::string folder_;
   std::unique_ptr<FontEngine> fonts_;
+  std::unique_ptr<FileStore> files_ = CreatePosixFiles();
   std::vector<std::uint8_t> rgba_;
   bool switched_ = false;
   std::uint32_t lastIdle_ = 0;
