@@ -2,9 +2,6 @@
 // sound device, no installed face and no SDL or X11 in the program.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -14,7 +11,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using platform::headless::HeadlessBackend;
 
 class HeadlessGame : public ::testing::Test {
@@ -26,15 +22,6 @@ class HeadlessGame : public ::testing::Test {
     app = std::make_unique<platform::TApplication>();
     platform::Application = app.get();
     app->Title = "見極王";
-    // The game keeps its table in the working folder.
-    oldDir = fs::current_path();
-    workDir =
-        fs::temp_directory_path() /
-        ("mikiwame-headless-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(workDir);
-    fs::create_directories(workDir);
-    fs::current_path(workDir);
     app->CreateForm(Form1);
     form = Form1;
   }
@@ -44,8 +31,6 @@ class HeadlessGame : public ::testing::Test {
     platform::Application = nullptr;
     app.reset();
     platform::SetBackend(nullptr);
-    fs::current_path(oldDir);
-    fs::remove_all(workDir);
   }
 
   void Frame() {
@@ -66,15 +51,9 @@ class HeadlessGame : public ::testing::Test {
     for (int i = 0; i < 2000 && form->scene != scene; ++i) Frame();
   }
 
-  std::string TableFile() {
-    std::ifstream in(workDir / "pekoto.dat", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
   HeadlessBackend* os = nullptr;
   TForm1* form = nullptr;
   std::unique_ptr<platform::TApplication> app;
-  fs::path oldDir, workDir;
 };
 
 TEST_F(HeadlessGame, EachDifficultyFromTheTitleToTheRankingAndIntoTheFile) {
@@ -117,7 +96,8 @@ TEST_F(HeadlessGame, EachDifficultyFromTheTitleToTheRankingAndIntoTheFile) {
   }
   os->CloseWindow(os->now);
   app->Run();
-  const std::string file = TableFile();
+  // The table file, kept in the platform's memory.
+  const std::string file = os->memory.Contents("pekoto.dat");
   for (const auto& c : cases) EXPECT_NE(file.find(std::string(c.name) + "\r\n"), std::string::npos);
   EXPECT_GT(os->presents, 0);
   EXPECT_FALSE(os->sounds.empty());
