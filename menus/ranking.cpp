@@ -1,5 +1,6 @@
 // The ranking: the default table, entering a finished game, name entry and the screens.
 #include "app/Unit1.h"
+#include "app/program.h"
 
 using namespace platform;
 
@@ -84,6 +85,7 @@ void TForm1::Edit1KeyPress(TObject*, char& Key) {
     rankName[difficulty][r] = Edit1.Text();
     if (rankName[difficulty][r].empty()) rankName[difficulty][r] = "dummy";
     scene = 9 + difficulty;
+    TableChanged();
   }
   Key = 0;
   Edit1.SetVisible(false);
