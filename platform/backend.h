@@ -1,6 +1,7 @@
 // The operating-system services under the platform layer. The desktop runs them on SDL2
-// (platform/sdl/), the browser on its own APIs (platform/web/); tests install a scripted fake.
-// Everything above this interface is shared by both.
+// (platform/sdl/), the browser on its own APIs (platform/web/); tests, benchmarks and replays
+// run with no window on platform/headless/.
+// Everything above this interface is shared by all of them.
 #pragma once
 
 #include <cstddef>
