@@ -1,10 +1,9 @@
 // Start-up and shutdown of the main form.
-#include <sys/stat.h>
-
 #include <memory>
 
 #include "app/Unit1.h"
 #include "display/DisplayMode.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 using namespace platform;
@@ -12,8 +11,7 @@ using namespace platform;
 namespace {
 
 bool FileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return Files().Describe(path).kind == PathKind::Regular;
 }
 
 // The pictures and tunes lie beside the program in a build tree, and in share/mikiwame

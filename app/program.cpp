@@ -1,11 +1,30 @@
 #include "app/program.h"
 
+#include <utility>
+
 #include "app/Unit1.h"
 #include "platform/backend.h"
 #include "platform/fonts.h"
 #include "resources/builtin.h"
 
 using namespace platform;
+
+namespace {
+
+std::function<void()>& Saver() {
+  static std::function<void()> save;
+  return save;
+}
+
+}  // namespace
+
+void TableChanged() {
+  if (Saver()) Saver()();
+}
+
+void SetTableSaver(std::function<void()> save) {
+  Saver() = std::move(save);
+}
 
 int RunApplication() {
   resources::RegisterBuiltInResources();

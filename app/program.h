@@ -1,5 +1,13 @@
 #pragma once
 
+#include <functional>
+
 // Creates the application and the main form, runs the message loop until the form closes,
 // and destroys the form. Needs the platform backend installed. Returns the exit code.
 int RunApplication();
+
+// The table (ranking and settings) changed: a name entered, the ranking reset, a setting
+// toggled. Saves it where the entry point installed a saver (the browser, whose tab may close
+// at any moment); the desktop installs none and writes the file at close only.
+void TableChanged();
+void SetTableSaver(std::function<void()> save);

@@ -1,5 +1,6 @@
 // The two window layouts: full screen over the switched display, or a centred window.
 #include "app/Unit1.h"
+#include "app/program.h"
 #include "display/DisplayMode.h"
 #include "platform/system.h"
 
@@ -31,6 +32,7 @@ void TForm1::ToggleScreen() {
   } else {
     FullScreenIfPossible();
   }
+  TableChanged();
 }
 
 void TForm1::FullScreenIfPossible() {

@@ -1,5 +1,6 @@
 // The ranking: the default table, entering a finished game, name entry and the screens.
 #include "app/Unit1.h"
+#include "app/program.h"
 
 using namespace platform;
 
@@ -49,6 +50,7 @@ void TForm1::Edit1KeyPress(TObject*, char& Key) {
     ranking.name[play.difficulty][r] = Edit1.Text();
     if (ranking.name[play.difficulty][r].empty()) ranking.name[play.difficulty][r] = "dummy";
     scene = GameRankingOf(play.difficulty);
+    TableChanged();
   }
   Key = 0;
   Edit1.SetVisible(false);

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "app/program.h"
 #include "display/DisplayMode.h"
 #include "platform/system.h"
 
@@ -171,12 +172,14 @@ void TForm1::SettingsClick() {
   switch (hoverItem) {
     case 1:
       musicOn = musicOn == 1 ? 0 : 1;
+      TableChanged();
       break;
     case 2:
       scene = SettingsRankingOf(1);
       break;
     case 3:
       ResetRanking();
+      TableChanged();
       break;
     case 4:
       scene = Scene::Title;

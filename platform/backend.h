@@ -1,6 +1,7 @@
 // The operating-system services under the platform layer. The desktop runs them on SDL2
-// (platform/sdl/), the browser on its own APIs (platform/web/); tests install a scripted fake.
-// Everything above this interface is shared by both.
+// (platform/sdl/), the browser on its own APIs (platform/web/); tests, benchmarks and replays
+// run with no window on platform/headless/.
+// Everything above this interface is shared by all of them.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@ namespace platform {
 
 class TBitmap;
 class FontEngine;
+class FileStore;
 
 enum class Key {
   Unknown,
@@ -162,6 +164,9 @@ class Backend {
 
   // The two Japanese faces, drawn the platform's way.
   virtual FontEngine& Fonts() = 0;
+
+  // Reading and replacing files.
+  virtual FileStore& Files() = 0;
 
   // Full path of the running executable.
   virtual std::string ProgramPath() = 0;

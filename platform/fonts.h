@@ -2,6 +2,7 @@
 // renders them its own way; the canvas only asks through this interface.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/types.h"
@@ -23,5 +24,13 @@ class FontEngine {
   virtual void Draw(TBitmap& target, int x, int y, bool fixedPitch, int pixels, TColor color,
                     const std::string& utf8) = 0;
 };
+
+// The engines, each built only where its libraries are.
+// The desktop's: faces found by family name through fontconfig, drawn by SDL2_ttf. One
+// engine for the whole run (desktop platform library).
+FontEngine& TtfFonts();
+// The IPA Gothic files ipag.ttf and ipagp.ttf in `folder` (ending in '/'), rasterised by
+// stb_truetype: the browser's engine, portable anywhere (platform/stb/).
+std::unique_ptr<FontEngine> CreateStbFonts(const std::string& folder);
 
 }  // namespace platform

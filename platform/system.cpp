@@ -6,6 +6,7 @@
 
 #include "platform/application.h"
 #include "platform/backend.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -37,6 +38,10 @@ Backend& Os() {
 void SetBackend(std::unique_ptr<Backend> backend) {
   delete BackendSlot();
   BackendSlot() = backend.release();
+}
+
+FileStore& Files() {
+  return Os().Files();
 }
 
 std::uint32_t GetTickCount() {

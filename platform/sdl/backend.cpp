@@ -20,9 +20,10 @@
 
 #include "platform/backend.h"
 #include "platform/bitmap.h"
+#include "platform/files.h"
+#include "platform/fonts.h"
 #include "platform/scaler.h"
 #include "platform/sdl/audio.h"
-#include "platform/sdl/fonts.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/geometry.h"
 #include "platform/types.h"
@@ -399,7 +400,8 @@ class SdlBackend : public Backend {
 
   std::unique_ptr<MidiDevice> CreateMidiDevice() override { return audio_->CreateMidiDevice(); }
 
-  FontEngine& Fonts() override { return sdl::TtfFonts(); }
+  FontEngine& Fonts() override { return TtfFonts(); }
+  FileStore& Files() override { return *files_; }
 
   std::string ProgramPath() override {
     char buf[PATH_MAX];
@@ -414,6 +416,7 @@ class SdlBackend : public Backend {
   }
 
  private:
+  std::unique_ptr<FileStore> files_ = CreatePosixFiles();
   // Inside a wait that handles no input: SDL's reading of the display answers the window
   // manager's pings itself; an exposed window gets its last picture again at once. Everything
   // else, input above all, stays queued in order for when the game handles input again.

@@ -1,4 +1,4 @@
-#include "platform/sdl/fonts.h"
+#include "platform/fonts.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -153,7 +153,7 @@ class TtfFontEngine : public FontEngine {
 
 }  // namespace
 
-FontEngine& sdl::TtfFonts() {
+FontEngine& TtfFonts() {
   static auto& engine = *new TtfFontEngine;
   return engine;
 }

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "platform/web/fonts.h"
+#include "platform/files.h"
+#include "platform/fonts.h"
 
 // The page's side of each call, in page.js.
 EM_JS(double, mk_now, (), { return performance.now(); });
+EM_JS(void, mk_ended, (), { Mk.ended(); });
 EM_JS(void, mk_codes, (const int* events, const int* keys), {
   var e = HEAP32.subarray(events >> 2, (events >> 2) + 9);
   var k = HEAP32.subarray(keys >> 2, (keys >> 2) + 15);
@@ -178,13 +180,9 @@ class WebBackend : public Backend {
 
   std::uint32_t Ticks() override { return NowMs(); }
   std::int64_t CalendarSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
-  void Delay(std::uint32_t ms) override {
-    Idle();
-    SleepUntil(NowMs, NowMs() + ms, false);
-  }
+  void Delay(std::uint32_t ms) override { SleepUntil(NowMs, NowMs() + ms, false); }
 
   bool PollEvent(Event& ev) override {
-    Idle();
     if (Queue().empty()) return false;
     ev = Queue().front();
     Queue().pop_front();
@@ -192,7 +190,6 @@ class WebBackend : public Backend {
   }
 
   void WaitEvent(std::uint32_t timeoutMs) override {
-    Idle();
     if (timeoutMs == 0) {
       emscripten_sleep(0);
       lastWake = mk_now();
@@ -296,40 +293,26 @@ class WebBackend : public Backend {
   }
 
   FontEngine& Fonts() override { return *fonts_; }
+  FileStore& Files() override { return *files_; }
 
   std::string ProgramPath() override { return folder_ + "mikiwame"; }
 
-  std::function<void()> onIdle;
-
  private:
-  // The keeper of the stored file runs now and then, between the game's own steps.
-  void Idle() {
-    if (!onIdle) return;
-    std::uint32_t now = NowMs();
-    if (now - lastIdle_ < 500) return;
-    lastIdle_ = now;
-    onIdle();
-  }
-
   std::string folder_;
   std::unique_ptr<FontEngine> fonts_;
+  std::unique_ptr<FileStore> files_ = CreatePageFiles("/save");
   std::vector<std::uint8_t> rgba_;
   bool switched_ = false;
-  std::uint32_t lastIdle_ = 0;
 };
-
-WebBackend* current = nullptr;
 
 }  // namespace
 
 std::unique_ptr<Backend> CreateWebBackend(const std::string& folder) {
-  auto backend = std::make_unique<WebBackend>(folder);
-  current = backend.get();
-  return backend;
+  return std::make_unique<WebBackend>(folder);
 }
 
-void SetIdleHook(std::function<void()> hook) {
-  if (current) current->onIdle = std::move(hook);
+void PageEnded() {
+  mk_ended();
 }
 
 }  // namespace web

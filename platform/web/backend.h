@@ -1,19 +1,23 @@
 // The browser's implementation of the operating-system services.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/files.h"
 
 namespace platform {
 namespace web {
 
-// `folder` holds the pictures and fonts/ (fetched by the page before the game starts).
+// `folder` holds the pictures and fonts/ (fetched by the page before the game starts). The
+// game's own files are in /save/, where the page put the stored ones, and each one written is
+// kept in the page's storage at once.
 std::unique_ptr<Backend> CreateWebBackend(const std::string& folder);
-// Runs about twice a second while the game waits or polls.
-void SetIdleHook(std::function<void()> hook);
+// Files in `folder` of the page's memory, each one replaced also kept in the page's storage.
+std::unique_ptr<FileStore> CreatePageFiles(const std::string& folder);
+// Tells the page the game has ended.
+void PageEnded();
 
 }  // namespace web
 }  // namespace platform

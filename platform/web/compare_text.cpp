@@ -3,7 +3,7 @@
 // With a folder as argument it also leaves the desktop's renders there (N.pgm, and samples.tsv
 // naming each), for bench/canvas_text.js to set the browser's canvas text against them.
 // Built beside a desktop build in build/:
-//   g++ -std=c++17 -O1 -I. platform/web/compare_text.cpp platform/web/fonts.cpp \
+//   g++ -std=c++17 -O1 -I. platform/web/compare_text.cpp platform/stb/fonts.cpp \
 //     build/libmikiwame_platform_sdl.a build/libmikiwame_platform.a \
 //     $(pkg-config --cflags --libs sdl2 SDL2_ttf fontconfig SDL2_mixer x11) -o compare_text
 #include <cstdio>
@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "platform/sdl/fonts.h"
-#include "platform/web/fonts.h"
+#include "platform/fonts.h"
 
 using namespace platform;
 
@@ -23,8 +22,8 @@ int main(int argc, char** argv) {
   std::ofstream list;
   if (!dump.empty()) list.open(dump + "samples.tsv");
   int index = 0;
-  FontEngine& desktop = sdl::TtfFonts();
-  auto web = web::CreateStbFonts("/usr/share/fonts/opentype/ipafont-gothic/");
+  FontEngine& desktop = TtfFonts();
+  auto web = CreateStbFonts("/usr/share/fonts/opentype/ipafont-gothic/");
   struct Sample {
     int pixels;
     bool fixed;

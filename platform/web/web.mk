@@ -3,7 +3,7 @@
 # build folder whose generated/ holds the effects and the icon.
 CXX := em++
 SRC := $(sort $(filter-out platform/cp932_iconv.cpp,$(wildcard platform/*.cpp)) \
-        $(wildcard platform/web/*.cpp) $(filter-out app/main.cpp,$(wildcard app/*.cpp)) \
+        $(wildcard platform/web/*.cpp) platform/stb/fonts.cpp platform/posix/files.cpp $(filter-out app/main.cpp,$(wildcard app/*.cpp)) \
         $(wildcard display/*.cpp game/*.cpp menus/*.cpp audio/*.cpp) resources/builtin.cpp)
 SRC := $(filter-out platform/web/make_cp932_table.cpp platform/web/compare_text.cpp,$(SRC))
 GENSRC := $(NATIVE)/generated/effects_data.cpp $(NATIVE)/generated/icon_data.cpp

@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "resources/builtin.h"
 
@@ -15,11 +13,11 @@ void GameTest::SetUp() {
   app = std::make_unique<platform::TApplication>();
   platform::Application = app.get();
   app->Title = "見極王";
-  char buf[4096];
-  oldDir_ = getcwd(buf, sizeof buf) ? buf : "/";
+  // A folder for what a test puts on disk; the game's own files stay in memory, named as if
+  // in this folder.
   char tmpl[] = "/tmp/mikiwame-test-XXXXXX";
   workDir = mkdtemp(tmpl);
-  if (chdir(workDir.c_str()) != 0) FAIL() << "cannot enter " << workDir;
+  os->memory.folder = workDir;
 }
 
 void GameTest::TearDown() {
@@ -28,7 +26,6 @@ void GameTest::TearDown() {
   platform::Application = nullptr;
   app.reset();
   platform::SetBackend(nullptr);
-  if (chdir(oldDir_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldDir_;
   std::filesystem::remove_all(workDir);
 }
 
@@ -47,14 +44,19 @@ void GameTest::RunLoop() {
 }
 
 void GameTest::WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
+  std::string replaced, error;
+  if (!os->Files().Replace(name, bytes, replaced, error)) {
+    ADD_FAILURE() << "cannot write " << replaced << ": " << error;
+  }
 }
 
 std::string GameTest::ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  bool whole = false;
+  os->Files().Read(name, std::size_t(1) << 30, bytes, whole);
+  return bytes;
 }
 
 bool GameTest::FileExists(const std::string& name) {
-  return std::filesystem::exists(name);
+  return os->Files().Exists(name);
 }

@@ -1,4 +1,4 @@
-// A main form on the fake platform, in a working directory of its own.
+// A main form on the headless platform, its files in memory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ class GameTest : public ::testing::Test {
   }
   // Runs the message loop until the form closes (queue a close first).
   void RunLoop();
-  // Writes a file in the working directory (the settings-and-ranking file, say).
+  // A file in the platform's store (the settings-and-ranking file, say).
   void WriteFile(const std::string& name, const std::string& bytes);
   std::string ReadFile(const std::string& name);
   bool FileExists(const std::string& name);
@@ -35,8 +35,5 @@ class GameTest : public ::testing::Test {
   fake::FakeBackend* os = nullptr;
   TForm1* form = nullptr;
   std::unique_ptr<platform::TApplication> app;
-  std::string workDir;
-
- private:
-  std::string oldDir_;
+  std::string workDir;  // a folder of the test's own on disk
 };

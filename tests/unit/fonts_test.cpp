@@ -1,5 +1,5 @@
 // Finding the two Japanese faces: a stand-in face of another family counts as missing.
-#include "platform/sdl/fonts.h"
+#include "platform/fonts.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ TEST(Faces, OnlyTheNamedFamiliesWillDoAndAMissingOneIsNamedWithItsPackage) {
   const std::string gothic = FileOf("IPAPGothic"), fixed = FileOf("IPAGothic");
   const std::string other = FileOf("DejaVu Sans");
   ASSERT_NE(gothic.find("ipag"), std::string::npos) << gothic;
-  EXPECT_NO_THROW(platform::sdl::TtfFonts().CheckFaces());
+  EXPECT_NO_THROW(platform::TtfFonts().CheckFaces());
   struct Case {
     std::initializer_list<std::string> files;
     const char* missing;  // nullptr when both are there
@@ -69,7 +69,7 @@ TEST(Faces, OnlyTheNamedFamiliesWillDoAndAMissingOneIsNamedWithItsPackage) {
     }
     OnlyFonts only(c.files);
     try {
-      platform::sdl::TtfFonts().CheckFaces();
+      platform::TtfFonts().CheckFaces();
       EXPECT_EQ(c.missing, nullptr);
     } catch (const platform::Exception& e) {
       ASSERT_NE(c.missing, nullptr) << e.what();

@@ -1,6 +1,7 @@
 // The music player as games use it: which calls, in which order, and what happens when a
 // tune cannot be opened or never ends.
 #include <algorithm>
+#include <fstream>
 
 #include "game_support.h"
 
@@ -179,7 +180,7 @@ TEST_F(GameMusic, TheAllClearWaitsForTheTuneButNotForever) {
     StartGame(1);
     ReachLastStage();
     if (c.unknownLength) {
-      WriteFile("mus04.ppr", "not a MIDI file");
+      std::ofstream(workDir + "/mus04.ppr", std::ios::binary) << "not a MIDI file";
       form->baseDir = workDir + "/";
     }
     os->midiLog.clear();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "menus_support.h"
+#include "platform/files.h"
 
 using namespace menus_test;
 
@@ -254,10 +255,21 @@ INSTANTIATE_TEST_SUITE_P(Menu, MenuDataFileRead, ::testing::ValuesIn(kReadCases)
                            return std::string(info.param.name);
                          });
 
-class MenuDataFile : public MenuTest {};
+// The desktop's files in a folder of the test's own: links, modes, pipes and limits are the
+// operating system's.
+class DesktopFilesTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    os->UseFiles(platform::CreatePosixFiles(workDir));
+  }
+  std::string At(const std::string& name) const { return workDir + "/" + name; }
+};
+
+class MenuDataFile : public DesktopFilesTest {};
 
 TEST_F(MenuDataFile, UnreadableFileGivesTheDefaults) {
-  std::filesystem::create_directory("pekoto.dat");
+  std::filesystem::create_directory(At("pekoto.dat"));
   CreateForm();
   EXPECT_EQ(StateLines(*form), kDefaults);
   EXPECT_TRUE(os->displayLog.empty());
@@ -285,7 +297,7 @@ TEST_F(MenuDataFile, DamagedFileIsKeptAsideWhenTheDefaultsReplaceIt) {
   EXPECT_EQ(ReadFile("pekoto.dat.damaged"), damaged);
 
   // A file that reads well is not copied anywhere.
-  std::filesystem::remove("pekoto.dat.damaged");
+  std::filesystem::remove(At("pekoto.dat.damaged"));
   app->DestroyMainForm();
   CreateForm();
   form->Close();
@@ -298,13 +310,13 @@ TEST_F(MenuDataFile, DamagedCopyThatFailsStillSavesTheTable) {
   enum Way { FolderInTheWayOfTheCopy, StoredFileGoneDuringTheRun };
   for (Way way : {FolderInTheWayOfTheCopy, StoredFileGoneDuringTheRun}) {
     SCOPED_TRACE(way);
-    std::filesystem::remove_all("pekoto.dat.damaged");
+    std::filesystem::remove_all(At("pekoto.dat.damaged"));
     WriteFile("pekoto.dat", "no table here\r\n");
-    if (way == FolderInTheWayOfTheCopy) std::filesystem::create_directory("pekoto.dat.damaged");
+    if (way == FolderInTheWayOfTheCopy) std::filesystem::create_directory(At("pekoto.dat.damaged"));
     if (form) app->DestroyMainForm();
     os->errors.clear();
     CreateForm();
-    if (way == StoredFileGoneDuringTheRun) std::filesystem::remove("pekoto.dat");
+    if (way == StoredFileGoneDuringTheRun) std::filesystem::remove(At("pekoto.dat"));
     form->Close();
     EXPECT_EQ(ReadFile("pekoto.dat"), JoinLines(kDefaults));
     ASSERT_EQ(os->errors.size(), 1u);
@@ -336,19 +348,19 @@ TEST_F(MenuDataFile, AnyNameBytesReadAndWrittenBackUnchanged) {
 }
 
 TEST_F(MenuDataFile, ReplacingKeepsTheFileModeAndALinkStaysALink) {
-  std::filesystem::create_directory("kept");
+  std::filesystem::create_directory(At("kept"));
   WriteFile("kept/real.dat", JoinLines(kDefaults));
-  chmod("kept/real.dat", 0640);
-  std::filesystem::create_symlink("kept/real.dat", "pekoto.dat");
+  chmod(At("kept/real.dat").c_str(), 0640);
+  std::filesystem::create_symlink("kept/real.dat", At("pekoto.dat"));
   CreateForm();
   form->musicOn = 0;
   form->Close();
-  EXPECT_TRUE(std::filesystem::is_symlink("pekoto.dat"));
+  EXPECT_TRUE(std::filesystem::is_symlink(At("pekoto.dat")));
   EXPECT_EQ(ReadFile("kept/real.dat"), JoinLines(With(kDefaults, {{28, "0"}})));
   struct stat st;
-  ASSERT_EQ(stat("kept/real.dat", &st), 0);
+  ASSERT_EQ(stat(At("kept/real.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(FolderEntries("kept"), std::vector<std::string>{"real.dat"});
+  EXPECT_EQ(FolderEntries(At("kept")), std::vector<std::string>{"real.dat"});
 }
 
 TEST_F(MenuDataFile, NothingIsWrittenWhenStartUpFailedBeforeTheRead) {
@@ -365,15 +377,16 @@ TEST_F(MenuDataFile, NothingIsWrittenWhenStartUpFailedBeforeTheRead) {
 // Ways a save can fail; each must leave the stored file as it was and say why.
 enum class Failure { ReadOnlyFolder, ReadOnlyFile, FileSizeLimit, FolderInTheWay, NamedPipe };
 
-class MenuDataFileWriteFails : public MenuTest, public ::testing::WithParamInterface<Failure> {};
+class MenuDataFileWriteFails : public DesktopFilesTest,
+                               public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(MenuDataFileWriteFails, ReportsAndKeepsTheOldFile) {
   const Failure failure = GetParam();
   const std::string old = JoinLines(With(kDefaults, {{1, "Old"}, {29, "1"}}));
   if (failure == Failure::FolderInTheWay) {
-    std::filesystem::create_directories("pekoto.dat/inside");
+    std::filesystem::create_directories(At("pekoto.dat/inside"));
   } else if (failure == Failure::NamedPipe) {
-    ASSERT_EQ(mkfifo("pekoto.dat", 0600), 0);  // with no writer: reading it would block
+    ASSERT_EQ(mkfifo(At("pekoto.dat").c_str(), 0600), 0);  // with no writer: reading it would block
   } else {
     WriteFile("pekoto.dat", old);
   }
@@ -387,8 +400,9 @@ TEST_P(MenuDataFileWriteFails, ReportsAndKeepsTheOldFile) {
       GTEST_SKIP() << "this user can write to a read-only folder";
     }
   } else if (failure == Failure::ReadOnlyFile) {
-    chmod("pekoto.dat", 0444);
-    if (access("pekoto.dat", W_OK) == 0) GTEST_SKIP() << "this user can write to a read-only file";
+    chmod(At("pekoto.dat").c_str(), 0444);
+    if (access(At("pekoto.dat").c_str(), W_OK) == 0)
+      GTEST_SKIP() << "this user can write to a read-only file";
   } else if (failure == Failure::FileSizeLimit) {
     signal(SIGXFSZ, SIG_IGN);
     getrlimit(RLIMIT_FSIZE, &oldLimit);
@@ -407,9 +421,9 @@ TEST_P(MenuDataFileWriteFails, ReportsAndKeepsTheOldFile) {
   EXPECT_EQ(os->errors[0].rfind("見極王|", 0), 0u) << os->errors[0];
   EXPECT_NE(os->errors[0].find(workDir + "/pekoto.dat"), std::string::npos) << os->errors[0];
   if (failure == Failure::FolderInTheWay) {
-    EXPECT_TRUE(std::filesystem::is_directory("pekoto.dat/inside"));
+    EXPECT_TRUE(std::filesystem::is_directory(At("pekoto.dat/inside")));
   } else if (failure == Failure::NamedPipe) {
-    EXPECT_TRUE(std::filesystem::is_fifo("pekoto.dat"));
+    EXPECT_TRUE(std::filesystem::is_fifo(At("pekoto.dat")));
   } else {
     EXPECT_EQ(ReadFile("pekoto.dat"), old);
     // The close still restores the display it switched.

@@ -1,6 +1,7 @@
-// The browser's text: the same IPA Gothic files as the desktop, served with the page and
-// rasterised here by stb_truetype, so measuring is synchronous and every browser draws alike.
-#include "platform/web/fonts.h"
+// Text from the same IPA Gothic files as the desktop's, rasterised by stb_truetype: the
+// browser's engine (measuring is synchronous and every browser draws alike), and a headless
+// one that needs no installed face.
+#include "platform/fonts.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
@@ -14,9 +15,9 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/types.h"
 
 namespace platform {
-namespace web {
 
 namespace {
 
@@ -160,5 +161,4 @@ std::unique_ptr<FontEngine> CreateStbFonts(const std::string& folder) {
   return std::make_unique<StbFontEngine>(folder);
 }
 
-}  // namespace web
 }  // namespace platform
