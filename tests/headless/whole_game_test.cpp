@@ -47,7 +47,7 @@ class HeadlessGame : public ::testing::Test {
     Frame();
   }
 
-  void FramesUntilScene(int scene) {
+  void FramesUntilScene(Scene scene) {
     for (int i = 0; i < 2000 && form->scene != scene; ++i) Frame();
   }
 
@@ -63,36 +63,36 @@ TEST_F(HeadlessGame, EachDifficultyFromTheTitleToTheRankingAndIntoTheFile) {
   } cases[] = {{1, "kan"}, {2, "bon"}, {3, "chiku"}};
   for (const auto& c : cases) {
     SCOPED_TRACE("difficulty " + std::to_string(c.d));
-    FramesUntilScene(1);
-    ASSERT_EQ(form->scene, 1);
+    FramesUntilScene(Scene::Title);
+    ASSERT_EQ(form->scene, Scene::Title);
     // The title's entries stand 40 pixels apart from y 240, centred.
     ClickAt(320, 250 + 40 * (c.d - 1));
-    FramesUntilScene(6);
-    ASSERT_EQ(form->scene, 6);
-    ASSERT_EQ(form->difficulty, c.d);
+    FramesUntilScene(Scene::Play);
+    ASSERT_EQ(form->scene, Scene::Play);
+    ASSERT_EQ(form->play.difficulty, c.d);
     for (int s = 1; s <= 25; ++s) {
-      ASSERT_EQ(form->stage, s);
-      ASSERT_EQ(form->scene, 6);
-      const int cell = form->oddCell;
+      ASSERT_EQ(form->play.stage, s);
+      ASSERT_EQ(form->scene, Scene::Play);
+      const int cell = form->play.oddCell;
       ClickAt(5 + 40 * (cell / 11) + 8, 5 + 40 * (cell % 11) + 8);
     }
-    ASSERT_EQ(form->stage, 26);
-    ASSERT_EQ(form->scene, 7);  // a new first place: the name is asked for
+    ASSERT_EQ(form->play.stage, 26);
+    ASSERT_EQ(form->scene, Scene::RankInFirst);  // a new first place: the name is asked for
     ASSERT_TRUE(os->textInput);
-    const int score = form->score;
+    const int score = form->play.score;
     EXPECT_GT(score, 0);
     os->Type(c.name, os->now);
     os->PressKey(platform::Key::Return, os->now);
     app->ProcessMessages();
     Frame();
-    EXPECT_EQ(form->scene, 9 + c.d);
-    EXPECT_EQ(form->rankName[c.d][0], c.name);
-    EXPECT_EQ(form->rankScore[c.d][0], score);
-    EXPECT_EQ(form->rankStage[c.d][0], "ALL");
+    EXPECT_EQ(form->scene, GameRankingOf(c.d));
+    EXPECT_EQ(form->ranking.name[c.d][0], c.name);
+    EXPECT_EQ(form->ranking.score[c.d][0], score);
+    EXPECT_EQ(form->ranking.stage[c.d][0], "ALL");
     EXPECT_TRUE(os->errors.empty()) << os->errors.front();
     // Back to the title for the next difficulty.
     ClickAt(320, 240);
-    FramesUntilScene(1);
+    FramesUntilScene(Scene::Title);
   }
   os->CloseWindow(os->now);
   app->Run();

@@ -31,7 +31,7 @@ TEST_F(MenuSave, EachChangeThePlayerMakesIsSavedAtOnceAndNothingElse) {
   });
   std::vector<std::string> lines = DefaultFileLines();
 
-  form->scene = 2;
+  form->scene = Scene::Settings;
   ClickAt(kMusicX, kMusicY);
   lines[27] = "0";
   ASSERT_EQ(saved.size(), 1u);
@@ -51,9 +51,9 @@ TEST_F(MenuSave, EachChangeThePlayerMakesIsSavedAtOnceAndNothingElse) {
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(saved.back(), JoinLines(lines));
 
-  form->difficulty = 3, form->score = 600, form->stage = 6;
+  form->play.difficulty = 3, form->play.score = 600, form->play.stage = 6;
   form->EnterRanking();
-  ASSERT_EQ(form->scene, 9);
+  ASSERT_EQ(form->scene, Scene::RankInThird);
   os->Type("Neu", os->now);
   app->ProcessMessages();
   EXPECT_EQ(saved.size(), 2u);  // typing is no change until Enter commits it
@@ -63,7 +63,7 @@ TEST_F(MenuSave, EachChangeThePlayerMakesIsSavedAtOnceAndNothingElse) {
   lines[24] = "Neu", lines[25] = "600", lines[26] = "6";
   EXPECT_EQ(saved.back(), JoinLines(lines));
 
-  form->scene = 2;
+  form->scene = Scene::Settings;
   ClickAt(kResetX, kResetY);
   ASSERT_EQ(saved.size(), 4u);
   std::vector<std::string> reset = DefaultFileLines();
