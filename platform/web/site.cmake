@@ -1,7 +1,8 @@
 # Assembles the browser edition's site: cmake -DSOURCE_DIR=... -DHOST_DIR=... -DPROGRAM_DIR=...
 #   -DSITE_DIR=... -DWORK_DIR=... -DFLUIDSYNTH=... -DOGGENC=... -P platform/web/site.cmake
-# Files are copied only when they differ, and a tune is rendered again only when its MIDI file
-# or this script is newer than its Ogg file, so an unchanged site costs next to nothing.
+# Files are copied only when they differ, and a tune is rendered again only when its MIDI file's
+# bytes change or this script is newer than its Ogg file, so an unchanged site costs next to
+# nothing.
 cmake_minimum_required(VERSION 3.16)
 include(${SOURCE_DIR}/assets/manifest.cmake)
 
@@ -42,14 +43,21 @@ file(WRITE ${WORK_DIR}/assets.js
   "window.MkAssets = { pictures: [\"${_pictures}\"], tunes: [\"${_tunes}\"] };\n")
 put(${WORK_DIR}/assets.js ${SITE_DIR}/assets.js)
 
-# The tunes, rendered as the desktop plays them (FluidSynth, TimGM6mb), to Ogg Vorbis.
+# The tunes, rendered as the desktop plays them (FluidSynth, TimGM6mb), to Ogg Vorbis. The MIDI
+# file each was rendered from is kept, so a tune written again with the same bytes is not
+# rendered again.
 set(_sf2 /usr/share/sounds/sf2/TimGM6mb.sf2)
 foreach(_stem ${_tune_stems})
   set(_mid ${HOST_DIR}/${_stem}.ppr)
   set(_ogg ${SITE_DIR}/${_stem}.ogg)
-  if(EXISTS ${_ogg} AND NOT ${_mid} IS_NEWER_THAN ${_ogg}
+  set(_rendered ${WORK_DIR}/${_stem}.rendered.ppr)
+  if(EXISTS ${_ogg} AND EXISTS ${_rendered}
      AND NOT ${CMAKE_CURRENT_LIST_FILE} IS_NEWER_THAN ${_ogg})
-    continue()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${_mid} ${_rendered}
+                    RESULT_VARIABLE _differs)
+    if(_differs EQUAL 0)
+      continue()
+    endif()
   endif()
   message(STATUS "Rendering ${_stem}.ogg")
   execute_process(COMMAND ${FLUIDSYNTH} -ni -g 0.5 -F ${WORK_DIR}/${_stem}.wav -r 44100 ${_sf2}
@@ -65,6 +73,7 @@ foreach(_stem ${_tune_stems})
     message(FATAL_ERROR "Could not render ${_mid} to ${_ogg}")
   endif()
   file(RENAME ${_ogg}.tmp ${_ogg})
+  put(${_mid} ${_rendered})
 endforeach()
 
 # Post-processing of the finished site (compression, hashed names, subset faces) goes here,
