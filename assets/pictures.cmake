@@ -5,7 +5,6 @@ add_executable(make_pictures assets/make_pictures.cpp assets/pictures_art.cpp
 target_link_libraries(make_pictures PRIVATE PkgConfig::SDL2 PkgConfig::SDL2TTF
                                             PkgConfig::FONTCONFIG)
 
-set(MIKIWAME_PICTURES mttlback.lc ld.lc over.lc clr.lc nl.lc df.lc)
 set(_picture_outputs)
 foreach(p ${MIKIWAME_PICTURES})
   list(APPEND _picture_outputs ${MIKIWAME_DATA_OUT}/${p})

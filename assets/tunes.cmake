@@ -5,7 +5,6 @@ set(MIKIWAME_TUNE_SOURCES
 add_executable(make_tunes assets/make_tunes.cpp ${MIKIWAME_TUNE_SOURCES})
 target_include_directories(make_tunes PRIVATE ${CMAKE_SOURCE_DIR})
 
-set(MIKIWAME_TUNES mus01.ppr mus02.ppr mus03.ppr mus04.ppr)
 set(_tune_outputs)
 foreach(t ${MIKIWAME_TUNES})
   list(APPEND _tune_outputs ${MIKIWAME_DATA_OUT}/${t})

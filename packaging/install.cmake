@@ -28,9 +28,9 @@ install(TARGETS mikiwame RUNTIME DESTINATION ${MIKIWAME_INSTALL_BINDIR})
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/mikiwame-launcher
         DESTINATION ${MIKIWAME_INSTALL_BINDIR})
 
-# Pictures and tunes, as the build wrote them beside the executable.
+# Pictures and tunes (assets/manifest.cmake), as the build wrote them beside the executable.
 set(_data_files)
-foreach(_f mttlback.lc ld.lc over.lc clr.lc nl.lc df.lc mus01.ppr mus02.ppr mus03.ppr mus04.ppr)
+foreach(_f ${MIKIWAME_DATA_FILES})
   list(APPEND _data_files ${MIKIWAME_DATA_OUT}/${_f})
 endforeach()
 install(FILES ${_data_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/mikiwame)

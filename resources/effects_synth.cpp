@@ -225,7 +225,10 @@ std::vector<std::uint8_t> EncodeWave(const WaveFormat& format, const std::vector
     w.push_back(static_cast<std::uint8_t>(v));
     w.push_back(static_cast<std::uint8_t>(v >> 8));
   };
-  auto tag = [&w](const char* s) { w.insert(w.end(), s, s + 4); };
+  // Byte by byte: gcc 12 at -O3 takes a range insert into the empty vector for an overflow.
+  auto tag = [&w](const char* s) {
+    for (int k = 0; k < 4; ++k) w.push_back(static_cast<std::uint8_t>(s[k]));
+  };
   const std::uint32_t blockAlign = format.channels * format.bitsPerSample / 8;
   tag("RIFF");
   u32(static_cast<std::uint32_t>(36 + format.dataBytes));

@@ -51,6 +51,7 @@ fail() {
 
 echo "-- building the package in $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIKIWAME_INSTALL_BINDIR=games \
+  -DMIKIWAME_PLATFORM=sdl -DMIKIWAME_SANITIZE=OFF -DMIKIWAME_WERROR="${MIKIWAME_WERROR:-OFF}" \
   -DMIKIWAME_TESTS=OFF -DMIKIWAME_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; fail "build failed"; }
 rm -f "$build"/mikiwame_*.deb
@@ -85,7 +86,10 @@ apt-get install -y "$deb" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log" >
 for f in /usr/games/mikiwame /usr/games/mikiwame-launcher; do
   [ -x "$f" ] || fail "$f is missing or not executable"
 done
-for f in mttlback.lc ld.lc over.lc clr.lc nl.lc df.lc mus01.ppr mus02.ppr mus03.ppr mus04.ppr; do
+# The data files, as assets/manifest.cmake names them.
+data_files=$(cat "$build/generated/asset_files.txt") || fail "no asset list in $build/generated"
+[ -n "$data_files" ] || fail "$build/generated/asset_files.txt is empty"
+for f in $data_files; do
   [ -f "/usr/share/mikiwame/$f" ] || fail "/usr/share/mikiwame/$f is missing"
 done
 for s in 16 32 48 64 128 256; do

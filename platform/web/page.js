@@ -6,9 +6,10 @@
   const stage = document.getElementById("stage");
   const nameInput = document.getElementById("name");
   const ctx2d = canvas.getContext("2d", { alpha: false });
-  const kPictures = ["mttlback.lc", "ld.lc", "over.lc", "clr.lc", "nl.lc", "df.lc"];
+  // assets.js, written by the build, names the pictures and the tunes (by stem; .ogg here).
+  const kPictures = window.MkAssets.pictures;
   const kFonts = ["ipagp.ttf", "ipag.ttf"];
-  const kTunes = ["mus01", "mus02", "mus03", "mus04"];
+  const kTunes = window.MkAssets.tunes;
   const kStore = "mikiwame:";
   // Event and key numbers, as the program tells them at its start.
   let kEvent = {};

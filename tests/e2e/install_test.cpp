@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "asset_files.h"
 #include "e2e/e2e_fixture.h"
 
 namespace e2e {
@@ -20,9 +21,6 @@ namespace fs = std::filesystem;
 
 // A blank in the prefix on purpose: every script and entry must quote its paths.
 const std::string kPrefix = "/opt/mikiwame test";
-const char* const kDataFiles[] = {"mttlback.lc", "ld.lc",    "over.lc",   "clr.lc",
-                                  "nl.lc",       "df.lc",    "mus01.ppr", "mus02.ppr",
-                                  "mus03.ppr",   "mus04.ppr"};
 const int kIconSizes[] = {16, 32, 48, 64, 128, 256};
 
 struct ToolRun {
@@ -193,7 +191,8 @@ class InstallTest : public RealWindowTest {
 TEST_F(InstallTest, PutsEveryFileWhereTheDesktopLooks) {
   for (const char* name : {"mikiwame", "mikiwame-launcher"})
     EXPECT_EQ(access(Program(name).c_str(), X_OK), 0) << name;
-  for (const char* name : kDataFiles) EXPECT_TRUE(fs::is_regular_file(DataDir() + name)) << name;
+  for (const char* name : assets::kDataFiles)
+    EXPECT_TRUE(fs::is_regular_file(DataDir() + name)) << name;
   std::string share = Staged(UnderPrefix(MIKIWAME_INSTALL_DATADIR));
   for (int size : kIconSizes) {
     std::string icon = share + "/icons/hicolor/" + std::to_string(size) + "x" +

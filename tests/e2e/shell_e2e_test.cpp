@@ -2,6 +2,7 @@
 // and a missing picture.
 #include <optional>
 
+#include "asset_files.h"
 #include "e2e/e2e_fixture.h"
 
 namespace e2e {
@@ -171,9 +172,9 @@ TEST_P(MissingPictureTest, ErrorBoxThenEndWithoutWritingTheFile) {
   TempDir program;
   ASSERT_FALSE(program.path().empty());
   CopyFile(MIKIWAME_EXE, program / "mikiwame");
-  for (const char* name : {"mttlback.lc", "ld.lc", "clr.lc", "nl.lc", "df.lc", "mus01.ppr",
-                           "mus02.ppr", "mus03.ppr", "mus04.ppr"})
-    CopyFile(kBuildDir + name, program / name);
+  // Every data file but the game-over picture.
+  for (const std::string name : assets::kDataFiles)
+    if (name != "over.lc") CopyFile(kBuildDir + name, program / name);
 
   std::vector<std::string> stored = DefaultFileLines();
   stored[0] = "Stored";

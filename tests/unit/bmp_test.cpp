@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "asset_files.h"
+
 namespace {
 
 using platform::DecodeBmp;
@@ -75,7 +77,7 @@ SDL_Surface* Pattern(Uint32 format) {
 }
 
 TEST(Bmp, ReadsTheShippedPicturesAsSdlDoes) {
-  for (const char* name : {"mttlback.lc", "ld.lc", "over.lc", "clr.lc", "nl.lc", "df.lc"}) {
+  for (const char* name : assets::kPictureFiles) {
     ExpectSameAsSdl(ReadFile(std::string(MIKIWAME_DATA_DIR) + name), name);
   }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "asset_files.h"
 #include "resources/embedded.h"
 
 namespace {
@@ -82,6 +83,15 @@ class TempDir {
 
 int RunTool(const std::string& args) {
   return std::system(("'" + kTool + "' " + args + " > /dev/null 2>&1").c_str());
+}
+
+// The sizes below cover exactly the pictures the build ships.
+TEST(Pictures, SizeTableNamesEveryShippedPicture) {
+  std::vector<std::string> shipped(std::begin(assets::kPictureFiles),
+                                   std::end(assets::kPictureFiles)),
+      here;
+  for (const PictureFile& f : kPictures) here.push_back(f.name);
+  EXPECT_EQ(here, shipped);
 }
 
 TEST(Pictures, EachIsA24BitWindowsBitmapOfItsSize) {

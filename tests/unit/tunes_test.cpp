@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "asset_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -327,6 +329,14 @@ INSTANTIATE_TEST_SUITE_P(Files, TuneTest, testing::ValuesIn(kTunes),
                          [](const testing::TestParamInfo<Expected>& info) {
                            return std::string(info.param.file).substr(0, 5);
                          });
+
+// The expectations above cover exactly the tunes the build ships.
+TEST(TunesTest, ExpectationsNameEveryShippedTune) {
+  std::vector<std::string> shipped(std::begin(assets::kTuneFiles), std::end(assets::kTuneFiles)),
+      here;
+  for (const Expected& e : kTunes) here.push_back(e.file);
+  EXPECT_EQ(here, shipped);
+}
 
 TEST(TunesTest, TempoRisesWithTheDifficulty) {
   const double easy = Bpm(Load("mus01.ppr")), normal = Bpm(Load("mus02.ppr")),

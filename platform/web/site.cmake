@@ -1,0 +1,80 @@
+# Assembles the browser edition's site: cmake -DSOURCE_DIR=... -DHOST_DIR=... -DPROGRAM_DIR=...
+#   -DSITE_DIR=... -DWORK_DIR=... -DFLUIDSYNTH=... -DOGGENC=... -P platform/web/site.cmake
+# Files are copied only when they differ, and a tune is rendered again only when its MIDI file's
+# bytes change or this script is newer than its Ogg file, so an unchanged site costs next to
+# nothing.
+cmake_minimum_required(VERSION 3.16)
+include(${SOURCE_DIR}/assets/manifest.cmake)
+
+file(MAKE_DIRECTORY ${SITE_DIR}/fonts ${WORK_DIR})
+function(put from to)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${from} ${to}
+                  RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "Could not copy ${from} to ${to}")
+  endif()
+endfunction()
+
+foreach(_f mikiwame.js mikiwame.wasm)
+  put(${PROGRAM_DIR}/${_f} ${SITE_DIR}/${_f})
+endforeach()
+foreach(_f index.html page.js page.css)
+  put(${SOURCE_DIR}/platform/web/${_f} ${SITE_DIR}/${_f})
+endforeach()
+foreach(_f ${MIKIWAME_PICTURES})
+  put(${HOST_DIR}/${_f} ${SITE_DIR}/${_f})
+endforeach()
+foreach(_f ipagp.ttf ipag.ttf)
+  put(/usr/share/fonts/opentype/ipafont-gothic/${_f} ${SITE_DIR}/fonts/${_f})
+endforeach()
+# The faces' licence travels with them.
+put(/usr/share/doc/fonts-ipafont-gothic/copyright ${SITE_DIR}/fonts/LICENSE-IPA-Font.txt)
+
+# The names the page fetches, from the manifest; tunes by their stem, as the page adds .ogg.
+set(_tune_stems)
+foreach(_t ${MIKIWAME_TUNES})
+  get_filename_component(_stem ${_t} NAME_WE)
+  list(APPEND _tune_stems ${_stem})
+endforeach()
+string(REPLACE ";" "\", \"" _pictures "${MIKIWAME_PICTURES}")
+string(REPLACE ";" "\", \"" _tunes "${_tune_stems}")
+file(WRITE ${WORK_DIR}/assets.js
+  "// Written by the build from assets/manifest.cmake.\n"
+  "window.MkAssets = { pictures: [\"${_pictures}\"], tunes: [\"${_tunes}\"] };\n")
+put(${WORK_DIR}/assets.js ${SITE_DIR}/assets.js)
+
+# The tunes, rendered as the desktop plays them (FluidSynth, TimGM6mb), to Ogg Vorbis. The MIDI
+# file each was rendered from is kept, so a tune written again with the same bytes is not
+# rendered again.
+set(_sf2 /usr/share/sounds/sf2/TimGM6mb.sf2)
+foreach(_stem ${_tune_stems})
+  set(_mid ${HOST_DIR}/${_stem}.ppr)
+  set(_ogg ${SITE_DIR}/${_stem}.ogg)
+  set(_rendered ${WORK_DIR}/${_stem}.rendered.ppr)
+  if(EXISTS ${_ogg} AND EXISTS ${_rendered}
+     AND NOT ${CMAKE_CURRENT_LIST_FILE} IS_NEWER_THAN ${_ogg})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${_mid} ${_rendered}
+                    RESULT_VARIABLE _differs)
+    if(_differs EQUAL 0)
+      continue()
+    endif()
+  endif()
+  message(STATUS "Rendering ${_stem}.ogg")
+  execute_process(COMMAND ${FLUIDSYNTH} -ni -g 0.5 -F ${WORK_DIR}/${_stem}.wav -r 44100 ${_sf2}
+                          ${_mid}
+                  OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE _rc)
+  if(_rc EQUAL 0)
+    execute_process(COMMAND ${OGGENC} -Q -q 2 -o ${_ogg}.tmp ${WORK_DIR}/${_stem}.wav
+                    RESULT_VARIABLE _rc)
+  endif()
+  file(REMOVE ${WORK_DIR}/${_stem}.wav)
+  if(NOT _rc EQUAL 0)
+    file(REMOVE ${_ogg}.tmp)
+    message(FATAL_ERROR "Could not render ${_mid} to ${_ogg}")
+  endif()
+  file(RENAME ${_ogg}.tmp ${_ogg})
+  put(${_mid} ${_rendered})
+endforeach()
+
+# Post-processing of the finished site (compression, hashed names, subset faces) goes here,
+# as one script run on ${SITE_DIR}; it is the last step, so it sees every file above.
