@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser edition into build-web/site/ and serves that folder at
-# http://127.0.0.1:8080/ (PORT changes the port). With --build it only builds.
-# Any static web server can serve build-web/site/.
+# http://127.0.0.1:8080/ (PORT changes the port) with its precompressed copies. With --build it
+# only builds. Any static web server can serve build-web/site/ (README: nginx, Apache).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -31,26 +31,36 @@ fi
 
 make -s -j"$jobs" -f platform/web/web.mk OUT="$out" GEN="$out/gen" NATIVE="$out/native"
 
-mkdir -p "$site/fonts"
+# The site is assembled afresh from plain names; pack-site.py renames and compresses it.
+rm -rf "$site.new"
+mkdir -p "$site.new/fonts"
 cp "$out/mikiwame.js" "$out/mikiwame.wasm" platform/web/index.html platform/web/page.js \
-  platform/web/page.css "$site/"
-for f in mttlback.lc ld.lc over.lc clr.lc nl.lc df.lc; do cp "$out/native/$f" "$site/"; done
-cp /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf "$site/fonts/"
+  platform/web/page.css platform/web/sw.js "$site.new/"
+for f in mttlback.lc ld.lc over.lc clr.lc nl.lc df.lc; do cp "$out/native/$f" "$site.new/"; done
+cp /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf "$site.new/fonts/"
 # The faces' licence travels with them.
-cp /usr/share/doc/fonts-ipafont-gothic/copyright "$site/fonts/LICENSE-IPA-Font.txt"
+cp /usr/share/doc/fonts-ipafont-gothic/copyright "$site.new/fonts/LICENSE-IPA-Font.txt"
 
 # The tunes, rendered as the desktop plays them (FluidSynth, TimGM6mb), to Ogg Vorbis.
 sf2=/usr/share/sounds/sf2/TimGM6mb.sf2
+mkdir -p "$out/tunes"
 for t in mus01 mus02 mus03 mus04; do
-  if [ ! -f "$site/$t.ogg" ] || [ "$out/native/$t.ppr" -nt "$site/$t.ogg" ] || [ scripts/web.sh -nt "$site/$t.ogg" ]; then
+  if [ ! -f "$out/tunes/$t.ogg" ] || [ "$out/native/$t.ppr" -nt "$out/tunes/$t.ogg" ]; then
     fluidsynth -ni -g 0.5 -F "$out/$t.wav" -r 44100 "$sf2" "$out/native/$t.ppr" >/dev/null 2>&1
-    oggenc -Q -q 2 -o "$site/$t.ogg" "$out/$t.wav"
+    oggenc -Q -q 2 -o "$out/tunes/$t.ogg" "$out/$t.wav"
     rm -f "$out/$t.wav"
   fi
+  cp "$out/tunes/$t.ogg" "$site.new/"
 done
+
+# Faces cut, names hashed, manifest, icons, the worker's list, precompressed copies (with
+# Debian's python3, whose fonttools and brotli modules it needs).
+/usr/bin/python3 scripts/pack-site.py "$site.new" --icon "$out/native/generated/icon_data.cpp" \
+  --sources app game menus display
+rm -rf "$site"
+mv "$site.new" "$site"
 
 echo "Built $site ($(du -sh "$site" | cut -f1))"
 [ -n "$build_only" ] && exit 0
 port=${PORT:-8080}
-echo "Serving http://127.0.0.1:$port/ (Ctrl+C stops)"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+exec python3 scripts/serve.py "$site" "$port"
