@@ -65,6 +65,19 @@
   let picW = 640, picH = 480;
   let scaleNum = 40; // in 40ths
   const portraitHint = document.getElementById("portrait");
+  // The device pixels a box's size and place must be a multiple of to be exact in the page's
+  // layout (1/64 of a CSS pixel): with a ratio P/Q, P over its common part with 64.
+  function devicePixelStep(dpr) {
+    for (let q = 1; q <= 64; ++q) {
+      const p = Math.round(dpr * q);
+      if (Math.abs(dpr * q - p) < 1e-6) {
+        const gcd = (a, b) => (b ? gcd(b, a % b) : a);
+        const reduced = p / gcd(p, q);
+        return reduced / gcd(reduced, 64);
+      }
+    }
+    return 1;
+  }
   function fit() {
     const dpr = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === stage;
@@ -73,12 +86,17 @@
     // Room for the controls under the picture where the screen is tall enough to spare it.
     const reserve = full || vh < 600 ? 0 : 64;
     const areaW = Math.floor(vw * dpr), areaH = Math.floor((vh - reserve) * dpr);
-    const num = Math.max(1, Math.floor(Math.min((areaW * 40) / picW, (areaH * 40) / picH)));
+    const step = devicePixelStep(dpr);
+    const largest = Math.max(1, Math.floor(Math.min((areaW * 40) / picW, (areaH * 40) / picH)));
+    let num = largest;
+    while (num > 40 && (((picW * num) / 40) % step || ((picH * num) / 40) % step)) --num;
+    if (num === 40 && ((picW % step) || (picH % step))) num = largest;
     const devW = (picW * num) / 40, devH = (picH * num) / 40;
     canvas.style.width = devW / dpr + "px";
     canvas.style.height = devH / dpr + "px";
-    const left = Math.max(0, Math.floor((areaW - devW) / 2)) / dpr;
-    const top = full ? Math.max(0, Math.floor((Math.floor(vh * dpr) - devH) / 2)) / dpr : 0;
+    const snap = (v) => Math.max(0, Math.floor(v / step) * step) / dpr;
+    const left = snap((areaW - devW) / 2);
+    const top = full ? snap((Math.floor(vh * dpr) - devH) / 2) : 0;
     stage.style.marginLeft = full ? "0" : left + "px";
     canvas.style.marginLeft = full ? left + "px" : "0";
     canvas.style.marginTop = top + "px";
@@ -559,7 +577,11 @@
         return "文字でないデータを含むファイルです。見極王の記録ファイル (pekoto.dat) を選んでください。";
       }
     }
-    const ok = Module.ccall("mk_check_data_file", "number", ["array", "number"], [bytes, bytes.length]);
+    // Straight into the program: ccall would hand back a promise while the game sleeps.
+    const at = Module._malloc(bytes.length);
+    HEAPU8.set(bytes, at);
+    const ok = Module._mk_check_data_file(at, bytes.length);
+    Module._free(at);
     return ok ? "" : "見極王の記録ファイルとして読めません。";
   }
   const upload = document.getElementById("upload");
