@@ -54,6 +54,7 @@ async function firstFrame(browser, url, network) {
   const cdp = await page.createCDPSession();
   await cdp.send("Network.enable");
   await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+  await cdp.send("Network.setBypassServiceWorker", { bypass: true });
   if (network) await cdp.send("Network.emulateNetworkConditions", { offline: false, ...network });
   let bytes = 0;
   cdp.on("Network.loadingFinished", (e) => { bytes += e.encodedDataLength; });
@@ -79,6 +80,7 @@ async function firstFrame(browser, url, network) {
   });
   const browserCdp = await browser.target().createCDPSession();
   try {
+    await firstFrame(browser, url, null); // the browser's own start-up, not counted
     for (const [name, network] of Object.entries(kNetworks)) {
       const r = await firstFrame(browser, url, network);
       console.log(`first frame, ${name}, cold: ${r.first.toFixed(0)} ms, ${mib(r.before)} transferred before it`);
@@ -89,6 +91,8 @@ async function firstFrame(browser, url, network) {
     const page = await context.newPage();
     const cdp = await page.createCDPSession();
     await cdp.send("Network.enable");
+    // Every fetch seen here, none answered by the offline worker.
+    await cdp.send("Network.setBypassServiceWorker", { bypass: true });
     let bytes = 0;
     cdp.on("Network.loadingFinished", (e) => { bytes += e.encodedDataLength; });
     await page.setViewport({ width: 1024, height: 700 });

@@ -22,6 +22,8 @@ EM_JS(double, mk_now, (), { return Mk.clock(); });
 EM_JS(double, mk_real_now, (), { return performance.now(); });
 // The picture's scale in 40ths of a pixel, for the device pixels of the canvas's box.
 EM_JS(int, mk_scale, (), { return Mk.scale(); });
+// Sleeps up to ms, or until the page queues an event.
+EM_ASYNC_JS(void, mk_wait, (double ms), { await Mk.waitFor(ms); });
 EM_JS(void, mk_codes, (const int* events, const int* keys), {
   var e = HEAP32.subarray(events >> 2, (events >> 2) + 9);
   var k = HEAP32.subarray(keys >> 2, (keys >> 2) + 15);
@@ -100,13 +102,14 @@ bool IsMouse(const Event& e) {
 // When the program last woke from a wait: the time from there to a picture is the frame's cost.
 double lastWake = 0;
 
-// Sleeps in short slices so that queued input ends a wait early.
+// Sleeps until the time is up or, with wakeOnEvent, until input arrives: the page wakes the
+// wait when it queues an event, so an idle game wakes only when it has something to do.
 void SleepUntil(std::uint32_t (*now)(), std::uint32_t deadline, bool wakeOnEvent) {
   for (;;) {
     std::uint32_t t = now();
     if (static_cast<std::int32_t>(deadline - t) <= 0) break;
     if (wakeOnEvent && !Queue().empty()) break;
-    emscripten_sleep(std::min<std::uint32_t>(deadline - t, 8));
+    mk_wait(static_cast<double>(deadline - t));
   }
   lastWake = mk_real_now();
 }

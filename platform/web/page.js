@@ -55,7 +55,21 @@
     Module.ccall("mk_push_event", null,
       ["number", "number", "number", "number", "number", "string", "number", "number"],
       [type, x | 0, y | 0, button | 0, key | 0, text || "", caret | 0, repeat ? 1 : 0]);
+    wake();
   }
+  // The program's waits: a timer, ended early by an event for it.
+  let waking = null;
+  function wake() {
+    if (waking) waking();
+  }
+  Mk.waitFor = (ms) => new Promise((resolve) => {
+    const timer = setTimeout(() => waking && waking(), ms);
+    waking = () => {
+      clearTimeout(timer);
+      waking = null;
+      resolve();
+    };
+  });
 
   // ---- Picture ----
   // The program enlarges the picture itself to the device pixels of the canvas's box, by a
@@ -64,7 +78,6 @@
   // pixels than the picture does the browser shrink it.
   let picW = 640, picH = 480;
   let scaleNum = 40; // in 40ths
-  const portraitHint = document.getElementById("portrait");
   // The device pixels a box's size and place must be a multiple of to be exact in the page's
   // layout (1/64 of a CSS pixel): with a ratio P/Q, P over its common part with 64.
   function devicePixelStep(dpr) {
@@ -100,7 +113,6 @@
     stage.style.marginLeft = full ? "0" : left + "px";
     canvas.style.marginLeft = full ? left + "px" : "0";
     canvas.style.marginTop = top + "px";
-    if (portraitHint) portraitHint.hidden = !(vh > vw && !full);
     const changed = num !== scaleNum;
     scaleNum = num;
     placeInput();
@@ -261,8 +273,10 @@
   const padState = new Map(); // index: { buttons: [bool], axes: [int] }
   let padTimer = 0;
   function pushPad(type, device, button, axis, value) {
-    if (running() && kPad) Module.ccall("mk_push_pad", null, ["number", "number", "number", "number", "number"],
-                                        [type, device, button, axis, value]);
+    if (!running() || !kPad) return;
+    Module.ccall("mk_push_pad", null, ["number", "number", "number", "number", "number"],
+                 [type, device, button, axis, value]);
+    wake();
   }
   function pollPads() {
     const pads = navigator.getGamepads ? navigator.getGamepads() : [];

@@ -12,7 +12,9 @@ CXXFLAGS := -std=c++17 -O2 -Wall -Wextra -Wno-pedantic -fexceptions -I. -I$(GEN)
 LDFLAGS := -O2 -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144 -sALLOW_MEMORY_GROWTH=1 \
   -sINITIAL_MEMORY=67108864 -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0 \
   -sEXPORTED_FUNCTIONS=_main,_mk_push_event,_malloc,_free \
-  -sEXPORTED_RUNTIME_METHODS=ccall,FS,addRunDependency,removeRunDependency
+  -sEXPORTED_RUNTIME_METHODS=ccall,FS,addRunDependency,removeRunDependency -msimd128
+# The scaler's SSE2 path, as WebAssembly SIMD.
+$(OUT)/obj/platform/scaler.o: CXXFLAGS += -msimd128 -msse2
 
 $(OUT)/mikiwame.js: $(OBJ)
 	$(CXX) $(LDFLAGS) $(OBJ) -o $@

@@ -200,6 +200,12 @@ async function playAndRank(page) {
   assert.ok(await page.evaluate(() => document.activeElement.id === "name"), "the name field has no focus");
   await page.keyboard.type("tester");
   await until(page, () => T.count([50, 200, 177, 25], [0, 0, 0]) >= 40);
+  // A character none of the game's own texts has: drawn from the fuller face, fetched for it.
+  const typed = await page.evaluate(() => T.region(50, 200, 177, 25));
+  await page.keyboard.type("鰯");
+  await until(page, (t) => T.region(50, 200, 177, 25) !== t, typed);
+  assert.ok(await page.evaluate(() => performance.getEntriesByType("resource").some((e) => /ipag-names-/.test(e.name))),
+            "the name face was not fetched");
   await page.keyboard.press("Enter");
   await until(page, () => T.count([50, 200, 177, 25], [0, 255, 0]) < 100);
 
@@ -211,7 +217,7 @@ async function playAndRank(page) {
   const lines = await storedLines(page);
   assert.equal(lines.length, 30);
   assert.equal(lines[29], "");
-  const rank = [0, 1, 2].find((r) => lines[9 * r] === "tester");
+  const rank = [0, 1, 2].find((r) => lines[9 * r] === "tester鰯");
   assert.ok(rank !== undefined, "tester is not among the names of the first difficulty");
   assert.equal(lines[9 * rank + 2], "5");
 
@@ -365,7 +371,7 @@ for (const screen of kScreens) {
         const r = document.getElementById("screen").getBoundingClientRect();
         return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, w: r.width,
                  vw: document.documentElement.clientWidth, vh: innerHeight,
-                 hint: !document.getElementById("portrait").hidden,
+                 hint: getComputedStyle(document.getElementById("portrait")).display !== "none",
                  controls: [...document.querySelectorAll(".controls button:not([hidden]), .controls .button")]
                    .map((e) => e.getBoundingClientRect().height) };
       });
@@ -405,6 +411,33 @@ test("a tap on a phone held upright reaches the cell under the finger, the last 
       const at = await page.evaluate(() => Mk.cursor());
       assert.deepEqual([at & 0xffff, at >> 16], [x, y]);
     }
+  } finally {
+    await page.close();
+  }
+});
+
+// A pad of the Gamepad API's standard layout, held by the test: the cross and A start a stage.
+test("a game controller chooses on the title and starts a stage", async () => {
+  const page = await browser.newPage();
+  try {
+    await page.evaluateOnNewDocument(() => {
+      const pad = { index: 0, id: "test pad", connected: true, mapping: "standard", axes: [0, 0, 0, 0],
+                    buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+      window.testPad = pad;
+      navigator.getGamepads = () => [pad];
+    });
+    await open(page);
+    await page.evaluate(() => window.dispatchEvent(new Event("gamepadconnected")));
+    const press = async (button) => {
+      await page.evaluate((b) => { testPad.buttons[b].pressed = true; }, button);
+      await new Promise((r) => setTimeout(r, 120));
+      await page.evaluate((b) => { testPad.buttons[b].pressed = false; }, button);
+      await new Promise((r) => setTimeout(r, 300));
+    };
+    await press(13); // down: an entry of the title lights
+    await until(page, () => T.count([0, 200, 640, 240], [255, 0, 0]) >= 100, undefined, 5000);
+    await press(0); // A
+    await until(page, () => T.isGrid(), undefined, 10000);
   } finally {
     await page.close();
   }
