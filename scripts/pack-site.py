@@ -176,7 +176,13 @@ def main():
     for plain in ("page.js", "page.css", "mikiwame.wasm", "manifest.webmanifest", "icon-64.png"):
         index = index.replace(f'"{plain}"', f'"{files[plain]}"')
     names = json.dumps(files, ensure_ascii=False, separators=(",", ":"))
-    index = index.replace("<!--files-->", f"<script>window.MkFiles={names};</script>")
+    # The start-up files are asked for by the page's head, beside its script, not after it;
+    # a second tab finds them in the cache, as their names never change.
+    preload = "".join(
+        f'<link rel="preload" href="{files[n]}" as="script">' if n == "mikiwame.js" else
+        f'<link rel="preload" href="{files[n]}" as="fetch" crossorigin>'
+        for n in STARTUP if n not in ("page.js", "page.css"))
+    index = index.replace("<!--files-->", f"<script>window.MkFiles={names};</script>{preload}")
     with open(index_path, "w", encoding="utf-8") as f:
         f.write(index)
 
