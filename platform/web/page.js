@@ -679,7 +679,7 @@
     keepUnreadable();
     if (!wasm) return failStart("このブラウザーは WebAssembly に対応していないため、見極王を動かせません。");
     say("読み込み中…");
-    upload.disabled = false;
+    allowImport(true);
     const files = Promise.all([...kFonts.map((f) => fetchBytes("fonts/" + f)), ...kPictures.map(fetchBytes)]);
     files.catch((e) => failStart(e.message));
     window.Module = {
@@ -716,7 +716,12 @@
     document.body.appendChild(script);
   }
   const notice = document.getElementById("notice");
-  upload.disabled = true; // a waiting tab's import would be undone by the playing tab
+  // A waiting tab's import would be undone by the playing tab.
+  function allowImport(on) {
+    upload.disabled = !on;
+    document.getElementById("uploadlabel").setAttribute("aria-disabled", on ? "false" : "true");
+  }
+  allowImport(false);
   fit();
   if (navigator.locks) {
     const hold = (lock) => new Promise((resolve) => { releaseLock = resolve; });
