@@ -1,10 +1,56 @@
 // Program entry of the browser edition. The page has fetched the pictures and fonts into
 // /game/ and put the stored settings-and-ranking file into /save/. A tab may close at any
 // moment, so the table is saved whenever the game changes it, not only at close.
+#include <string>
+
 #include "app/Unit1.h"
 #include "app/program.h"
 #include "platform/application.h"
 #include "platform/web/backend.h"
+
+namespace {
+
+std::string Difficulty(int d) {
+  static const char* const names[] = {"鬼簡", "鬼凡", "鬼畜"};
+  return d >= 1 && d <= 3 ? names[d - 1] : "";
+}
+
+// What a screen reader says of the game: scene, stage, score and time left, in a few words.
+// Empty while a long action stands in the busy scene: the line keeps what it said before.
+std::string StatusLine(const TForm1& f) {
+  const PlayState& p = f.play;
+  const std::string score = "得点 " + std::to_string(p.score);
+  switch (f.scene) {
+    case Scene::Title:
+      return "タイトル画面";
+    case Scene::Settings:
+      return "設定画面";
+    case Scene::SettingsRankingEasy:
+      return "ランキング " + Difficulty(1);
+    case Scene::SettingsRankingNormal:
+      return "ランキング " + Difficulty(2);
+    case Scene::SettingsRankingHard:
+      return "ランキング " + Difficulty(3);
+    case Scene::Play:
+      return Difficulty(p.difficulty) + " ステージ " + std::to_string(p.stage) + "、" + score +
+             "、残り " + std::to_string(p.timeLeft) + " 秒";
+    case Scene::RankInFirst:
+    case Scene::RankInSecond:
+    case Scene::RankInThird:
+      return "ランキング " + std::to_string(RankInPlace(f.scene) + 1) + " 位、" + score +
+             "。名前を入力してください";
+    case Scene::GameRankingEasy:
+    case Scene::GameRankingNormal:
+    case Scene::GameRankingHard:
+      return "ゲーム終了、" + score + "。ランキング " + Difficulty(p.difficulty);
+    case Scene::None:
+    case Scene::Busy:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
 
 int main() {
   platform::SetBackend(platform::web::CreateWebBackend("/game/"));
@@ -13,7 +59,17 @@ int main() {
       platform::Application->Guarded([] { Form1->WriteDataFile(); });
     }
   });
+  // Looked at once a frame; the page hears of it only when it changes.
+  platform::web::SetFrameHook([] {
+    static std::string said;
+    if (!Form1) return;
+    const std::string now = StatusLine(*Form1);
+    if (now.empty() || now == said) return;
+    said = now;
+    platform::web::SetStatusLine(now);
+  });
   int code = RunApplication();
+  platform::web::SetFrameHook(nullptr);
   SetTableSaver(nullptr);
   platform::web::PageEnded();
   return code;

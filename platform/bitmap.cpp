@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/bmp.h"
@@ -13,6 +13,9 @@
 namespace platform {
 
 namespace {
+
+// Far past any picture the game shows (640x480 at 24 bits is 0.9 MB).
+constexpr std::streamoff kMaxPictureBytes = std::streamoff{64} << 20;
 
 std::uint32_t Argb(TColor c) {
   return 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
@@ -51,12 +54,23 @@ void TBitmap::Resize(int w, int h) {
 }
 
 void TBitmap::LoadFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  DecodedBmp picture;
+  // Read whole in one call, bounded: the game's pictures are under a megabyte.
+  const std::streamoff size = in.tellg();
+  std::string bytes;
   std::string why;
-  if (in.bad() || !DecodeBmp(bytes, picture, why)) {
+  if (size < 0) {
+    why = "read error";
+  } else if (size > kMaxPictureBytes) {
+    why = "larger than " + std::to_string(kMaxPictureBytes >> 20) + " MiB";
+  } else {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(&bytes[0], size)) why = "read error";
+  }
+  DecodedBmp picture;
+  if (!why.empty() || !DecodeBmp(bytes, picture, why)) {
     throw EFOpenError("Cannot read the picture \"" + path +
                       "\": " + (why.empty() ? "read error" : why));
   }

@@ -30,7 +30,8 @@ class FontEngine {
 // engine for the whole run (desktop platform library).
 FontEngine& TtfFonts();
 // The IPA Gothic files ipag.ttf and ipagp.ttf in `folder` (ending in '/'), rasterised by
-// stb_truetype: the browser's engine, portable anywhere (platform/stb/).
-std::unique_ptr<FontEngine> CreateStbFonts(const std::string& folder);
+// stb_truetype: the browser's engine, portable anywhere (platform/stb/). With takeFiles each
+// face file is removed once read, so a face is held once (in the page, whose files are memory).
+std::unique_ptr<FontEngine> CreateStbFonts(const std::string& folder, bool takeFiles = false);
 
 }  // namespace platform

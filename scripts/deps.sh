@@ -11,7 +11,7 @@ test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils open
 
 # The browser edition: Emscripten, the tunes rendered to Ogg Vorbis, stb_truetype; its tests
 # drive Debian's Chromium from Node (puppeteer-core comes from the npm registry).
-web_pkgs=(emscripten fluidsynth vorbis-tools libstb-dev python3 chromium)
+web_pkgs=(emscripten fluidsynth vorbis-tools libstb-dev python3 python3-fonttools python3-brotli chromium)
 # A Node.js from elsewhere (with its own npm) serves as well as Debian's.
 command -v node >/dev/null || web_pkgs+=(nodejs)
 command -v npm >/dev/null || web_pkgs+=(npm)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the browser edition into build-web/site/ and serves that folder at
-# http://127.0.0.1:8080/ (PORT changes the port). With --build it only builds; any further
-# arguments go to CMake's configure step (for example -DMIKIWAME_WERROR=ON).
-# Any static web server can serve build-web/site/.
+# http://127.0.0.1:8080/ (PORT changes the port) with its precompressed copies. With --build it
+# only builds; any further arguments go to CMake's configure step (for example
+# -DMIKIWAME_WERROR=ON). Any static web server can serve build-web/site/ (README: nginx, Apache).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-web
@@ -26,5 +26,4 @@ cmake --build "$out" -j"${JOBS:-2}" --target site
 echo "Built $out/site ($(du -sh "$out/site" | cut -f1))"
 [ -n "$build_only" ] && exit 0
 port=${PORT:-8080}
-echo "Serving http://127.0.0.1:$port/ (Ctrl+C stops)"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$out/site"
+exec python3 scripts/serve.py "$out/site" "$port"

@@ -7,8 +7,8 @@
 #include <stb/stb_truetype.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -16,6 +16,13 @@
 
 #include "platform/bitmap.h"
 #include "platform/types.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+// 1 when the page has put a fuller face in place of the one it started with, 0 while it
+// fetches it, -1 when it has none.
+EM_JS(int, mk_full_face, (int fixedPitch), { return Mk.fullFace(fixedPitch); });
+#endif
 
 namespace platform {
 
@@ -57,7 +64,8 @@ std::vector<std::uint32_t> CodePoints(const std::string& s) {
 
 class StbFontEngine : public FontEngine {
  public:
-  explicit StbFontEngine(std::string folder) : folder_(std::move(folder)) {}
+  StbFontEngine(std::string folder, bool takeFiles)
+      : folder_(std::move(folder)), takeFiles_(takeFiles) {}
 
   int LineHeight(bool fixedPitch, int pixels) override { return SizeOf(fixedPitch, pixels).height; }
 
@@ -100,9 +108,17 @@ class StbFontEngine : public FontEngine {
     std::unique_ptr<Face>& face = faces_[fixedPitch ? 1 : 0];
     if (face) return *face;
     const std::string path = folder_ + (fixedPitch ? "ipag.ttf" : "ipagp.ttf");
-    std::ifstream in(path, std::ios::binary);
     auto f = std::make_unique<Face>();
-    f->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Read whole in one call: the faces are megabytes.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    if (size > 0 && size < (std::streamoff{1} << 28)) {
+      f->bytes.resize(static_cast<std::size_t>(size));
+      in.seekg(0);
+      if (!in.read(&f->bytes[0], size)) f->bytes.clear();
+    }
+    in.close();
+    if (takeFiles_ && !f->bytes.empty()) std::remove(path.c_str());
     const auto* data = reinterpret_cast<const unsigned char*>(f->bytes.data());
     if (f->bytes.empty() || !stbtt_InitFont(&f->info, data, stbtt_GetFontOffsetForIndex(data, 0))) {
       throw Exception("The font " + path + " could not be read");
@@ -133,6 +149,7 @@ class StbFontEngine : public FontEngine {
     Face& face = FaceOf(fixedPitch);
     Glyph g;
     int index = stbtt_FindGlyphIndex(&face.info, static_cast<int>(c));
+    if (index == 0 && c >= 0x20 && Fuller(fixedPitch)) return GlyphOf(fixedPitch, size, c);
     int advance = 0, bearing = 0;
     stbtt_GetGlyphHMetrics(&face.info, index, &advance, &bearing);
     g.advance = static_cast<int>(std::lround(advance * size.scale));
@@ -150,15 +167,37 @@ class StbFontEngine : public FontEngine {
     return size.glyphs.emplace(c, std::move(g)).first->second;
   }
 
+  // The page starts with faces cut to the game's own texts; a character they lack (in a name)
+  // brings in the fuller face once. Its metrics are the same, so only glyphs are dropped.
+  bool Fuller(bool fixedPitch) {
+    bool& tried = triedFuller_[fixedPitch ? 1 : 0];
+    if (tried) return false;
+    tried = true;
+#ifdef __EMSCRIPTEN__
+    int state;
+    while ((state = mk_full_face(fixedPitch ? 1 : 0)) == 0) emscripten_sleep(20);
+    if (state != 1) return false;
+    faces_[fixedPitch ? 1 : 0].reset();
+    for (auto& entry : sizes_) {
+      if (entry.first.first == fixedPitch) entry.second.glyphs.clear();
+    }
+    return true;
+#else
+    return false;
+#endif
+  }
+
   std::string folder_;
+  bool takeFiles_;
+  bool triedFuller_[2] = {false, false};
   std::unique_ptr<Face> faces_[2];
   std::map<std::pair<bool, int>, Size> sizes_;
 };
 
 }  // namespace
 
-std::unique_ptr<FontEngine> CreateStbFonts(const std::string& folder) {
-  return std::make_unique<StbFontEngine>(folder);
+std::unique_ptr<FontEngine> CreateStbFonts(const std::string& folder, bool takeFiles) {
+  return std::make_unique<StbFontEngine>(folder, takeFiles);
 }
 
 }  // namespace platform

@@ -9,16 +9,26 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
+#include "platform/scaler.h"
 
 // The page's side of each call, in page.js.
-EM_JS(double, mk_now, (), { return performance.now(); });
 EM_JS(void, mk_ended, (), { Mk.ended(); });
+EM_JS(void, mk_status, (const char* text), { Mk.status(UTF8ToString(text)); });
+// The game's clock: stands still while the page is hidden.
+EM_JS(double, mk_now, (), { return Mk.clock(); });
+EM_JS(double, mk_real_now, (), { return performance.now(); });
+// The picture's scale in 40ths of a pixel, for the device pixels of the canvas's box.
+EM_JS(int, mk_scale, (), { return Mk.scale(); });
+// Sleeps up to ms, or until the page queues an event.
+EM_ASYNC_JS(void, mk_wait, (double ms), { await Mk.waitFor(ms); });
 EM_JS(void, mk_codes, (const int* events, const int* keys), {
   var e = HEAP32.subarray(events >> 2, (events >> 2) + 9);
   var k = HEAP32.subarray(keys >> 2, (keys >> 2) + 15);
@@ -43,8 +53,18 @@ EM_JS(void, mk_codes, (const int* events, const int* keys), {
               keyCodes);
 });
 EM_JS(int, mk_cursor, (), { return Mk.cursor(); });
-EM_JS(void, mk_present, (const std::uint8_t* rgba, int w, int h, double workMs),
-      { Mk.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, workMs); });
+EM_JS(void, mk_present,
+      (const std::uint32_t* scaled, int w, int h, const int* spans, int nSpans, double workMs,
+       const std::uint32_t* picture, int pw, int ph),
+      {
+        Mk.present(HEAPU8.buffer, scaled, w, h,
+                   HEAP32.subarray(spans >> 2, (spans >> 2) + 2 * nSpans), workMs, picture, pw, ph);
+      });
+EM_JS(void, mk_pad_codes, (const int* events, const int* buttons), {
+  var e = HEAP32.subarray(events >> 2, (events >> 2) + 5);
+  Mk.setPadCodes({down : e[0], up : e[1], motion : e[2], added : e[3], removed : e[4]},
+                 Array.from(HEAP32.subarray(buttons >> 2, (buttons >> 2) + 12)));
+});
 EM_JS(void, mk_set_title, (const char* text), { Mk.setTitle(UTF8ToString(text)); });
 EM_JS(void, mk_text_input, (int on, int x, int y, int w, int h), { Mk.textInput(on, x, y, w, h); });
 EM_JS(char*, mk_clipboard, (), {
@@ -74,6 +94,9 @@ namespace web {
 
 namespace {
 
+// The page scales by 40ths of a pixel: one grid cell of the picture, as on the desktop.
+constexpr int kPictureCell = 40;
+
 std::deque<Event>& Queue() {
   static std::deque<Event> queue;
   return queue;
@@ -87,15 +110,16 @@ bool IsMouse(const Event& e) {
 // When the program last woke from a wait: the time from there to a picture is the frame's cost.
 double lastWake = 0;
 
-// Sleeps in short slices so that queued input ends a wait early.
+// Sleeps until the time is up or, with wakeOnEvent, until input arrives: the page wakes the
+// wait when it queues an event, so an idle game wakes only when it has something to do.
 void SleepUntil(std::uint32_t (*now)(), std::uint32_t deadline, bool wakeOnEvent) {
   for (;;) {
     std::uint32_t t = now();
     if (static_cast<std::int32_t>(deadline - t) <= 0) break;
     if (wakeOnEvent && !Queue().empty()) break;
-    emscripten_sleep(std::min<std::uint32_t>(deadline - t, 8));
+    mk_wait(static_cast<double>(deadline - t));
   }
-  lastWake = mk_now();
+  lastWake = mk_real_now();
 }
 
 std::uint32_t NowMs() {
@@ -165,7 +189,7 @@ class WebMidiDevice : public MidiDevice {
 class WebBackend : public Backend {
  public:
   explicit WebBackend(std::string folder)
-      : folder_(std::move(folder)), fonts_(CreateStbFonts(folder_ + "fonts/")) {
+      : folder_(std::move(folder)), fonts_(CreateStbFonts(folder_ + "fonts/", true)) {
     // The page makes events with the program's own numbers.
     static const int events[] = {Event::MouseMove,   Event::MouseDown, Event::MouseUp,
                                  Event::MouseWheel,  Event::KeyDown,   Event::TextInput,
@@ -176,6 +200,24 @@ class WebBackend : public Backend {
     static int keys[15];
     for (int i = 0; i < 15; ++i) keys[i] = static_cast<int>(order[i]);
     mk_codes(events, keys);
+    // Pads: the Gamepad API's standard layout, A B X Y, shoulders, back, start, the cross.
+    static const int padEvents[] = {Event::PadDown, Event::PadUp, Event::PadMotion, Event::PadAdded,
+                                    Event::PadRemoved};
+    static const PadButton padOrder[] = {PadButton::A,
+                                         PadButton::B,
+                                         PadButton::X,
+                                         PadButton::Y,
+                                         PadButton::Back,
+                                         PadButton::Start,
+                                         PadButton::LeftShoulder,
+                                         PadButton::RightShoulder,
+                                         PadButton::Up,
+                                         PadButton::Down,
+                                         PadButton::Left,
+                                         PadButton::Right};
+    static int pads[12];
+    for (int i = 0; i < 12; ++i) pads[i] = static_cast<int>(padOrder[i]);
+    mk_pad_codes(padEvents, pads);
   }
 
   std::uint32_t Ticks() override { return NowMs(); }
@@ -192,7 +234,7 @@ class WebBackend : public Backend {
   void WaitEvent(std::uint32_t timeoutMs) override {
     if (timeoutMs == 0) {
       emscripten_sleep(0);
-      lastWake = mk_now();
+      lastWake = mk_real_now();
       return;
     }
     SleepUntil(NowMs, NowMs() + timeoutMs, true);
@@ -227,15 +269,37 @@ class WebBackend : public Backend {
   void Present(const TBitmap& picture) override {
     const std::uint32_t* in = picture.Pixels();
     if (!in) return;
-    const std::size_t n = static_cast<std::size_t>(picture.Width()) * picture.Height();
-    rgba_.resize(n * 4);
+    const int w = picture.Width(), h = picture.Height();
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    // The canvas takes bytes R, G, B, A: on a little-endian machine the word 0xAABBGGRR.
+    source_.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-      rgba_[4 * i] = static_cast<std::uint8_t>(in[i] >> 16);
-      rgba_[4 * i + 1] = static_cast<std::uint8_t>(in[i] >> 8);
-      rgba_[4 * i + 2] = static_cast<std::uint8_t>(in[i]);
-      rgba_[4 * i + 3] = 255;
+      const std::uint32_t p = in[i];
+      source_[i] = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
     }
-    mk_present(rgba_.data(), picture.Width(), picture.Height(), mk_now() - lastWake);
+    sourceW_ = w;
+    sourceH_ = h;
+    Show(false, mk_real_now() - lastWake);
+    if (frameHook) frameHook();
+  }
+
+  // Enlarges the last picture to the canvas's scale and hands the rows that changed to the
+  // page; `whole` redraws every row (the canvas was resized or cleared).
+  void Show(bool whole, double workMs) {
+    if (source_.empty()) return;
+    const int num = std::max(mk_scale(), kPictureCell);
+    scaler_.Prepare(sourceW_, sourceH_, num, kPictureCell);
+    if (whole) scaler_.Invalidate();
+    const int ow = scaler_.OutWidth(), oh = scaler_.OutHeight();
+    scaled_.resize(static_cast<std::size_t>(ow) * oh);
+    const auto& spans = scaler_.Scale(source_.data(), sourceW_, scaled_.data(), ow);
+    spans_.clear();
+    for (const auto& span : spans) {
+      spans_.push_back(span.first);
+      spans_.push_back(span.second);
+    }
+    mk_present(scaled_.data(), ow, oh, spans_.data(), static_cast<int>(spans.size()), workMs,
+               source_.data(), sourceW_, sourceH_);
   }
 
   void StartTextInput(int x, int y, int w, int h) override { mk_text_input(1, x, y, w, h); }
@@ -297,26 +361,63 @@ class WebBackend : public Backend {
 
   std::string ProgramPath() override { return folder_ + "mikiwame"; }
 
+  std::function<void()> frameHook;
+
  private:
   std::string folder_;
   std::unique_ptr<FontEngine> fonts_;
   std::unique_ptr<FileStore> files_ = CreatePageFiles("/save");
-  std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint32_t> source_, scaled_;
+  int sourceW_ = 0, sourceH_ = 0;
+  scaling::Scaler scaler_;
+  std::vector<int> spans_;
   bool switched_ = false;
 };
+
+// The installed backend, for the page's repaint call.
+WebBackend* current = nullptr;
 
 }  // namespace
 
 std::unique_ptr<Backend> CreateWebBackend(const std::string& folder) {
-  return std::make_unique<WebBackend>(folder);
+  auto backend = std::make_unique<WebBackend>(folder);
+  current = backend.get();
+  return backend;
 }
 
 void PageEnded() {
   mk_ended();
 }
 
+void SetFrameHook(std::function<void()> hook) {
+  if (current) current->frameHook = std::move(hook);
+}
+
+void SetStatusLine(const std::string& text) {
+  mk_status(text.c_str());
+}
+
 }  // namespace web
 }  // namespace platform
+
+// Called by the page when the canvas's size or density changed: the last picture again.
+extern "C" EMSCRIPTEN_KEEPALIVE void mk_repaint() {
+  if (platform::web::current) platform::web::current->Show(true, 0);
+}
+
+// Called by the page for each game controller event; axis 1 is the left stick's x, 2 its y.
+extern "C" EMSCRIPTEN_KEEPALIVE void mk_push_pad(int type, int device, int button, int axis,
+                                                 int value) {
+  platform::Event ev;
+  ev.type = static_cast<platform::Event::Type>(type);
+  ev.device = device;
+  ev.pad = static_cast<platform::PadButton>(button);
+  ev.axis = axis == 1   ? platform::PadAxis::LeftX
+            : axis == 2 ? platform::PadAxis::LeftY
+                        : platform::PadAxis::None;
+  ev.value = value;
+  platform::web::Queue().push_back(ev);
+}
 
 // Called by the page for each input event. Types as in platform::Event; text is UTF-8.
 extern "C" EMSCRIPTEN_KEEPALIVE void mk_push_event(int type, int x, int y, int button, int key,

@@ -1,6 +1,7 @@
 // The browser's implementation of the operating-system services.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,10 @@ std::unique_ptr<Backend> CreateWebBackend(const std::string& folder);
 std::unique_ptr<FileStore> CreatePageFiles(const std::string& folder);
 // Tells the page the game has ended.
 void PageEnded();
+// Runs after each picture the game shows (once a frame), for the entry point to look at the game.
+void SetFrameHook(std::function<void()> hook);
+// A short UTF-8 line for screen readers; the page's live region changes only when it differs.
+void SetStatusLine(const std::string& text);
 
 }  // namespace web
 }  // namespace platform

@@ -5,12 +5,17 @@
   const canvas = document.getElementById("screen");
   const stage = document.getElementById("stage");
   const nameInput = document.getElementById("name");
-  const ctx2d = canvas.getContext("2d", { alpha: false });
+  // Desynchronized: the canvas goes to the screen without a pass through the page's
+  // compositor each frame, about a third of the renderer's idle time on the title.
+  const ctx2d = canvas.getContext("2d", { alpha: false, desynchronized: true });
   // assets.js, written by the build, names the pictures and the tunes (by stem; .ogg here).
   const kPictures = window.MkAssets.pictures;
   const kFonts = ["ipagp.ttf", "ipag.ttf"];
   const kTunes = window.MkAssets.tunes;
   const kStore = "mikiwame:";
+  const kLimit = 64 * 1024; // a settings-and-ranking file is under 1 KB; anything past this is not one
+  // The site's own names for its files (content-hashed by the build), where it has them.
+  const url = (name) => (window.MkFiles && MkFiles[name]) || name;
   // Event and key numbers, as the program tells them at its start.
   let kEvent = {};
   let kKeys = {};
@@ -22,46 +27,129 @@
     kKeys = keys;
   };
   let cursor = -1; // packed y << 16 | x, -1 when the pointer is elsewhere
-  let image = null;
   let audio = null;
+  let audioSuspended = false;
   let storeFailed = false;
+  const running = () => window.Module && Module.calledRun;
+
+  // ---- The game's clock: it stands still while the page is hidden ----
+  let hiddenAt = document.hidden ? performance.now() : -1;
+  let hiddenFor = 0;
+  Mk.clock = () => (hiddenAt >= 0 ? hiddenAt : performance.now()) - hiddenFor;
+  document.addEventListener("visibilitychange", () => {
+    if (document.hidden) {
+      if (hiddenAt < 0) hiddenAt = performance.now();
+      if (audio && audio.state === "running") {
+        audioSuspended = true;
+        audio.suspend();
+      }
+    } else {
+      if (hiddenAt >= 0) hiddenFor += performance.now() - hiddenAt;
+      hiddenAt = -1;
+      if (audio && audioSuspended) {
+        audioSuspended = false;
+        audio.resume();
+      }
+    }
+  });
 
   function push(type, x, y, button, key, text, caret, repeat) {
-    if (!window.Module || !Module.calledRun || type === undefined) return;
+    if (!running() || type === undefined) return;
     Module.ccall("mk_push_event", null,
       ["number", "number", "number", "number", "number", "string", "number", "number"],
       [type, x | 0, y | 0, button | 0, key | 0, text || "", caret | 0, repeat ? 1 : 0]);
+    wake();
   }
+  // The program's waits: a timer, ended early by an event for it.
+  let waking = null;
+  function wake() {
+    if (waking) waking();
+  }
+  Mk.waitFor = (ms) => new Promise((resolve) => {
+    const timer = setTimeout(() => waking && waking(), ms);
+    waking = () => {
+      clearTimeout(timer);
+      waking = null;
+      resolve();
+    };
+  });
 
   // ---- Picture ----
+  // The program enlarges the picture itself to the device pixels of the canvas's box, by a
+  // multiple of 1/40 (every grid cell a whole number of pixels, so every copy of a glyph comes
+  // out alike). The box is placed on whole device pixels; only where the screen has fewer
+  // pixels than the picture does the browser shrink it.
+  let picW = 640, picH = 480;
+  let scaleNum = 40; // in 40ths
+  // The device pixels a box's size and place must be a multiple of to be exact in the page's
+  // layout (1/64 of a CSS pixel): with a ratio P/Q, P over its common part with 64.
+  function devicePixelStep(dpr) {
+    for (let q = 1; q <= 64; ++q) {
+      const p = Math.round(dpr * q);
+      if (Math.abs(dpr * q - p) < 1e-6) {
+        const gcd = (a, b) => (b ? gcd(b, a % b) : a);
+        const reduced = p / gcd(p, q);
+        return reduced / gcd(reduced, 64);
+      }
+    }
+    return 1;
+  }
   function fit() {
-    // The largest scale in 40ths of a cell (whole device pixels per cell) that fits.
     const dpr = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === stage;
-    const reserve = full ? 0 : 90;
-    const availW = window.innerWidth * dpr, availH = (window.innerHeight - reserve) * dpr;
-    let n = Math.floor(Math.min(availW / canvas.width, availH / canvas.height) * 40);
-    if (n < 40 && n >= 1) n = Math.max(n, 1);
-    n = Math.max(n, 1);
-    canvas.style.width = (canvas.width * n) / 40 / dpr + "px";
-    canvas.style.height = (canvas.height * n) / 40 / dpr + "px";
+    const vw = full ? window.innerWidth : document.documentElement.clientWidth;
+    const vh = window.innerHeight;
+    // Room for the controls under the picture where the screen is tall enough to spare it.
+    const reserve = full || vh < 600 ? 0 : 64;
+    const areaW = Math.floor(vw * dpr), areaH = Math.floor((vh - reserve) * dpr);
+    const step = devicePixelStep(dpr);
+    const largest = Math.max(1, Math.floor(Math.min((areaW * 40) / picW, (areaH * 40) / picH)));
+    let num = largest;
+    while (num > 40 && (((picW * num) / 40) % step || ((picH * num) / 40) % step)) --num;
+    if (num === 40 && ((picW % step) || (picH % step))) num = largest;
+    const devW = (picW * num) / 40, devH = (picH * num) / 40;
+    canvas.style.width = devW / dpr + "px";
+    canvas.style.height = devH / dpr + "px";
+    const snap = (v) => Math.max(0, Math.floor(v / step) * step) / dpr;
+    const left = snap((areaW - devW) / 2);
+    const top = full ? snap((Math.floor(vh * dpr) - devH) / 2) : 0;
+    stage.style.marginLeft = full ? "0" : left + "px";
+    canvas.style.marginLeft = full ? left + "px" : "0";
+    canvas.style.marginTop = top + "px";
+    const changed = num !== scaleNum;
+    scaleNum = num;
     placeInput();
+    if (changed && running()) Module.ccall("mk_repaint", null, [], []);
   }
+  Mk.scale = () => scaleNum;
   window.addEventListener("resize", fit);
   document.addEventListener("fullscreenchange", fit);
+  // A change of density (browser zoom, another screen) fires no resize everywhere.
+  (function watchDensity() {
+    const q = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    const again = () => { fit(); watchDensity(); };
+    if (q.addEventListener) q.addEventListener("change", again, { once: true });
+  })();
 
-  Mk.present = function (rgba, w, h, workMs) {
+  let picture = null; // where the program keeps the last picture, for readers of the page
+  Mk.present = function (buffer, at, w, h, spans, workMs, pictureAt, pw, ph) {
+    picture = { buffer, at: pictureAt, w: pw, h: ph };
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
-      image = null;
+    }
+    if (pw !== picW || ph !== picH) {
+      picW = pw;
+      picH = ph;
       fit();
     }
-    if (!image) image = ctx2d.createImageData(w, h);
-    image.data.set(rgba);
-    ctx2d.putImageData(image, 0, 0);
+    for (let i = 0; i < spans.length; i += 2) {
+      const y0 = spans[i], y1 = spans[i + 1];
+      const rows = new Uint8ClampedArray(buffer, at + y0 * w * 4, (y1 - y0) * w * 4);
+      ctx2d.putImageData(new ImageData(rows, w, y1 - y0), 0, y0);
+    }
     const now = performance.now();
-    if (!Mk.firstFrame) Mk.firstFrame = now;
+    if (!Mk.firstFrame) firstFrame(now);
     Mk.frames.push(now);
     Mk.work.push(workMs + (performance.now() - now));
     if (Mk.frames.length > 8000) {
@@ -69,17 +157,25 @@
       Mk.work.splice(0, 4000);
     }
   };
+  // The last picture at its own size, R G B A bytes.
+  Mk.picture = () => (picture ? new Uint8Array(picture.buffer, picture.at, picture.w * picture.h * 4).slice() : null);
   Mk.setTitle = function (text) { document.title = text || "見極王"; };
+  // The game's live line for screen readers (scene, stage, score, time left), set by the
+  // program only when it changes.
+  const statusLine = document.getElementById("status");
+  Mk.status = function (text) {
+    if (statusLine.textContent !== text) statusLine.textContent = text;
+  };
 
   // ---- Pointer and touch ----
+  // The picture pixel shown at the device pixel under the point, as the desktop maps it.
   function toPicture(e) {
     const r = canvas.getBoundingClientRect();
-    return {
-      x: Math.floor(((e.clientX - r.left) * canvas.width) / r.width),
-      y: Math.floor(((e.clientY - r.top) * canvas.height) / r.height),
-    };
+    const dpr = window.devicePixelRatio || 1;
+    const back = (v) => Math.floor(((2 * Math.floor(v * dpr) + 1) * 40) / (2 * scaleNum));
+    return { x: back(e.clientX - r.left), y: back(e.clientY - r.top) };
   }
-  function inside(p) { return p.x >= 0 && p.y >= 0 && p.x < canvas.width && p.y < canvas.height; }
+  function inside(p) { return p.x >= 0 && p.y >= 0 && p.x < picW && p.y < picH; }
   Mk.cursor = function () { return cursor; };
 
   let touchDownAt = 0;
@@ -122,7 +218,7 @@
   let textRect = null;
   function placeInput() {
     if (!textRect) return;
-    const sx = canvas.clientWidth / canvas.width, sy = canvas.clientHeight / canvas.height;
+    const sx = canvas.clientWidth / picW, sy = canvas.clientHeight / picH;
     nameInput.style.left = canvas.offsetLeft + textRect[0] * sx + "px";
     nameInput.style.top = canvas.offsetTop + textRect[1] * sy + "px";
     nameInput.style.width = textRect[2] * sx + "px";
@@ -136,6 +232,7 @@
       return;
     }
     textRect = [x, y, w, h];
+    Mk.fullFaces(); // a name may hold any character
     nameInput.style.display = "block";
     placeInput();
     if (document.activeElement !== nameInput) nameInput.focus({ preventScroll: true });
@@ -176,6 +273,74 @@
     if (textRect) setTimeout(() => nameInput.focus({ preventScroll: true }), 0);
   });
 
+  // ---- Game controllers ----
+  // Polled while one is connected, with the Gamepad API's standard layout: buttons 0-3 A B X
+  // Y, 4 5 shoulders, 8 back, 9 start, 12-15 the cross; axes 0 1 the left stick.
+  const kPadButtons = [0, 1, 2, 3, 8, 9, 4, 5, 12, 13, 14, 15];
+  let kPad = null, kPadButtonCodes = [];
+  Mk.setPadCodes = (events, buttons) => { kPad = events; kPadButtonCodes = buttons; };
+  const padState = new Map(); // index: { buttons: [bool], axes: [int] }
+  let padTimer = 0;
+  function pushPad(type, device, button, axis, value) {
+    if (!running() || !kPad) return;
+    Module.ccall("mk_push_pad", null, ["number", "number", "number", "number", "number"],
+                 [type, device, button, axis, value]);
+    wake();
+  }
+  function pollPads() {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (const pad of pads) {
+      if (!pad || !pad.connected) continue;
+      let st = padState.get(pad.index);
+      if (!st) {
+        st = { buttons: kPadButtons.map(() => false), axes: [0, 0] };
+        padState.set(pad.index, st);
+        pushPad(kPad.added, pad.index, 0, 0, 0);
+      }
+      kPadButtons.forEach((b, i) => {
+        const on = !!(pad.buttons[b] && pad.buttons[b].pressed);
+        if (on === st.buttons[i]) return;
+        st.buttons[i] = on;
+        if (on) unlockAudio();
+        pushPad(on ? kPad.down : kPad.up, pad.index, kPadButtonCodes[i], 0, 0);
+      });
+      for (let a = 0; a < 2; ++a) {
+        const v = Math.max(-32768, Math.min(32767, Math.round((pad.axes[a] || 0) * 32767)));
+        if (v === st.axes[a]) continue;
+        st.axes[a] = v;
+        pushPad(kPad.motion, pad.index, 0, a + 1, v);
+      }
+    }
+  }
+  window.addEventListener("gamepadconnected", () => {
+    if (!padTimer) padTimer = setInterval(pollPads, 16);
+  });
+  window.addEventListener("gamepaddisconnected", (e) => {
+    if (padState.delete(e.gamepad.index)) pushPad(kPad.removed, e.gamepad.index, 0, 0, 0);
+    if (![...(navigator.getGamepads() || [])].some((p) => p && p.connected)) {
+      clearInterval(padTimer);
+      padTimer = 0;
+    }
+  });
+
+  // ---- Faces ----
+  // The site starts with faces cut to the game's own texts; names need the fuller ones.
+  const fullFaces = {};
+  Mk.fullFace = function (fixed) {
+    const n = kFonts[fixed ? 1 : 0], full = "fonts/" + n.replace(".ttf", "-names.ttf");
+    if (!window.MkFiles || !MkFiles[full] || !running()) return -1;
+    if (!(n in fullFaces)) {
+      fullFaces[n] = 0;
+      fetch(url(full)).then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
+        .then((b) => {
+          FS.writeFile("/game/fonts/" + n, new Uint8Array(b));
+          fullFaces[n] = 1;
+        }, () => { fullFaces[n] = -1; });
+    }
+    return fullFaces[n];
+  };
+  Mk.fullFaces = () => { Mk.fullFace(0); Mk.fullFace(1); };
+
   // ---- Full screen ----
   // While the game has full screen on, a way out that it did not ask for (Esc, the browser's
   // own controls, a refusal) turns its setting back as its screen key would.
@@ -211,14 +376,19 @@
   document.getElementById("errorok").addEventListener("click", () => { errorBox.hidden = true; });
 
   // ---- Sound ----
+  // The audio context costs the main thread a good part of a second to make, and may not sound
+  // before a gesture anyway: it is made at the first key, click or tap.
   function unlockAudio() {
-    if (!audio) return;
-    if (audio.state !== "running") audio.resume().then(resumeTune, () => {});
-  }
-  try {
-    audio = new (window.AudioContext || window.webkitAudioContext)();
-  } catch (e) {
-    audio = null;
+    if (!audio) {
+      try {
+        audio = new (window.AudioContext || window.webkitAudioContext)();
+      } catch (e) {
+        audio = null;
+        return;
+      }
+      for (const t of kTunes) if (tunes[t] && tunes[t].data) decodeTune(t);
+    }
+    if (audio.state !== "running" && !document.hidden) audio.resume().then(resumeTune, () => {});
   }
   const waves = {};
   // Milliseconds of sound in a WAVE file, -1 when it is not one.
@@ -249,28 +419,38 @@
     return ms;
   };
 
+  Mk.audioState = () => (audio ? audio.state : "none");
   const tunes = {};
-  let tune = null; // { name, startedAt (wall clock), source }
-  // A tune is fetched (state 2, its file is on the server), then decoded (state 1); -1 when
-  // it is missing. The game does not wait for decoding: a tune started early begins late.
-  function loadTunes() {
-    for (const t of kTunes) {
-      const entry = (tunes[t] = { state: 0, buffer: null });
-      fetch(t + ".ogg")
-        .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
-        .then((data) => {
-          entry.state = 2;
-          return audio ? audio.decodeAudioData(data) : null;
-        })
-        .then((buffer) => {
-          entry.buffer = buffer;
-          if (buffer) entry.state = 1;
-          if (tune && tune.name === t) resumeTune();
-        }, () => { if (entry.state === 0) entry.state = -1; });
-    }
+  let tune = null; // { name, startedAt (game clock), source }
+  // A tune's file is fetched when the game first opens it. State 2: it is being fetched or
+  // waits for sound to be unlocked; 1: decoded; -1: missing. The game does not wait for it: a
+  // tune started early begins late, at its current place.
+  function decodeTune(t) {
+    const entry = tunes[t];
+    const data = entry.data;
+    entry.data = null;
+    audio.decodeAudioData(data).then((buffer) => {
+      entry.buffer = buffer;
+      entry.state = 1;
+      if (tune && tune.name === t) resumeTune();
+    }, () => { entry.state = -1; });
+  }
+  function fetchTune(t) {
+    const entry = (tunes[t] = { state: 2, buffer: null, data: null });
+    fetch(url(t + ".ogg"))
+      .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
+      .then((data) => {
+        entry.data = data;
+        if (audio) decodeTune(t);
+      }, () => { entry.state = -1; });
   }
   function tuneKey(name) { return name.replace(/\.[^.]*$/, ""); }
-  Mk.tuneState = function (name) { const t = tunes[tuneKey(name)]; return t ? t.state : -1; };
+  Mk.tuneState = function (name) {
+    const t = tuneKey(name);
+    if (!kTunes.includes(t)) return -1;
+    if (!tunes[t]) fetchTune(t);
+    return tunes[t].state;
+  };
   function startSource(offsetMs) {
     const t = tunes[tune.name];
     if (!t || !t.buffer || !audio || audio.state !== "running") return;
@@ -282,28 +462,35 @@
     tune.source = source;
   }
   function resumeTune() {
-    if (tune && !tune.source && !tune.stopped) startSource(performance.now() - tune.startedAt);
+    if (tune && !tune.source && !tune.stopped) startSource(Mk.clock() - tune.startedAt);
   }
   Mk.tunePlay = function (name, fromMs) {
     Mk.tuneStop();
-    tune = { name: tuneKey(name), startedAt: performance.now() - fromMs, source: null, stopped: false };
+    tune = { name: tuneKey(name), startedAt: Mk.clock() - fromMs, source: null, stopped: false };
     startSource(fromMs);
   };
   Mk.tuneStop = function () {
     if (!tune) return 0;
-    const at = Math.round(performance.now() - tune.startedAt);
+    const at = Math.round(Mk.clock() - tune.startedAt);
     if (tune.source) { try { tune.source.stop(); } catch (e) {} }
     tune.source = null;
     tune.stopped = true;
     return at;
   };
-  Mk.tunePosition = function () { return tune ? Math.round(performance.now() - tune.startedAt) : 0; };
+  Mk.tunePosition = function () { return tune ? Math.round(Mk.clock() - tune.startedAt) : 0; };
   Mk.tuneLength = function (name) {
     const t = tunes[tuneKey(name)];
     return t && t.buffer ? Math.round(t.buffer.duration * 1000) : 0;
   };
 
   // ---- The stored file ----
+  // Every write bumps a stamp beside the file; a tab writes only over the version it knows, so
+  // a table read before an import (or by another window) never replaces a newer file.
+  const note = document.getElementById("note");
+  function showNote(html) {
+    note.innerHTML = html;
+    note.hidden = false;
+  }
   function toBase64(bytes) {
     let s = "";
     for (let i = 0; i < bytes.length; ++i) s += String.fromCharCode(bytes[i]);
@@ -314,43 +501,139 @@
     for (let i = 0; i < s.length; ++i) out[i] = s.charCodeAt(i);
     return out;
   }
-  Mk.storeFile = function (name) {
-    try {
-      localStorage.setItem(kStore + name, toBase64(FS.readFile("/save/" + name)));
-    } catch (e) {
-      if (!storeFailed) Mk.showError("見極王", "記録を保存できません (" + e.message + ")");
-      storeFailed = true;
+  function getItem(key) {
+    try { return localStorage.getItem(kStore + key); } catch (e) { return null; }
+  }
+  const stampNow = () => Number(getItem("stamp")) || 0;
+  let myStamp = stampNow();
+  let importing = false;
+  function refused() {
+    if (storeFailed) return;
+    storeFailed = true;
+    showNote("このブラウザーには記録を保存できません。記録はこのタブを閉じるまでのものになります。");
+  }
+  function putFile(name, bytes) {
+    localStorage.setItem(kStore + name, toBase64(bytes));
+  }
+  function bumpStamp() {
+    myStamp = stampNow() + 1;
+    localStorage.setItem(kStore + "stamp", String(myStamp));
+  }
+  // A file the program just replaced in its file system, into the page's storage by its name.
+  Mk.storeFile = function (path) {
+    const name = path.slice(path.lastIndexOf("/") + 1);
+    if (importing || storeFailed) return;
+    if (stampNow() !== myStamp) {
+      if (!Mk.staleTold) showNote("記録がほかの場所で新しくなったため、このタブの記録は保存していません。ページを読み込み直すと新しい記録で始まります。");
+      Mk.staleTold = true;
+      return;
     }
+    try {
+      putFile(name, FS.readFile(path));
+      bumpStamp();
+    } catch (e) {
+      return refused();
+    }
+    if (name === "pekoto.dat.damaged") tellUnreadable(name);
   };
   function storedFile(name) {
+    const text = getItem(name);
+    if (text === null) return null;
+    try { return fromBase64(text); } catch (e) { return undefined; }
+  }
+  function download(bytes, name) {
+    const a = document.createElement("a");
+    a.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+  }
+  // Stored data the game cannot read is kept under its own name; the player hears of it once.
+  function tellUnreadable(key) {
+    if (getItem("told:" + key)) return;
+    try { localStorage.setItem(kStore + "told:" + key, "1"); } catch (e) {}
+    showNote("保存されていた記録が読めなかったため、はじめの記録で始めました。読めなかった記録は" +
+             '<button type="button" data-key="' + key + '">ダウンロード</button>できます。');
+  }
+  note.addEventListener("click", (e) => {
+    const key = e.target.dataset && e.target.dataset.key;
+    if (!key) return;
+    const text = getItem(key);
+    if (text === null) return;
+    const raw = key.includes("unreadable");
+    download(raw ? new TextEncoder().encode(text) : storedFile(key), "pekoto.dat");
+  });
+  // Base64 that does not decode is not the game's: it goes aside, never under an old copy.
+  function keepUnreadable() {
+    const text = getItem("pekoto.dat");
+    if (text === null || storedFile("pekoto.dat") !== undefined) return;
+    let key = "pekoto.dat.unreadable";
+    if (getItem(key) !== null && getItem(key) !== text) key += "-" + Date.now();
     try {
-      const text = localStorage.getItem(kStore + name);
-      return text === null ? null : fromBase64(text);
+      localStorage.setItem(kStore + key, text);
+      localStorage.removeItem(kStore + "pekoto.dat");
+      bumpStamp();
     } catch (e) {
-      return null;
+      return;
     }
+    tellUnreadable(key);
   }
   document.getElementById("download").addEventListener("click", () => {
     let bytes = null;
     try { bytes = FS.readFile("/save/pekoto.dat"); } catch (e) { bytes = storedFile("pekoto.dat"); }
-    if (!bytes) return Mk.showError("見極王", "保存された記録はまだありません。");
-    const a = document.createElement("a");
-    a.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
-    a.download = "pekoto.dat";
-    a.click();
-    setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+    if (!bytes) return showNote("保存された記録はまだありません。");
+    download(bytes, "pekoto.dat");
   });
-  document.getElementById("upload").addEventListener("change", (e) => {
-    const file = e.target.files[0];
-    if (!file) return;
-    file.arrayBuffer().then((data) => {
-      try {
-        localStorage.setItem(kStore + "pekoto.dat", toBase64(new Uint8Array(data)));
-      } catch (err) {
-        return Mk.showError("見極王", "記録を保存できません (" + err.message + ")");
+  const backupButton = document.getElementById("backup");
+  backupButton.hidden = getItem("pekoto.dat.backup") === null;
+  backupButton.addEventListener("click", () => {
+    const bytes = storedFile("pekoto.dat.backup");
+    if (bytes) download(bytes, "pekoto-backup.dat");
+  });
+
+  // An imported file replaces the stored one only once it reads as a table; the one it
+  // replaces is kept as the backup. The game reads the file as it starts, so the page reloads.
+  function checkImport(bytes) {
+    if (bytes.length === 0) return "空のファイルです。";
+    for (const b of bytes) {
+      if (b === 0 || (b < 0x20 && b !== 9 && b !== 10 && b !== 13) || b === 0x7f) {
+        return "文字でないデータを含むファイルです。見極王の記録ファイル (pekoto.dat) を選んでください。";
       }
-      location.reload(); // the game reads the file as it starts
-    });
+    }
+    // Straight into the program: ccall would hand back a promise while the game sleeps.
+    const at = Module._malloc(bytes.length);
+    HEAPU8.set(bytes, at);
+    const ok = Module._mk_check_data_file(at, bytes.length);
+    Module._free(at);
+    return ok ? "" : "見極王の記録ファイルとして読めません。";
+  }
+  const upload = document.getElementById("upload");
+  upload.addEventListener("change", () => {
+    const file = upload.files[0];
+    upload.value = "";
+    if (!file) return;
+    const keep = "記録は変わっていません。";
+    if (!running()) return showNote("ゲームが始まってから読み込んでください。" + keep);
+    if (file.size > kLimit) return showNote("大きすぎるファイルです (記録ファイルは 1 KB ほどです)。" + keep);
+    file.arrayBuffer().then((data) => {
+      const bytes = new Uint8Array(data);
+      const why = checkImport(bytes);
+      if (why) return showNote(why + keep);
+      importing = true;
+      let old = null;
+      try { old = FS.readFile("/save/pekoto.dat"); } catch (e) { old = storedFile("pekoto.dat"); }
+      try {
+        if (old && old.length) putFile("pekoto.dat.backup", old);
+        putFile("pekoto.dat", bytes);
+        bumpStamp();
+      } catch (e) {
+        importing = false;
+        return showNote("記録を保存できないため、読み込めませんでした。" + keep);
+      }
+      location.reload();
+    }, () => showNote("ファイルを読めませんでした。" + keep));
   });
 
   // ---- The end ----
@@ -366,48 +649,91 @@
   document.getElementById("again").addEventListener("click", () => location.reload());
 
   // ---- Start: one game per browser, then the files, then the program ----
-  function fetchBytes(path) {
-    return fetch(path).then((r) => (r.ok ? r.arrayBuffer().then((b) => new Uint8Array(b)) : null),
-                             () => null);
+  const progress = document.getElementById("progress");
+  function say(text) {
+    progress.textContent = text;
+    progress.hidden = !text;
   }
+  let startFailed = false;
+  function failStart(text) {
+    if (startFailed) return;
+    startFailed = true;
+    say("");
+    Mk.showError("見極王", text + "\nページを読み込み直してください。");
+  }
+  function firstFrame(now) {
+    Mk.firstFrame = now;
+    say("");
+    // Offline play, for a packed site only (its worker knows the files of its version).
+    if (window.MkFiles && "serviceWorker" in navigator) {
+      navigator.serviceWorker.register("sw.js").catch(() => {});
+    }
+  }
+  const kMissing = (name, why) => `ゲームのファイル ${name} を読み込めませんでした (${why})。`;
+  let done = 0, total = 0;
+  function fetchBytes(name) {
+    ++total;
+    return fetch(url(name)).then((r) => {
+      if (!r.ok) throw new Error(kMissing(name, "サーバーの応答 " + r.status));
+      return r.arrayBuffer();
+    }, () => { throw new Error(kMissing(name, "通信できません")); }).then((b) => {
+      say(`読み込み中… ${++done} / ${total}`);
+      return new Uint8Array(b);
+    });
+  }
+  // The program is fetched and compiled while the lock is asked for.
+  const wasm = typeof WebAssembly === "object" ? fetchBytes("mikiwame.wasm").then((b) => WebAssembly.compile(b)) : null;
+  if (wasm) wasm.catch(() => {});
   function start() {
     Mk.loadStart = performance.now();
-    let files = null;
+    myStamp = stampNow();
+    keepUnreadable();
+    if (!wasm) return failStart("このブラウザーは WebAssembly に対応していないため、見極王を動かせません。");
+    say("読み込み中…");
+    allowImport(true);
+    const files = Promise.all([...kFonts.map((f) => fetchBytes("fonts/" + f)), ...kPictures.map(fetchBytes)]);
+    files.catch((e) => failStart(e.message));
     window.Module = {
       canvas: canvas,
       print: (t) => console.log(t),
       printErr: (t) => console.warn(t),
+      instantiateWasm: (imports, receive) => {
+        wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+          .catch((e) => failStart(e.message && e.message.startsWith("ゲーム") ? e.message : "見極王のプログラムを動かせませんでした。"));
+        return {};
+      },
       preRun: [() => {
         Module.addRunDependency("files");
         files.then((all) => {
           FS.mkdir("/game");
           FS.mkdir("/game/fonts");
           FS.mkdir("/save");
-          // A file missing on the server stays missing: the game reports it as on the desktop.
-          kFonts.forEach((n, i) => { if (all[i]) FS.writeFile("/game/fonts/" + n, all[i]); });
-          kPictures.forEach((n, i) => { if (all[kFonts.length + i]) FS.writeFile("/game/" + n, all[kFonts.length + i]); });
+          kFonts.forEach((n, i) => FS.writeFile("/game/fonts/" + n, all[i]));
+          kPictures.forEach((n, i) => FS.writeFile("/game/" + n, all[kFonts.length + i]));
+          all.length = 0; // the program's file system holds them now
           for (const n of ["pekoto.dat", "pekoto.dat.damaged"]) {
             const bytes = storedFile(n);
             if (bytes) FS.writeFile("/save/" + n, bytes);
           }
           Module.removeRunDependency("files");
-          loadTunes();
-        });
+        }, () => {});
       }],
     };
     fit();
     const script = document.createElement("script");
     script.async = true;
-    script.src = "mikiwame.js";
-    script.onerror = () => Mk.showError("見極王", "mikiwame.js を読み込めません。");
+    script.src = url("mikiwame.js");
+    script.onerror = () => failStart(kMissing("mikiwame.js", "通信できません"));
     document.body.appendChild(script);
-    files = filesAhead;
   }
-  // Fetched while the lock is asked for: the program's own files are preloaded by the page's
-  // head, and the first frame waits on both.
-  const filesAhead =
-      Promise.all([...kFonts.map((f) => fetchBytes("fonts/" + f)), ...kPictures.map(fetchBytes)]);
   const notice = document.getElementById("notice");
+  // A waiting tab's import would be undone by the playing tab.
+  function allowImport(on) {
+    upload.disabled = !on;
+    document.getElementById("uploadlabel").setAttribute("aria-disabled", on ? "false" : "true");
+  }
+  allowImport(false);
+  fit();
   if (navigator.locks) {
     const hold = (lock) => new Promise((resolve) => { releaseLock = resolve; });
     navigator.locks.request("mikiwame", { ifAvailable: true }, (lock) => {

@@ -1,11 +1,16 @@
 # Assembles the browser edition's site: cmake -DSOURCE_DIR=... -DHOST_DIR=... -DPROGRAM_DIR=...
-#   -DSITE_DIR=... -DWORK_DIR=... -DFLUIDSYNTH=... -DOGGENC=... -P platform/web/site.cmake
-# Files are copied only when they differ, and a tune is rendered again only when its MIDI file's
-# bytes change or this script is newer than its Ogg file, so an unchanged site costs next to
-# nothing.
+#   -DSITE_DIR=... -DWORK_DIR=... -DFLUIDSYNTH=... -DOGGENC=... -DPYTHON3=...
+#   -P platform/web/site.cmake
+# A tune is rendered again (into WORK_DIR, kept between builds) only when its MIDI file's bytes
+# change or this script is newer than its Ogg file. The packer at the end renames every file
+# by its contents, so the site is put together from plain names each time.
 cmake_minimum_required(VERSION 3.16)
 include(${SOURCE_DIR}/assets/manifest.cmake)
 
+# Put together beside the finished site, which is replaced only once this one is whole.
+set(_final ${SITE_DIR})
+set(SITE_DIR ${SITE_DIR}.new)
+file(REMOVE_RECURSE ${SITE_DIR})
 file(MAKE_DIRECTORY ${SITE_DIR}/fonts ${WORK_DIR})
 function(put from to)
   execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${from} ${to}
@@ -18,7 +23,7 @@ endfunction()
 foreach(_f mikiwame.js mikiwame.wasm)
   put(${PROGRAM_DIR}/${_f} ${SITE_DIR}/${_f})
 endforeach()
-foreach(_f index.html page.js page.css)
+foreach(_f index.html page.js page.css sw.js)
   put(${SOURCE_DIR}/platform/web/${_f} ${SITE_DIR}/${_f})
 endforeach()
 foreach(_f ${MIKIWAME_PICTURES})
@@ -49,13 +54,14 @@ put(${WORK_DIR}/assets.js ${SITE_DIR}/assets.js)
 set(_sf2 /usr/share/sounds/sf2/TimGM6mb.sf2)
 foreach(_stem ${_tune_stems})
   set(_mid ${HOST_DIR}/${_stem}.ppr)
-  set(_ogg ${SITE_DIR}/${_stem}.ogg)
+  set(_ogg ${WORK_DIR}/${_stem}.ogg)
   set(_rendered ${WORK_DIR}/${_stem}.rendered.ppr)
   if(EXISTS ${_ogg} AND EXISTS ${_rendered}
      AND NOT ${CMAKE_CURRENT_LIST_FILE} IS_NEWER_THAN ${_ogg})
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${_mid} ${_rendered}
                     RESULT_VARIABLE _differs)
     if(_differs EQUAL 0)
+      put(${_ogg} ${SITE_DIR}/${_stem}.ogg)
       continue()
     endif()
   endif()
@@ -74,7 +80,20 @@ foreach(_stem ${_tune_stems})
   endif()
   file(RENAME ${_ogg}.tmp ${_ogg})
   put(${_mid} ${_rendered})
+  put(${_ogg} ${SITE_DIR}/${_stem}.ogg)
 endforeach()
 
-# Post-processing of the finished site (compression, hashed names, subset faces) goes here,
-# as one script run on ${SITE_DIR}; it is the last step, so it sees every file above.
+# Faces cut, names hashed, the web app manifest and icons, the worker's list of files and the
+# precompressed copies: the last step, so it sees every file above.
+string(REPLACE ";" ".ogg;" _tune_files "${_tune_stems}.ogg")
+execute_process(COMMAND ${PYTHON3} ${SOURCE_DIR}/scripts/pack-site.py ${SITE_DIR}
+                        --icon ${HOST_DIR}/generated/icon_data.cpp
+                        --pictures ${MIKIWAME_PICTURES} --tunes ${_tune_files}
+                        --sources ${SOURCE_DIR}/app ${SOURCE_DIR}/game ${SOURCE_DIR}/menus
+                        ${SOURCE_DIR}/display
+                RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "Could not pack ${SITE_DIR}")
+endif()
+file(REMOVE_RECURSE ${_final})
+file(RENAME ${SITE_DIR} ${_final})

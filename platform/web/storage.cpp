@@ -1,6 +1,7 @@
-// The page's storage for the game's files: each file replaced is kept at once under
-// "mikiwame:<name>" in localStorage, base64 of its bytes, for the page to put back in /save/
-// at the next start. A tab can close at any moment, so nothing waits for the close.
+// The page's storage for the game's files: each file replaced in the page's memory is handed at
+// once to page.js, which keeps it in localStorage (its key, encoding and version stamp in one
+// place there) for the page to put back in /save/ at the next start. A tab can close at any
+// moment, so nothing waits for the close.
 #include <emscripten.h>
 
 #include <memory>
@@ -9,17 +10,8 @@
 #include "platform/files.h"
 #include "platform/web/backend.h"
 
-// One error box for the first failure (storage full or refused); the game goes on.
-EM_JS(void, mk_keep_in_storage, (const char* name, const unsigned char* data, int size), {
-  let s = "";
-  for (let i = 0; i < size; ++i) s += String.fromCharCode(HEAPU8[data + i]);
-  try {
-    localStorage.setItem("mikiwame:" + UTF8ToString(name), btoa(s));
-  } catch (e) {
-    if (!Module.mkStoreFailed) Mk.showError("見極王", "記録を保存できません (" + e.message + ")");
-    Module.mkStoreFailed = true;
-  }
-});
+// The page reads the file back from the program's file system; a refusal is its note.
+EM_JS(void, mk_store_file, (const char* path), { Mk.storeFile(UTF8ToString(path)); });
 
 namespace platform {
 namespace web {
@@ -36,9 +28,7 @@ class PageFiles : public FileStore {
   bool Replace(const std::string& path, const std::string& data, std::string& replaced,
                std::string& error) override {
     if (!memory_->Replace(path, data, replaced, error)) return false;
-    const std::string name = replaced.substr(replaced.find_last_of('/') + 1);
-    mk_keep_in_storage(name.c_str(), reinterpret_cast<const unsigned char*>(data.data()),
-                       static_cast<int>(data.size()));
+    mk_store_file(replaced.c_str());
     return true;
   }
   PathInfo Describe(const std::string& path) override { return memory_->Describe(path); }

@@ -52,6 +52,9 @@ list(REMOVE_ITEM PLATFORM_WEB_SOURCES ${CMAKE_SOURCE_DIR}/platform/web/make_cp93
      ${CMAKE_SOURCE_DIR}/platform/web/compare_text.cpp ${CMAKE_SOURCE_DIR}/${MIKIWAME_WEB_ENTRY})
 
 add_library(mikiwame_platform STATIC ${PLATFORM_CORE_SOURCES} ${PLATFORM_WEB_SOURCES})
+# The scaler's SSE2 path, as WebAssembly SIMD.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/scaler.cpp PROPERTIES
+                            COMPILE_OPTIONS "-msimd128;-msse2")
 target_include_directories(mikiwame_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(mikiwame_platform PRIVATE ${_host_gen} ${MIKIWAME_GEN}/include)
 add_dependencies(mikiwame_platform host_generators)
@@ -63,23 +66,25 @@ target_link_libraries(mikiwame_resources PUBLIC mikiwame_platform)
 add_library(mikiwame_game STATIC ${GAME_SOURCES})
 target_link_libraries(mikiwame_game PUBLIC mikiwame_platform mikiwame_resources)
 
-add_executable(mikiwame ${MIKIWAME_WEB_ENTRY})
+add_executable(mikiwame ${MIKIWAME_WEB_ENTRY} ${MIKIWAME_WEB_CHECK})
 target_include_directories(mikiwame PRIVATE ${MIKIWAME_GEN}/include)
 target_link_libraries(mikiwame PRIVATE mikiwame_game)
 target_link_options(mikiwame PRIVATE
   -O2 -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144 -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=67108864 -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
-  -sEXPORTED_FUNCTIONS=_main,_mk_push_event,_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=ccall,FS,addRunDependency,removeRunDependency)
+  -sEXPORTED_FUNCTIONS=_main,_mk_push_event,_mk_check_data_file,_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=ccall,FS,addRunDependency,removeRunDependency -msimd128)
 
 # The site, assembled by a script so that every step of it is in one readable place.
 find_program(MIKIWAME_FLUIDSYNTH fluidsynth REQUIRED)
 find_program(MIKIWAME_OGGENC oggenc REQUIRED)
+# The packer needs Debian's python3 with its fontTools and brotli modules.
+find_program(MIKIWAME_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DHOST_DIR=${_host}
           -DPROGRAM_DIR=${CMAKE_BINARY_DIR} -DSITE_DIR=${CMAKE_BINARY_DIR}/site
           -DWORK_DIR=${CMAKE_BINARY_DIR}/site-work -DFLUIDSYNTH=${MIKIWAME_FLUIDSYNTH}
-          -DOGGENC=${MIKIWAME_OGGENC} -P ${CMAKE_SOURCE_DIR}/platform/web/site.cmake
+          -DOGGENC=${MIKIWAME_OGGENC} -DPYTHON3=${MIKIWAME_PYTHON3} -P ${CMAKE_SOURCE_DIR}/platform/web/site.cmake
   COMMENT "Assembling the site"
   VERBATIM)
 add_dependencies(site mikiwame host_generators)

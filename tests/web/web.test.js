@@ -4,31 +4,36 @@
 "use strict";
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const http = require("node:http");
-const fs = require("node:fs");
+const { spawn } = require("node:child_process");
+const net = require("node:net");
 const path = require("node:path");
 const puppeteer = require("puppeteer-core");
 
 const site = process.env.MIKIWAME_SITE || path.join(__dirname, "../../build-web/site");
-let server, base, browser;
+let base, browser;
+const servers = [];
 const problems = []; // console errors and page errors of every page
 
-const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css",
-                 ".wasm": "application/wasm", ".ogg": "audio/ogg" };
+// The site as players get it: our own server, with the precompressed copies.
+async function serve() {
+  const port = await new Promise((resolve) => {
+    const probe = net.createServer().listen(0, "127.0.0.1", () => {
+      const p = probe.address().port;
+      probe.close(() => resolve(p));
+    });
+  });
+  const child = spawn("python3", [path.join(__dirname, "../../scripts/serve.py"), site, String(port)],
+                      { stdio: ["ignore", "pipe", "inherit"] });
+  servers.push(child);
+  await new Promise((resolve, reject) => {
+    child.stdout.once("data", resolve);
+    child.once("exit", () => reject(new Error("serve.py ended")));
+  });
+  return { url: `http://127.0.0.1:${port}/`, child };
+}
 
 before(async () => {
-  server = http.createServer((req, res) => {
-    const file = path.join(site, decodeURIComponent(new URL(req.url, "http://x").pathname));
-    const target = file.endsWith("/") ? file + "index.html" : file;
-    if (!target.startsWith(site) || !fs.existsSync(target) || fs.statSync(target).isDirectory()) {
-      res.writeHead(404);
-      return res.end();
-    }
-    res.writeHead(200, { "Content-Type": kTypes[path.extname(target)] || "application/octet-stream" });
-    fs.createReadStream(target).pipe(res);
-  });
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  base = `http://127.0.0.1:${server.address().port}/`;
+  base = (await serve()).url;
   browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     headless: true,
@@ -38,15 +43,14 @@ before(async () => {
 
 after(async () => {
   if (browser) await browser.close();
-  if (server) server.close();
+  for (const child of servers) child.kill();
 });
 
 // Reads the canvas inside the page: counts of a colour in a rectangle, the grid and its odd
 // cell (the one glyph whose white shape differs from all the others').
 const kReader = () => {
-  const c = document.getElementById("screen");
-  const g = c.getContext("2d");
-  const shot = () => g.getImageData(0, 0, c.width, c.height).data;
+  const c = { width: 640, height: 480 };
+  const shot = () => Mk.picture();
   const at = (d, x, y) => { const i = (y * c.width + x) * 4; return [d[i], d[i + 1], d[i + 2]]; };
   const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
   const count = (d, [x0, y0, w, h], rgb) => {
@@ -146,6 +150,21 @@ async function storedLines(page) {
   });
 }
 
+// The game stores its table only when the player changes it: music off and on again in the
+// settings leaves the default table stored. Returns it (base64) on the title.
+async function storeDefaultTable(page) {
+  await hoverThenClick(page, 322, 371, titleEntry(360));
+  const music = onRed([96, 196, 60, 34]);
+  await hoverThenClick(page, 120, 211, music);
+  await page.waitForFunction(() => localStorage.getItem("mikiwame:pekoto.dat") !== null, { timeout: 5000 });
+  const off = await page.evaluate(() => localStorage.getItem("mikiwame:pekoto.dat"));
+  await hoverThenClick(page, 120, 211, music);
+  await page.waitForFunction((t) => localStorage.getItem("mikiwame:pekoto.dat") !== t, { timeout: 5000 }, off);
+  await hoverThenClick(page, 120, 411, onRed([96, 396, 60, 34]));
+  await until(page, () => T.count([0, 0, 640, 200], [0, 255, 255]) > 2000);
+  return page.evaluate(() => localStorage.getItem("mikiwame:pekoto.dat"));
+}
+
 test("a player reading the canvas clears four stages, misses, and is ranked after a reload", async () => {
   const page = await browser.newPage();
   try {
@@ -196,6 +215,12 @@ async function playAndRank(page) {
   assert.ok(await page.evaluate(() => document.activeElement.id === "name"), "the name field has no focus");
   await page.keyboard.type("tester");
   await until(page, () => T.count([50, 200, 177, 25], [0, 0, 0]) >= 40);
+  // A character none of the game's own texts has: drawn from the fuller face, fetched for it.
+  const typed = await page.evaluate(() => T.region(50, 200, 177, 25));
+  await page.keyboard.type("鰯");
+  await until(page, (t) => T.region(50, 200, 177, 25) !== t, typed);
+  assert.ok(await page.evaluate(() => performance.getEntriesByType("resource").some((e) => /ipag-names-/.test(e.name))),
+            "the name face was not fetched");
   await page.keyboard.press("Enter");
   await until(page, () => T.count([50, 200, 177, 25], [0, 255, 0]) < 100);
 
@@ -207,7 +232,7 @@ async function playAndRank(page) {
   const lines = await storedLines(page);
   assert.equal(lines.length, 30);
   assert.equal(lines[29], "");
-  const rank = [0, 1, 2].find((r) => lines[9 * r] === "tester");
+  const rank = [0, 1, 2].find((r) => lines[9 * r] === "tester鰯");
   assert.ok(rank !== undefined, "tester is not among the names of the first difficulty");
   assert.equal(lines[9 * rank + 2], "5");
 
@@ -306,6 +331,389 @@ test("on a tablet held sideways the picture fits and a tap answers the cell it t
     }
   } finally {
     await page.close();
+  }
+});
+
+// Screens of phones, tablets and desktops: the whole picture inside the viewport, and on a play
+// grid every copy of the common glyph the same pixels in a screenshot at device resolution.
+const kScreens = [
+  { width: 1920, height: 1080, deviceScaleFactor: 1 },
+  { width: 1366, height: 768, deviceScaleFactor: 1 },
+  { width: 1280, height: 720, deviceScaleFactor: 1.25 },
+  { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true },
+  { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+];
+
+// Cells of the grid in a device-pixel screenshot, as strings of their pixels: the ink of each
+// cell's glyph box (picture x 5 + 40 c .. 37 + 40 c), which the scale puts at the same phase.
+async function cellImages(page) {
+  const box = await page.evaluate(() => {
+    const r = document.getElementById("screen").getBoundingClientRect();
+    return { x: r.left * devicePixelRatio, y: r.top * devicePixelRatio, num: Mk.scale() };
+  });
+  const shot = await page.screenshot({ encoding: "base64", captureBeyondViewport: false });
+  return page.evaluate(async ({ shot, box }) => {
+    const img = await createImageBitmap(await (await fetch("data:image/png;base64," + shot)).blob(),
+                                        { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+    const c = new OffscreenCanvas(img.width, img.height);
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, img.width, img.height).data;
+    const at = (v) => Math.floor((v * box.num) / 40);
+    const out = [];
+    for (let i = 0; i < 176; ++i) {
+      const col = Math.floor(i / 11), row = i % 11;
+      const x0 = Math.round(box.x) + col * box.num, y0 = Math.round(box.y) + row * box.num;
+      let s = "";
+      for (let y = y0 + at(5); y < y0 + at(38); ++y)
+        for (let x = x0 + at(5); x < x0 + at(38); ++x) {
+          const i4 = (y * img.width + x) * 4;
+          s += d[i4] + "." + d[i4 + 1] + "." + d[i4 + 2] + ",";
+        }
+      out.push(s);
+    }
+    return out;
+  }, { shot, box });
+}
+
+for (const screen of kScreens) {
+  const label = `${screen.width}x${screen.height} at ${screen.deviceScaleFactor}`;
+  test(`${label}: the picture fits and every copy of the common glyph is the same pixels`, async () => {
+    const page = await browser.newPage();
+    try {
+      await open(page, screen);
+      const layout = await page.evaluate(() => {
+        const r = document.getElementById("screen").getBoundingClientRect();
+        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, w: r.width,
+                 vw: document.documentElement.clientWidth, vh: innerHeight,
+                 hint: getComputedStyle(document.getElementById("portrait")).display !== "none",
+                 controls: [...document.querySelectorAll(".controls button:not([hidden]), .controls .button")]
+                   .map((e) => e.getBoundingClientRect().height) };
+      });
+      assert.ok(layout.left >= 0 && layout.top >= 0 && layout.right <= layout.vw + 0.01 &&
+                layout.bottom <= layout.vh + 0.01, `the picture leaves the viewport: ${JSON.stringify(layout)}`);
+      assert.equal(layout.hint, screen.height > screen.width, "the turn-sideways hint");
+      assert.ok(layout.controls.every((h) => h >= 44), `a control under 44 px: ${layout.controls}`);
+
+      await hoverThenClick(page, 322, 251, titleEntry(240));
+      await until(page, () => T.isGrid(), undefined, 10000);
+      const [rx, ry] = await point(page, 632, 470);
+      await page.mouse.move(rx, ry);
+      await until(page, () => T.isGrid() && T.noHighlight());
+      await new Promise((r) => setTimeout(r, 200));
+      const cells = await cellImages(page);
+      const counts = new Map();
+      for (const c of cells) counts.set(c, (counts.get(c) || 0) + 1);
+      const common = [...counts.entries()].sort((a, b) => b[1] - a[1])[0][0];
+      const odd = cells.map((c, i) => (c === common ? "" : `${Math.floor(i / 11)},${i % 11}`)).filter((c) => c);
+      assert.equal(odd.length, 1, `cells (column,row) unlike the common glyph: ${odd.join(" ")}`);
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+// A tap lands on the picture pixel drawn under the finger, in every column.
+test("a tap on a phone held upright reaches the cell under the finger, the last column too", async () => {
+  const page = await browser.newPage();
+  try {
+    await open(page, kScreens[4]);
+    await hoverThenClick(page, 322, 251, titleEntry(240));
+    await until(page, () => T.isGrid(), undefined, 10000);
+    for (const [x, y] of [[15, 15], [625, 400], [610, 20], [300, 230]]) {
+      const [px, py] = await point(page, x, y);
+      await page.touchscreen.tap(px, py);
+      const at = await page.evaluate(() => Mk.cursor());
+      assert.deepEqual([at & 0xffff, at >> 16], [x, y]);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
+// A pad of the Gamepad API's standard layout, held by the test: the cross and A start a stage.
+test("a game controller chooses on the title and starts a stage", async () => {
+  const page = await browser.newPage();
+  try {
+    await page.evaluateOnNewDocument(() => {
+      const pad = { index: 0, id: "test pad", connected: true, mapping: "standard", axes: [0, 0, 0, 0],
+                    buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+      window.testPad = pad;
+      navigator.getGamepads = () => [pad];
+    });
+    await open(page);
+    await page.evaluate(() => window.dispatchEvent(new Event("gamepadconnected")));
+    const press = async (button) => {
+      await page.evaluate((b) => { testPad.buttons[b].pressed = true; }, button);
+      await new Promise((r) => setTimeout(r, 120));
+      await page.evaluate((b) => { testPad.buttons[b].pressed = false; }, button);
+      await new Promise((r) => setTimeout(r, 300));
+    };
+    await press(13); // down: an entry of the title lights
+    await until(page, () => T.count([0, 200, 640, 240], [255, 0, 0]) >= 100, undefined, 5000);
+    await press(0); // A
+    await until(page, () => T.isGrid(), undefined, 10000);
+  } finally {
+    await page.close();
+  }
+});
+
+test("a hidden tab stops the game's clock and suspends the sound until it is shown", async () => {
+  const page = await browser.newPage();
+  let other = null;
+  try {
+    await open(page);
+    await hoverThenClick(page, 322, 251, titleEntry(240));
+    await until(page, () => T.isGrid(), undefined, 10000);
+    await until(page, () => Mk.audioState() === "running" && Mk.tuneState("mus01.ppr") === 1, undefined, 15000);
+    const timeLeft = () => page.evaluate(() => T.region(480, 440, 160, 35));
+    other = await browser.newPage();
+    await other.bringToFront();
+    await page.waitForFunction(() => document.hidden, { timeout: 5000 });
+    const hiddenAt = await timeLeft();
+    assert.equal(await page.evaluate(() => Mk.audioState()), "suspended");
+    await new Promise((r) => setTimeout(r, 5000));
+    assert.equal(await timeLeft(), hiddenAt, "the time left changed while hidden");
+    await page.bringToFront();
+    await page.waitForFunction(() => !document.hidden, { timeout: 5000 });
+    await until(page, () => Mk.audioState() === "running", undefined, 5000);
+    await until(page, (t) => T.region(480, 440, 160, 35) !== t, hiddenAt, 5000);
+  } finally {
+    if (other) await other.close();
+    await page.close();
+  }
+});
+
+test("the live line for screen readers tells the scene, then stage, score and time left, only on change", async () => {
+  const page = await browser.newPage();
+  try {
+    await open(page);
+    assert.deepEqual(await page.evaluate(() => {
+      const e = document.getElementById("status");
+      return [e.getAttribute("role"), e.getAttribute("aria-live")];
+    }), ["status", "polite"]);
+    await until(page, () => document.getElementById("status").textContent === "タイトル画面");
+    await page.evaluate(() => {
+      window.said = [];
+      const e = document.getElementById("status");
+      new MutationObserver(() => said.push(e.textContent)).observe(e, { childList: true, characterData: true, subtree: true });
+    });
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.deepEqual(await page.evaluate(() => said), [], "the line was rewritten on the still title");
+
+    await hoverThenClick(page, 322, 251, titleEntry(240));
+    const playing = /^鬼簡 ステージ (\d+)、得点 (\d+)、残り (\d+) 秒$/;
+    await until(page, () => /^鬼簡 ステージ 1、得点 0、残り \d+ 秒$/.test(document.getElementById("status").textContent),
+                undefined, 10000);
+    await page.evaluate(() => { said.length = 0; });
+    await new Promise((r) => setTimeout(r, 2500));
+    const ticks = await page.evaluate(() => said);
+    // Once a second as the clock runs down, never once a frame.
+    assert.ok(ticks.length >= 1 && ticks.length <= 5, ticks.join(" / "));
+    ticks.forEach((t, i) => {
+      assert.match(t, playing);
+      if (i) assert.ok(Number(playing.exec(t)[3]) < Number(playing.exec(ticks[i - 1])[3]), ticks.join(" / "));
+    });
+
+    await until(page, () => T.isGrid(), undefined, 10000);
+    const odd = await page.evaluate(() => T.oddCell());
+    const b = cellBox(odd);
+    await hoverThenClick(page, b[0] + 10, b[1] + 10, onRed(b));
+    await until(page, () => /^鬼簡 ステージ 2、得点 [1-9]\d*、残り \d+ 秒$/.test(document.getElementById("status").textContent),
+                undefined, 10000);
+  } finally {
+    await page.close();
+  }
+});
+
+// Network emulation of Chromium's "Fast 4G" profile, on a cold cache.
+test("on Fast 4G the first frame needs at most 1.5 MB", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    const cdp = await page.createCDPSession();
+    await cdp.send("Network.enable");
+    await cdp.send("Network.emulateNetworkConditions", {
+      offline: false, latency: 165, downloadThroughput: 1.01 * 1000 * 1000, uploadThroughput: 0.75 * 1000 * 1000 / 8,
+    });
+    let bytes = 0;
+    cdp.on("Network.loadingFinished", (e) => { bytes += e.encodedDataLength; });
+    await page.setViewport({ width: 1024, height: 700 });
+    await page.goto(base);
+    await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 60000, polling: 20 });
+    const before = bytes;
+    assert.ok(before <= 1.5 * 1024 * 1024, `${(before / 1048576).toFixed(2)} MiB before the first frame`);
+  } finally {
+    await context.close();
+  }
+});
+
+// Files offered to the import, and what the stored ranking must be afterwards.
+test("an import replaces the ranking only with a readable file and keeps the old one", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const fs = require("node:fs");
+  const os = require("node:os");
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "mikiwame-import-"));
+  try {
+    await open(page);
+    const original = await storeDefaultTable(page);
+    const stored = () => page.evaluate(() => localStorage.getItem("mikiwame:pekoto.dat"));
+    const lines = Buffer.from(original, "base64").toString("latin1").split("\r\n");
+    lines[0] = "imported";
+    const valid = Buffer.from(lines.join("\r\n"), "latin1");
+    const random = Buffer.alloc(4096);
+    for (let i = 0; i < random.length; ++i) random[i] = (i * 2654435761) >>> 24;
+    const cases = [
+      { name: "empty", bytes: Buffer.alloc(0), message: "空のファイル" },
+      { name: "random", bytes: random, message: "文字でないデータ" },
+      { name: "ten megabytes", bytes: Buffer.alloc(10 * 1024 * 1024, 0x41), message: "大きすぎる" },
+      { name: "text that is no table", bytes: Buffer.from("hello\r\nworld\r\n"), message: "読めません" },
+      { name: "valid desktop file", bytes: valid, message: null },
+    ];
+    for (const c of cases) {
+      const file = path.join(dir, "pekoto.dat");
+      fs.writeFileSync(file, c.bytes);
+      const input = await page.$("#upload");
+      if (c.message) {
+        await input.uploadFile(file);
+        await page.waitForFunction((m) => document.getElementById("note").textContent.includes(m),
+                                   { timeout: 5000 }, c.message).catch(() => {});
+        const note = await page.evaluate(() => document.getElementById("note").textContent);
+        assert.ok(note.includes(c.message) && note.includes("記録は変わっていません"), `${c.name}: ${note}`);
+        assert.equal(await stored(), original, `${c.name} changed the stored ranking`);
+      } else {
+        await Promise.all([page.waitForNavigation(), input.uploadFile(file)]);
+        await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
+        await new Promise((r) => setTimeout(r, 1500)); // the playing tab's saves come and go
+        assert.equal(Buffer.from(await stored(), "base64").toString("latin1"), valid.toString("latin1"));
+        assert.equal(await page.evaluate(() => localStorage.getItem("mikiwame:pekoto.dat.backup")), original);
+        assert.equal(await page.evaluate(() => document.getElementById("backup").hidden), false);
+      }
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+    await context.close();
+  }
+});
+
+test("stored data that is not base64 is kept aside and the player told once", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    // Set while the game runs, which writes only a table that changed.
+    await open(page);
+    await new Promise((r) => setTimeout(r, 1000));
+    await page.evaluate(() => localStorage.setItem("mikiwame:pekoto.dat", "not base64 at all!"));
+    for (const visit of [1, 2]) {
+      await page.reload();
+      await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
+      await new Promise((r) => setTimeout(r, 1200));
+      const state = await page.evaluate(() => ({
+        aside: localStorage.getItem("mikiwame:pekoto.dat.unreadable"),
+        note: document.getElementById("note").hidden ? "" : document.getElementById("note").textContent,
+      }));
+      assert.equal(state.aside, "not base64 at all!", `visit ${visit}`);
+      assert.equal(state.note.includes("読めなかった"), visit === 1, `visit ${visit}: ${state.note}`);
+    }
+  } finally {
+    await context.close();
+  }
+});
+
+test("a waiting second tab cannot import", async () => {
+  const first = await browser.newPage();
+  let second = null;
+  const fs = require("node:fs");
+  const os = require("node:os");
+  const file = path.join(os.tmpdir(), `mikiwame-wait-${process.pid}.dat`);
+  try {
+    await open(first);
+    const original = await storeDefaultTable(first);
+    const lines = Buffer.from(original, "base64").toString("latin1").split("\r\n");
+    lines[0] = "waiting";
+    fs.writeFileSync(file, Buffer.from(lines.join("\r\n"), "latin1"));
+    second = await browser.newPage();
+    await second.goto(base);
+    await second.waitForFunction(() => !document.getElementById("notice").hidden, { timeout: 10000 });
+    assert.ok(await second.evaluate(() => document.getElementById("upload").disabled));
+    const input = await second.$("#upload");
+    await input.uploadFile(file).catch(() => {});
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.equal(await first.evaluate(() => localStorage.getItem("mikiwame:pekoto.dat")), original);
+  } finally {
+    fs.rmSync(file, { force: true });
+    if (second) await second.close();
+    await first.close();
+  }
+});
+
+// Start-up failures: each shows the game's own box with a Japanese message.
+const kFailures = [
+  { name: "no WebAssembly", setup: (page) => page.evaluateOnNewDocument(() => { delete window.WebAssembly; }),
+    message: "WebAssembly に対応していない" },
+  { name: "the program missing", block: /mikiwame-[0-9a-f]+\.wasm$/, message: "mikiwame.wasm を読み込めませんでした" },
+  { name: "a face missing", block: /ipagp-[0-9a-f]+\.ttf$/, message: "fonts/ipagp.ttf を読み込めませんでした" },
+  { name: "a picture missing", block: /mttlback-[0-9a-f]+\.lc$/, message: "mttlback.lc を読み込めませんでした" },
+];
+for (const f of kFailures) {
+  test(`start-up failure, ${f.name}: a Japanese message`, async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    try {
+      if (f.setup) await f.setup(page);
+      if (f.block) {
+        await page.setRequestInterception(true);
+        page.on("request", (r) => (f.block.test(r.url()) ? r.respond({ status: 404, body: "" }) : r.continue()));
+      }
+      await page.goto(base);
+      await page.waitForFunction(() => !document.getElementById("errorbox").hidden, { timeout: 20000 });
+      const text = await page.evaluate(() => document.getElementById("errortext").textContent);
+      assert.ok(text.includes(f.message), text);
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+test("with scripts off the page says how to play", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    await page.setJavaScriptEnabled(false);
+    await page.goto(base);
+    assert.ok((await page.evaluate(() => document.body.innerText)).includes("JavaScript を有効に"));
+  } finally {
+    await context.close();
+  }
+});
+
+// Last: its own server, stopped half-way, so the second visit has no network at all.
+test("after one visit the game starts and plays a stage offline", async () => {
+  const own = await serve();
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    await page.setViewport({ width: 1024, height: 700 });
+    await page.goto(own.url);
+    await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await new Promise((r) => setTimeout(r, 1000));
+    own.child.kill();
+    await new Promise((r) => own.child.once("exit", r));
+    await page.reload();
+    await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
+    await page.evaluate(kReader);
+    await hoverThenClick(page, 322, 251, titleEntry(240));
+    await until(page, () => T.isGrid(), undefined, 10000);
+    const odd = await page.evaluate(() => T.oddCell());
+    assert.ok(odd >= 0);
+    const before = await page.evaluate(() => T.stageText());
+    const b = cellBox(odd);
+    await hoverThenClick(page, b[0] + 10, b[1] + 10, onRed(b));
+    await until(page, (prev) => T.isGrid() && T.stageText() !== prev, before, 10000);
+  } finally {
+    await context.close();
   }
 });
 
