@@ -4,14 +4,19 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "asset_files.h"
+#include "platform/bitmap.h"
+#include "platform/types.h"
 
 namespace {
 
@@ -149,6 +154,43 @@ TEST(Bmp, WrittenPictureReadsBackTheSameInSdlAndOurs) {
   std::string error;
   ASSERT_TRUE(DecodeBmp(bytes, ours, error)) << error;
   EXPECT_EQ(ours.pixels, pixels);
+}
+
+// A picture file is read whole and bounded: a shipped picture comes out as the decoder reads
+// its bytes; a missing, empty or far too large file is refused with the reason, and the large
+// one (sparse, so it costs no disk) is never read.
+TEST(Bmp, PictureFilesAreReadWholeAndBounded) {
+  const std::string shipped = std::string(MIKIWAME_DATA_DIR) + "nl.lc";
+  platform::TBitmap picture;
+  picture.LoadFromFile(shipped);
+  DecodedBmp expected;
+  std::string error;
+  ASSERT_TRUE(DecodeBmp(ReadFile(shipped), expected, error)) << error;
+  ASSERT_EQ(picture.Width(), expected.width);
+  EXPECT_TRUE(std::equal(expected.pixels.begin(), expected.pixels.end(), picture.Pixels()));
+
+  const std::string dir = ::testing::TempDir();
+  const std::string empty = dir + "mk_empty.lc", large = dir + "mk_large.lc";
+  std::ofstream(empty, std::ios::binary).close();
+  std::ofstream(large, std::ios::binary).close();
+  ASSERT_EQ(truncate(large.c_str(), (std::int64_t{64} << 20) + 1), 0);
+  const struct {
+    std::string path, reason;
+  } refused[] = {{dir + "mk_missing.lc", "Cannot open"},
+                 {empty, "Cannot read the picture"},
+                 {large, "larger than 64 MiB"}};
+  for (const auto& c : refused) {
+    platform::TBitmap b;
+    try {
+      b.LoadFromFile(c.path);
+      ADD_FAILURE() << c.path << " was read";
+    } catch (const platform::EFOpenError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(b.Width(), 0) << c.path;
+  }
+  std::remove(empty.c_str());
+  std::remove(large.c_str());
 }
 
 }  // namespace
