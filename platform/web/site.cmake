@@ -69,8 +69,10 @@ foreach(_stem ${_tune_stems})
   execute_process(COMMAND ${FLUIDSYNTH} -ni -g 0.5 -F ${WORK_DIR}/${_stem}.wav -r 44100 ${_sf2}
                           ${_mid}
                   OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE _rc)
+  # Quality 0 (about 64 kbit/s): the tunes are most of the page's bytes, and this keeps the
+  # whole page, tunes and faces included, under 8 MB.
   if(_rc EQUAL 0)
-    execute_process(COMMAND ${OGGENC} -Q -q 2 -o ${_ogg}.tmp ${WORK_DIR}/${_stem}.wav
+    execute_process(COMMAND ${OGGENC} -Q -q 0 -o ${_ogg}.tmp ${WORK_DIR}/${_stem}.wav
                     RESULT_VARIABLE _rc)
   endif()
   file(REMOVE ${WORK_DIR}/${_stem}.wav)
