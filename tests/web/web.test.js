@@ -176,6 +176,8 @@ test("a player reading the canvas clears four stages, misses, and is ranked afte
 
 async function playAndRank(page) {
   await open(page);
+  // The face the title is drawn with is held by the font engine alone, not also as a file.
+  assert.deepEqual(await page.evaluate(() => FS.readdir("/game/fonts").filter((n) => n === "ipagp.ttf")), []);
   // The title in aqua.
   assert.ok(await page.evaluate(() => T.count([0, 0, 640, 200], [0, 255, 255]) > 2000), "no title");
 
