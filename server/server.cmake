@@ -27,6 +27,7 @@ if(MIKIWAME_TESTS)
   target_link_libraries(mikiwame-server-testing PRIVATE mikiwame_fake_replay)
 
   file(GLOB SERVER_TEST_SOURCES CONFIGURE_DEPENDS ${_srv}/tests/*_test.cpp)
+  list(APPEND SERVER_TEST_SOURCES ${_srv}/tests/harness.cpp)
   add_executable(server_tests ${SERVER_TEST_SOURCES})
   target_include_directories(server_tests PRIVATE ${_srv}/tests)
   target_link_libraries(server_tests PRIVATE mikiwame_fake_replay GTest::gtest
