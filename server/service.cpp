@@ -223,13 +223,16 @@ Answer Service::Submit(const std::string& id, const std::string& body) {
           return Error(422, "an answer came faster than a person can see and click");
 
       const std::string stage = game.cleared ? "ALL" : std::to_string(game.stage);
-      InTransaction(c, [&] {
-        c.Exec(kFinishGame, {id, now, *name.name, std::int64_t{game.score}, stage,
-                             std::int64_t{game.time_left}, replay64});
+      const bool finished_here = InTransaction(c, [&] {
+        return c.Exec(kFinishGame, {id, now, *name.name, std::int64_t{game.score}, stage,
+                                    std::int64_t{game.time_left}, replay64}) == 1;
       });
+      if (finished_here) {
+        std::printf("ranked game %s: difficulty %d, score %d\n", id.c_str(), difficulty,
+                    game.score);
+        std::fflush(stdout);
+      }
       // Whether this call or a concurrent one finished the game, the stored outcome answers.
-      std::printf("ranked game %s: difficulty %d, score %d\n", id.c_str(), difficulty, game.score);
-      std::fflush(stdout);
       return Outcome(c, id, difficulty);
     });
   });
