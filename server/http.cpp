@@ -239,7 +239,14 @@ void HttpServer::Routes() {
     res.status = status;
     for (const auto& [k, v] : headers)
       if (k != "Content-Type") res.set_header(k, v);
-    res.set_content(std::move(body), headers["Content-Type"]);
+    // Sent through a provider of known length, which the library never compresses again:
+    // a precompressed file goes out as it is stored.
+    auto bytes = std::make_shared<std::string>(std::move(body));
+    res.set_content_provider(
+        bytes->size(), headers["Content-Type"],
+        [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          return sink.write(bytes->data() + offset, length);
+        });
   });
 }
 
