@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests, the same under the address and
-# undefined-behaviour sanitizers, the fuzz targets for a minute each, the real-window tests
+# undefined-behaviour sanitizers, the world-ranking service's tests, the fuzz targets for a minute each, the real-window tests
 # under Xvfb, and the browser edition in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +20,8 @@ ctest --test-dir build -L unit -j "$jobs" --output-on-failure
 echo "== unit tests, sanitized"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure
+echo "== world-ranking service, on SQLite and on a throw-away PostgreSQL"
+ctest --test-dir build -L server --output-on-failure
 echo "== fuzz targets, about a minute each"
 scripts/fuzz.sh 60
 echo "== real-window tests"

@@ -18,7 +18,43 @@ target_link_libraries(mikiwame_server PUBLIC PkgConfig::HTTPLIB PkgConfig::SQLIT
 add_executable(mikiwame-server ${_srv}/main.cpp ${_srv}/verifier.cpp)
 target_link_libraries(mikiwame-server PRIVATE mikiwame_server)
 
-install(TARGETS mikiwame-server RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR} COMPONENT server)
+# The server is a component of its own, left out of the game's install and package:
+# `cmake --install build --component server`, or its Debian package with
+# `cpack --config build/CPackServerConfig.cmake`.
+install(TARGETS mikiwame-server RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR} COMPONENT server
+        EXCLUDE_FROM_ALL)
+install(FILES ${_srv}/mikiwame-server.service DESTINATION lib/systemd/system COMPONENT server
+        EXCLUDE_FROM_ALL)
+set(_srv_man ${CMAKE_BINARY_DIR}/packaging/man/mikiwame-server.8.gz)
+add_custom_command(
+  OUTPUT ${_srv_man}
+  COMMAND ${CMAKE_COMMAND} -E copy ${_srv}/mikiwame-server.8 ${CMAKE_BINARY_DIR}/packaging/man/
+  COMMAND ${MIKIWAME_GZIP} -9nf ${CMAKE_BINARY_DIR}/packaging/man/mikiwame-server.8
+  DEPENDS ${_srv}/mikiwame-server.8
+  VERBATIM)
+add_custom_target(server_man ALL DEPENDS ${_srv_man})
+install(FILES ${_srv_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT server
+        EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/mikiwame-server COMPONENT server
+        EXCLUDE_FROM_ALL)
+
+# The server's Debian package: the game's CPack settings with the server component only.
+file(WRITE ${CMAKE_BINARY_DIR}/CPackServerConfig.cmake "
+include(\"${CMAKE_BINARY_DIR}/CPackConfig.cmake\")
+unset(CPACK_PROJECT_CONFIG_FILE)
+set(CPACK_PACKAGE_NAME mikiwame-server)
+set(CPACK_INSTALL_CMAKE_PROJECTS \"${CMAKE_BINARY_DIR};mikiwame;server;/\")
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS \"\")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS postgresql)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY \"world ranking service for the mikiwame kanji puzzle\")
+set(CPACK_PACKAGE_DESCRIPTION \"Keeps one ranking per difficulty for every copy of mikiwame.
+It issues each game's seed, plays the replay sent at the end of a game and
+ranks only the outcome it computed. SQLite or PostgreSQL, a systemd unit,
+and a JSON API over HTTP meant to sit behind a TLS proxy.\")
+")
 
 if(MIKIWAME_TESTS)
   add_library(mikiwame_fake_replay STATIC ${_srv}/tests/fake_replay.cpp)
