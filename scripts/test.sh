@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit tests, the same under the address and
-# undefined-behaviour sanitizers, the world-ranking service's tests, the fuzz targets for a minute each, the real-window tests
-# under Xvfb, and the browser edition in headless Chromium.
+# undefined-behaviour sanitizers, the world-ranking service's tests (SQLite and a PostgreSQL of
+# their own), the fuzz targets for a minute each, the real-window tests under Xvfb, and the
+# browser edition in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
