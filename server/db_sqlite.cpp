@@ -1,5 +1,7 @@
 #include <sqlite3.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "server/db.h"
@@ -8,9 +10,19 @@ namespace mikiwame::server {
 
 namespace {
 
+// SQLite takes one writer at a time and makes the others poll with growing sleeps; writers of
+// one process queue on a mutex instead, which keeps the slowest submission near the others.
+// (Other processes on the same file still meet the busy timeout.)
+std::mutex& WriterLock(const std::string& path) {
+  static std::mutex guard;
+  static std::map<std::string, std::mutex> locks;
+  std::lock_guard<std::mutex> g(guard);
+  return locks[path];
+}
+
 class SqliteConnection : public Connection {
  public:
-  explicit SqliteConnection(const std::string& path) {
+  explicit SqliteConnection(const std::string& path) : writer_(WriterLock(path)) {
     int rc =
         sqlite3_open_v2(path.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -33,17 +45,21 @@ class SqliteConnection : public Connection {
   }
 
   void Begin() override {
+    std::unique_lock<std::mutex> lock(writer_);
     Run("BEGIN IMMEDIATE");
+    held_ = std::move(lock);
     in_tx_ = true;
   }
   void Commit() override {
     Run("COMMIT");
     in_tx_ = false;
+    held_ = {};
   }
   void Rollback() noexcept override {
     if (!in_tx_) return;
     in_tx_ = false;
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    held_ = {};
   }
   void LockSchema() override {}  // BEGIN IMMEDIATE already holds the only write lock
   bool IsPostgres() const override { return false; }
@@ -134,6 +150,8 @@ class SqliteConnection : public Connection {
   }
 
   sqlite3* db_ = nullptr;
+  std::mutex& writer_;
+  std::unique_lock<std::mutex> held_;
   bool in_tx_ = false;
   std::vector<std::pair<std::string, sqlite3_stmt*>> cache_;
 };

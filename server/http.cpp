@@ -1,6 +1,7 @@
 #include "server/http.h"
 
 #include <httplib.h>
+#include <netinet/tcp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -140,6 +141,13 @@ void HttpServer::Routes() {
   s.set_write_timeout(options_.timeout_seconds, 0);
   s.set_keep_alive_timeout(options_.timeout_seconds);
   s.set_keep_alive_max_count(1000);
+  // Headers and body go out in separate writes: without NODELAY, Nagle's wait for the
+  // client's delayed ACK adds 40 ms to every answer on a kept-alive connection.
+  s.set_socket_options([](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  });
 
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     std::string address = req.remote_addr;

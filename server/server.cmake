@@ -76,3 +76,12 @@ if(MIKIWAME_TESTS)
   add_test(NAME server_tests COMMAND server_tests)
   set_tests_properties(server_tests PROPERTIES LABELS server TIMEOUT 600)
 endif()
+
+# The benchmark's helpers (bench/server/run.sh): the floor, and the games it sends.
+if(MIKIWAME_BENCH AND MIKIWAME_TESTS)
+  add_executable(server_bench_floor ${CMAKE_SOURCE_DIR}/bench/server/floor.cpp)
+  target_link_libraries(server_bench_floor PRIVATE PkgConfig::HTTPLIB Threads::Threads)
+  add_executable(server_bench_prep ${CMAKE_SOURCE_DIR}/bench/server/prep.cpp)
+  target_include_directories(server_bench_prep PRIVATE ${_srv}/tests)
+  target_link_libraries(server_bench_prep PRIVATE mikiwame_fake_replay)
+endif()
