@@ -1,5 +1,7 @@
 #include "server/cli.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +87,11 @@ int RunMain(int argc, char** argv, const Verifier& verifier) {
     }
   }
 
+  if ((command == "hide" || command == "unhide") && !IsPostgresUrl(db) &&
+      access(db.c_str(), F_OK) != 0) {
+    std::fprintf(stderr, "no database at %s\n", db.c_str());
+    return 1;
+  }
   Pool pool(db);
   // The schema first; a database that is not up yet is waited for (a unit started before
   // PostgreSQL, say).

@@ -1,6 +1,7 @@
 // The server as a process of its own under faults: killed mid-stream, its PostgreSQL stopped
 // and started, and two processes sharing one PostgreSQL.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -107,6 +108,28 @@ TEST_P(Faults, KilledMidStreamThenRestartedKeepsEveryAnsweredSubmissionOnce) {
     EXPECT_EQ(r.status, 200) << r.body;
   }
   EXPECT_EQ(RankedWhole(server->Port(), games).size(), games.size());
+}
+
+TEST_P(Faults, TheAdministratorHidesAndShowsAnEntryFromTheCommandLine) {
+  const std::string db = FreshTarget(GetParam());
+  ServerProcess server(db);
+  const std::vector<Issued> games = IssueMany(server.Port(), 2);
+  httplib::Client cli("127.0.0.1", server.Port());
+  for (const auto& g : games)
+    ASSERT_EQ(Call(cli, "POST", "/v1/games/" + g.id + "/result", g.body).status, 200);
+  auto admin = [&](const std::string& args) {
+    std::string cmd =
+        std::string(MIKIWAME_SERVER_TESTING) + " " + args + " --db '" + db + "' >/dev/null 2>&1";
+    int st = std::system(cmd.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  };
+  EXPECT_EQ(admin("hide " + games[1].id), 0);
+  EXPECT_EQ(RankedWhole(server.Port(), games).count(games[1].id), 0u);
+  EXPECT_EQ(Call(cli, "GET", "/v1/games/" + games[1].id + "/replay").status, 404);
+  EXPECT_EQ(admin("unhide " + games[1].id), 0);
+  EXPECT_EQ(RankedWhole(server.Port(), games).size(), 2u);
+  EXPECT_EQ(admin("hide " + std::string(32, 'f')), 1);
+  EXPECT_EQ(admin("hide"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Faults, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
