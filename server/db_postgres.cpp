@@ -1,3 +1,4 @@
+#include <map>
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
@@ -97,15 +98,24 @@ class PostgresConnection : public Connection {
         text.push_back(std::get<std::string>(p));
     }
     try {
-      if (tx_) return tx_->exec_params(sql, pqxx::prepare::make_dynamic_params(text));
+      // Each text is prepared once per connection: the service runs a handful of fixed
+      // texts, and planning them for every request halved the rate of ranking reads.
+      auto it = prepared_.find(sql);
+      if (it == prepared_.end()) {
+        std::string name = "q" + std::to_string(prepared_.size());
+        conn_->prepare(name, sql);
+        it = prepared_.emplace(sql, name).first;
+      }
+      if (tx_) return tx_->exec_prepared(it->second, pqxx::prepare::make_dynamic_params(text));
       pqxx::nontransaction n(*conn_);
-      return n.exec_params(sql, pqxx::prepare::make_dynamic_params(text));
+      return n.exec_prepared(it->second, pqxx::prepare::make_dynamic_params(text));
     } catch (...) {
       Rethrow();
     }
   }
 
   std::optional<pqxx::connection> conn_;
+  std::map<std::string, std::string> prepared_;  // text, name
   std::optional<pqxx::work> tx_;
 };
 
