@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "server/text.h"
@@ -68,8 +69,16 @@ void PgCluster::Start() {
 
 std::string FreshTarget(Backend b) {
   if (b == Backend::kPostgres) return PgCluster::Get().NewDatabaseUrl();
+  // The folders go when the test program ends.
+  static struct Folders {
+    std::vector<std::string> made;
+    ~Folders() {
+      for (const auto& d : made) std::filesystem::remove_all(d);
+    }
+  } folders;
   char tmpl[] = "/tmp/mikiwame-server-test.XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  folders.made.push_back(tmpl);
   return std::string(tmpl) + "/ranking.sqlite";
 }
 
