@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@ namespace {
 
 const char* kUsage =
     "usage: mikiwame-server [serve] [--listen HOST:PORT] [--db FILE|postgresql://...]\n"
+    "                       [--read-db postgresql://...]\n"
     "                       [--site DIR] [--cors-origin ORIGIN]... [--trusted-proxy ADDR]...\n"
     "                       [--rate-limit PER_SECOND] [--burst N] [--threads N]\n"
     "                       [--timeout SECONDS] [--access-log]\n"
@@ -36,6 +38,7 @@ int RunMain(int argc, char** argv, const Verifier& verifier) {
   std::string command = "serve";
   std::string game_id;
   std::string db = "mikiwame-ranking.sqlite";
+  std::string read_db;
   HttpOptions http;
   int i = 1;
   if (i < argc && argv[i][0] != '-') command = argv[i++];
@@ -53,6 +56,8 @@ int RunMain(int argc, char** argv, const Verifier& verifier) {
     double n = 0;
     if (a == "--db") {
       db = value();
+    } else if (a == "--read-db") {
+      read_db = value();
     } else if (a == "--listen") {
       std::string v = value();
       std::size_t colon = v.rfind(':');
@@ -92,7 +97,13 @@ int RunMain(int argc, char** argv, const Verifier& verifier) {
     std::fprintf(stderr, "no database at %s\n", db.c_str());
     return 1;
   }
+  if (!read_db.empty() && (!IsPostgresUrl(db) || !IsPostgresUrl(read_db))) {
+    std::fprintf(stderr, "--read-db is a PostgreSQL replica of a PostgreSQL --db\n");
+    return 2;
+  }
   Pool pool(db);
+  // The replica's schema comes from the main database; nothing is written to it.
+  std::unique_ptr<Pool> reads = read_db.empty() ? nullptr : std::make_unique<Pool>(read_db);
   // The schema first; a database that is not up yet is waited for (a unit started before
   // PostgreSQL, say).
   for (int attempt = 0;; ++attempt) {
@@ -113,6 +124,7 @@ int RunMain(int argc, char** argv, const Verifier& verifier) {
   }
 
   Service service(pool, verifier, &Service::SystemNow);
+  service.SetReadPool(reads.get());
   if (command == "migrate") {
     std::printf("database schema is up to date\n");
     return 0;

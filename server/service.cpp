@@ -34,6 +34,8 @@ const std::vector<Migration>& Migrations() {
         " hidden INTEGER NOT NULL DEFAULT 0)",
         "CREATE INDEX games_ranking ON games (difficulty, score DESC, finished, id)"
         " WHERE finished IS NOT NULL AND hidden = 0"}},
+      // Finds the games left unfinished, for the purge.
+      {2, {"CREATE INDEX games_open ON games (issued) WHERE finished IS NULL"}},
   };
   return kList;
 }
@@ -55,6 +57,7 @@ const char* kRanking =
     " ORDER BY score DESC, finished, id LIMIT $2 OFFSET $3";
 const char* kSelectReplay =
     "SELECT replay FROM games WHERE id = $1 AND finished IS NOT NULL AND hidden = 0";
+const char* kPurgeOpen = "DELETE FROM games WHERE finished IS NULL AND issued < $1";
 const char* kSetHidden = "UPDATE games SET hidden = $2 WHERE id = $1 AND finished IS NOT NULL";
 
 bool IsGameId(const std::string& id) {
@@ -155,6 +158,7 @@ Answer Service::NewGame(const std::string& body) {
         pool_.With([&](Connection& c) {
           c.Exec(kInsertGame, {id, difficulty, std::int64_t{seed}, now});
         });
+        PurgeOpenGames(now);
       } catch (const DbConflict&) {
         continue;  // that seed (or id) was issued before: each is issued once
       }
@@ -169,6 +173,17 @@ Answer Service::NewGame(const std::string& body) {
     }
     return Error(503, "no fresh seed found; try again");
   });
+}
+
+void Service::PurgeOpenGames(std::int64_t now) {
+  std::int64_t last = last_purge_.load();
+  if (now - last < kPurgeEveryMs || !last_purge_.compare_exchange_strong(last, now)) return;
+  // Past their day they can never be sent; a failure here only delays the purge.
+  try {
+    pool_.With([&](Connection& c) { c.Exec(kPurgeOpen, {now - rules_.deadline_ms}); });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "purge of unfinished games failed: %s\n", e.what());
+  }
 }
 
 Answer Service::Outcome(Connection& c, const std::string& id, int difficulty) {
@@ -247,7 +262,7 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
   if (off < 0) return Error(400, "offset must be a number from 0 to 1000000");
   if (lim < 1) return Error(400, "limit must be a number from 1 to 100");
   return Guard([&] {
-    auto rows = pool_.With([&](Connection& c) {
+    auto rows = Reads().With([&](Connection& c) {
       return c.Query(kRanking, {std::int64_t{d}, std::int64_t{lim}, std::int64_t{off}});
     });
     nlohmann::json entries = nlohmann::json::array();
@@ -269,7 +284,7 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
 Answer Service::Replay(const std::string& id) {
   if (!IsGameId(id)) return Error(404, "no such ranked game");
   return Guard([&] {
-    auto rows = pool_.With([&](Connection& c) { return c.Query(kSelectReplay, {id}); });
+    auto rows = Reads().With([&](Connection& c) { return c.Query(kSelectReplay, {id}); });
     if (rows.empty()) return Error(404, "no such ranked game");
     auto bytes = DecodeBase64(AsText(rows[0][0]), rules_.max_replay_bytes);
     if (!bytes) return Error(500, "internal error");
@@ -283,6 +298,7 @@ Answer Service::Replay(const std::string& id) {
 Answer Service::Health() {
   return Guard([&] {
     pool_.With([&](Connection& c) { c.Query("SELECT 1", {}); });
+    if (reads_) reads_->With([&](Connection& c) { c.Query("SELECT 1", {}); });
     Answer a;
     a.json = {{"status", "ok"}};
     return a;

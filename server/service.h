@@ -2,8 +2,10 @@
 // the status and JSON (or bytes) to answer with.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -40,6 +42,10 @@ class Service {
   Answer Replay(const std::string& id);
   Answer Health();
 
+  // Rankings and replays read from `reads` (a PostgreSQL replica, say) when set; everything that
+  // writes, and the rank told to a sender, stays on the main pool. Null for the main pool.
+  void SetReadPool(Pool* reads) { reads_ = reads; }
+
   // For the administrator: false when no ranked game has that id.
   bool SetHidden(const std::string& id, bool hidden);
 
@@ -49,11 +55,18 @@ class Service {
   template <typename F>
   Answer Guard(F&& f);
   Answer Outcome(Connection& c, const std::string& id, int difficulty);
+  // Deletes the games issued more than a day ago and never finished; at most once a minute.
+  void PurgeOpenGames(std::int64_t now);
+  static constexpr std::int64_t kPurgeEveryMs = 60 * 1000;
+
+  Pool& Reads() { return reads_ ? *reads_ : pool_; }
 
   Pool& pool_;
+  Pool* reads_ = nullptr;
   Verifier verifier_;
   Clock now_;
   Rules rules_;
+  std::atomic<std::int64_t> last_purge_{std::numeric_limits<std::int64_t>::min() / 2};
 };
 
 Answer Error(int status, const std::string& reason);

@@ -148,6 +148,27 @@ TEST_P(Api, SeedsAreFreshAndHealthAnswers) {
   EXPECT_EQ(Get("/v1/health").status, 200);
 }
 
+TEST_P(Api, GamesLeftUnfinishedPastTheirDayArePurgedOnIssue) {
+  const std::int64_t day = 24LL * 3600 * 1000;
+  auto [stale, stale_seed] = s.Issue(1);
+  auto [ranked, ranked_seed] = s.Issue(1);
+  s.Advance(5000);
+  ASSERT_EQ(Submit(ranked, "kept", ReplayFor(1, ranked_seed, {500, 5})).status, 200);
+  s.Advance(day - 5000);
+  auto [young, young_seed] = s.Issue(2);  // the stale game is still within its day
+  EXPECT_EQ(s.AllRows(), 3);
+  s.Advance(30 * 1000 + 1);
+  s.Issue(2);  // past the day, but within a minute of the last purge
+  EXPECT_EQ(s.AllRows(), 4);
+  s.Advance(30 * 1000);
+  s.Issue(3);
+  EXPECT_EQ(s.AllRows(), 4) << "only the stale game goes";
+  EXPECT_EQ(Submit(stale, "late", ReplayFor(1, stale_seed, {500, 5})).status, 404);
+  EXPECT_EQ(s.RankedRows(), 1);
+  s.Advance(5000);
+  EXPECT_EQ(Submit(young, "young", ReplayFor(2, young_seed, {500, 5})).status, 200);
+}
+
 TEST_P(Api, MigrationIsIdempotentAndRefusesANewerSchema) {
   s.Db().With([](Connection& c) { Migrate(c); });
   s.Db().With([](Connection& c) {
@@ -155,6 +176,26 @@ TEST_P(Api, MigrationIsIdempotentAndRefusesANewerSchema) {
         c, [&] { c.Exec("INSERT INTO schema_version (version, applied) VALUES (99, 0)", {}); });
   });
   EXPECT_THROW(s.Db().With([](Connection& c) { Migrate(c); }), std::runtime_error);
+}
+
+TEST(ReadPool, RankingsAndReplaysAreReadFromTheReplicaAndSendersGetTheMainRank) {
+  LocalServer s{Backend::kPostgres};
+  // A second database stands in for a replica that has not caught up yet.
+  Pool replica(FreshTarget(Backend::kPostgres));
+  replica.With([](Connection& c) { Migrate(c); });
+  s.Svc().SetReadPool(&replica);
+  auto [id, seed] = s.Issue(1);
+  s.Advance(5000);
+  Reply r = Call(s.Client(), "POST", "/v1/games/" + id + "/result",
+                 ResultBody("main", ReplayFor(1, seed)));
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["rank"], 1);
+  EXPECT_EQ(s.RankedRows(), 1);
+  EXPECT_EQ(Call(s.Client(), "GET", "/v1/ranking/1").json["entries"].size(), 0u);
+  EXPECT_EQ(Call(s.Client(), "GET", "/v1/games/" + id + "/replay").status, 404);
+  EXPECT_EQ(Call(s.Client(), "GET", "/v1/health").status, 200);
+  s.Svc().SetReadPool(nullptr);
+  EXPECT_EQ(Call(s.Client(), "GET", "/v1/ranking/1").json["entries"].size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Api, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
