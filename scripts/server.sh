@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh web
 jobs=${JOBS:-2}
-cmake -S . -B build-server -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIKIWAME_TESTS=OFF \
-  -DMIKIWAME_BENCH=OFF >/dev/null
+cmake -S . -B build-server -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIKIWAME_PLATFORM=sdl \
+  -DMIKIWAME_SERVER=ON -DMIKIWAME_TESTS=OFF -DMIKIWAME_BENCH=OFF -DMIKIWAME_WERROR=OFF >/dev/null
 cmake --build build-server -j"$jobs" --target mikiwame-server
 scripts/web.sh --build
 exec build-server/mikiwame-server serve --listen "127.0.0.1:${PORT:-8080}" \
