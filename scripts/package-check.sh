@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks it with lintian, installs it with apt, starts /usr/games/mikiwame once under Xvfb,
-# sees its window with a picture in it, closes it, and removes the package again; the package
-# is removed and every helper process ended even when a step fails. Run as root.
+# Builds the Debian package, checks it with lintian, installs it with apt, starts
+# /usr/games/mikiwame once under Xvfb, sees its window with a picture in it, closes it, and removes
+# the package again; the package is removed and every helper process ended even when a step
+# fails. The server's package is built and checked with lintian beside it. Run as root.
 #   scripts/package-check.sh [build folder, default build-deb]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,7 +53,7 @@ fail() {
 echo "-- building the package in $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIKIWAME_INSTALL_BINDIR=games \
   -DMIKIWAME_PLATFORM=sdl -DMIKIWAME_SANITIZE=OFF -DMIKIWAME_WERROR="${MIKIWAME_WERROR:-OFF}" \
-  -DMIKIWAME_TESTS=OFF -DMIKIWAME_BENCH=OFF >/dev/null
+  -DMIKIWAME_TESTS=OFF -DMIKIWAME_BENCH=OFF -DMIKIWAME_SERVER=ON >/dev/null
 cmake --build "$build" -j "$jobs" >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; fail "build failed"; }
 rm -f "$build"/mikiwame_*.deb
 (cd "$build" && cpack -G DEB) >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
@@ -74,6 +75,27 @@ lint=0
 lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || lint=$?
 grep -v '^running with root privileges' "$tmp/lintian.log" || true
 [ "$lint" -eq 0 ] || fail "lintian reports errors or warnings (above)"
+
+# The game's package holds the game only; the server comes in a package of its own, checked the
+# same way (it is not installed here: it would start a service).
+dpkg-deb -c "$deb" >"$tmp/game-files.txt"
+if grep -q 'mikiwame-server' "$tmp/game-files.txt"; then fail "the game's package holds the server"; fi
+echo "-- the server's package"
+rm -f "$build"/mikiwame-server_*.deb
+(cd "$build" && cpack --config CPackServerConfig.cmake) >"$tmp/cpack-server.log" 2>&1 ||
+  { cat "$tmp/cpack-server.log" >&2; fail "cpack of the server failed"; }
+sdebs=("$build"/mikiwame-server_*.deb)
+[ -f "${sdebs[0]}" ] || fail "cpack wrote no mikiwame-server_*.deb"
+dpkg-deb -c "${sdebs[0]}" >"$tmp/server-files.txt"
+for f in ./usr/sbin/mikiwame-server ./usr/lib/systemd/system/mikiwame-server.service \
+  ./usr/share/man/man8/mikiwame-server.8.gz; do
+  grep -q " $f\$" "$tmp/server-files.txt" || fail "the server's package lacks $f"
+done
+if grep -q '/usr/games/' "$tmp/server-files.txt"; then fail "the server's package holds the game"; fi
+lint=0
+lintian --fail-on error,warning "${sdebs[0]}" >"$tmp/lintian-server.log" 2>&1 || lint=$?
+grep -v '^running with root privileges' "$tmp/lintian-server.log" || true
+[ "$lint" -eq 0 ] || fail "lintian reports errors or warnings on the server's package (above)"
 
 # The metadata's launchable must name the desktop entry the package really ships.
 dpkg-deb -x "$deb" "$tmp/tree"

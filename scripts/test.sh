@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the layering check, unit tests, the same under the
-# address and undefined-behaviour sanitizers, the fuzz targets for a minute each, the
-# real-window tests under Xvfb, and the browser edition in headless Chromium.
+# Builds everything and runs every test: the layering check, unit tests and the world-ranking
+# service's tests (SQLite and a PostgreSQL of their own), both again under the address and
+# undefined-behaviour sanitizers, the fuzz targets for a minute each, the real-window tests under
+# Xvfb, the browser edition in headless Chromium, and both Debian packages.
 # Every build is configured with its options given in full, so whatever an earlier command left
 # in a build folder's cache (scripts/run.sh configures build/ without tests) is overridden, and
 # compiler warnings are errors.
@@ -16,13 +17,13 @@ scripts/check-layers.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIKIWAME_PLATFORM=sdl \
   -DMIKIWAME_TESTS=ON -DMIKIWAME_BENCH=ON -DMIKIWAME_SANITIZE=OFF -DMIKIWAME_FUZZ=OFF \
-  -DMIKIWAME_WERROR=ON >/dev/null
+  -DMIKIWAME_SERVER=ON -DMIKIWAME_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIKIWAME_PLATFORM=sdl \
   -DMIKIWAME_TESTS=ON -DMIKIWAME_BENCH=OFF -DMIKIWAME_SANITIZE=ON -DMIKIWAME_FUZZ=OFF \
-  -DMIKIWAME_WERROR=ON >/dev/null
-cmake --build build-asan -j "$jobs" --target unit_tests
+  -DMIKIWAME_SERVER=ON -DMIKIWAME_WERROR=ON >/dev/null
+cmake --build build-asan -j "$jobs" --target unit_tests server_tests world_client_tests
 
 # Runs one ctest suite, saying first how many tests it holds; a suite with none fails.
 suite() {
@@ -36,6 +37,10 @@ export SDL_AUDIODRIVER=dummy
 suite "unit tests" build unit -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   suite "unit tests, sanitized" build-asan unit -j "$jobs"
+# One program each: the PostgreSQL cluster it starts is shared by its cases.
+suite "world-ranking service, on SQLite and on a throw-away PostgreSQL" build server
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  suite "world-ranking service, sanitized" build-asan server
 echo "== fuzz targets, about a minute each"
 scripts/fuzz.sh 60
 suite "real-window tests" build e2e

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "server/verifier.h"
+
+namespace mikiwame::server {
+
+// The whole command line of mikiwame-server, with the replay checker to use.
+int RunMain(int argc, char** argv, const Verifier& verifier);
+
+}  // namespace mikiwame::server

@@ -1,0 +1,87 @@
+# The world-ranking service, mikiwame-server: HTTP with cpp-httplib, JSON with nlohmann-json,
+# storage in SQLite or PostgreSQL (libpqxx). Native builds only.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(Threads REQUIRED)
+
+set(_srv ${CMAKE_CURRENT_LIST_DIR})
+add_library(mikiwame_server STATIC ${_srv}/cli.cpp ${_srv}/db.cpp ${_srv}/db_sqlite.cpp
+                                   ${_srv}/db_postgres.cpp ${_srv}/http.cpp ${_srv}/service.cpp
+                                   ${_srv}/text.cpp)
+target_include_directories(mikiwame_server PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(mikiwame_server PUBLIC PkgConfig::HTTPLIB PkgConfig::SQLITE3
+                                             PkgConfig::PQXX nlohmann_json::nlohmann_json
+                                             Threads::Threads)
+
+add_executable(mikiwame-server ${_srv}/main.cpp ${_srv}/verifier.cpp)
+target_link_libraries(mikiwame-server PRIVATE mikiwame_server)
+
+# The server is a component of its own, left out of the game's install and package:
+# `cmake --install build --component server`, or its Debian package with
+# `cpack --config build/CPackServerConfig.cmake`.
+install(TARGETS mikiwame-server RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR} COMPONENT server
+        EXCLUDE_FROM_ALL)
+install(FILES ${_srv}/mikiwame-server.service DESTINATION lib/systemd/system COMPONENT server
+        EXCLUDE_FROM_ALL)
+set(_srv_man ${CMAKE_BINARY_DIR}/packaging/man/mikiwame-server.8.gz)
+add_custom_command(
+  OUTPUT ${_srv_man}
+  COMMAND ${CMAKE_COMMAND} -E copy ${_srv}/mikiwame-server.8 ${CMAKE_BINARY_DIR}/packaging/man/
+  COMMAND ${MIKIWAME_GZIP} -9nf ${CMAKE_BINARY_DIR}/packaging/man/mikiwame-server.8
+  DEPENDS ${_srv}/mikiwame-server.8
+  VERBATIM)
+add_custom_target(server_man ALL DEPENDS ${_srv_man})
+install(FILES ${_srv_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT server
+        EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/mikiwame-server COMPONENT server
+        EXCLUDE_FROM_ALL)
+
+# The server's Debian package: the game's CPack settings with the server component only.
+file(WRITE ${CMAKE_BINARY_DIR}/CPackServerConfig.cmake "
+include(\"${CMAKE_BINARY_DIR}/CPackConfig.cmake\")
+unset(CPACK_PROJECT_CONFIG_FILE)
+set(CPACK_PACKAGE_NAME mikiwame-server)
+set(CPACK_INSTALL_CMAKE_PROJECTS \"${CMAKE_BINARY_DIR};mikiwame;server;/\")
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS \"\")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS postgresql)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY \"world ranking service for the mikiwame kanji puzzle\")
+set(CPACK_PACKAGE_DESCRIPTION \"Keeps one ranking per difficulty for every copy of mikiwame.
+It issues each game's seed, plays the replay sent at the end of a game and
+ranks only the outcome it computed. SQLite or PostgreSQL, a systemd unit,
+and a JSON API over HTTP meant to sit behind a TLS proxy.\")
+")
+
+if(MIKIWAME_TESTS)
+  add_library(mikiwame_fake_replay STATIC ${_srv}/tests/fake_replay.cpp)
+  target_link_libraries(mikiwame_fake_replay PUBLIC mikiwame_server)
+  add_executable(mikiwame-server-testing ${_srv}/tests/testing_main.cpp)
+  target_link_libraries(mikiwame-server-testing PRIVATE mikiwame_fake_replay)
+
+  file(GLOB SERVER_TEST_SOURCES CONFIGURE_DEPENDS ${_srv}/tests/*_test.cpp)
+  list(APPEND SERVER_TEST_SOURCES ${_srv}/tests/harness.cpp)
+  add_executable(server_tests ${SERVER_TEST_SOURCES})
+  target_include_directories(server_tests PRIVATE ${_srv}/tests)
+  target_link_libraries(server_tests PRIVATE mikiwame_fake_replay GTest::gtest
+                                             GTest::gtest_main)
+  target_compile_definitions(
+    server_tests PRIVATE MIKIWAME_SERVER_TESTING="$<TARGET_FILE:mikiwame-server-testing>"
+                         MIKIWAME_PG_CLUSTER="${_srv}/tests/pg_cluster.sh")
+  add_dependencies(server_tests mikiwame-server-testing)
+  # One program: the PostgreSQL cluster it starts is shared by its cases.
+  add_test(NAME server_tests COMMAND server_tests)
+  set_tests_properties(server_tests PROPERTIES LABELS server TIMEOUT 600)
+endif()
+
+# The benchmark's helpers (bench/server/run.sh): the floor, and the games it sends.
+if(MIKIWAME_BENCH AND MIKIWAME_TESTS)
+  add_executable(server_bench_floor ${CMAKE_SOURCE_DIR}/bench/server/floor.cpp)
+  target_link_libraries(server_bench_floor PRIVATE PkgConfig::HTTPLIB Threads::Threads)
+  add_executable(server_bench_prep ${CMAKE_SOURCE_DIR}/bench/server/prep.cpp)
+  target_include_directories(server_bench_prep PRIVATE ${_srv}/tests)
+  target_link_libraries(server_bench_prep PRIVATE mikiwame_fake_replay)
+endif()

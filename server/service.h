@@ -1,0 +1,74 @@
+// The ranking service's rules, apart from HTTP: each call takes the request's parts and gives
+// the status and JSON (or bytes) to answer with.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "server/db.h"
+#include "server/verifier.h"
+
+namespace mikiwame::server {
+
+struct Rules {
+  std::int64_t deadline_ms = 24LL * 3600 * 1000;  // a result is taken up to a day after issue
+  std::uint32_t min_answer_ms = 250;              // no person answers a stage faster
+  std::size_t max_replay_bytes = 64 * 1024;
+};
+
+struct Answer {
+  int status = 200;
+  nlohmann::json json;  // the body, unless bytes is set
+  std::string bytes;
+  bool is_bytes = false;
+};
+
+// Creates or upgrades the schema; refuses a database written by a newer program.
+void Migrate(Connection& c);
+
+class Service {
+ public:
+  using Clock = std::function<std::int64_t()>;  // milliseconds since 1970
+  Service(Pool& pool, Verifier verifier, Clock now, Rules rules = {});
+
+  Answer NewGame(const std::string& body);
+  Answer Submit(const std::string& id, const std::string& body);
+  Answer Ranking(const std::string& difficulty, const std::string& offset,
+                 const std::string& limit);
+  Answer Replay(const std::string& id);
+  Answer Health();
+
+  // Rankings and replays read from `reads` (a PostgreSQL replica, say) when set; everything that
+  // writes, and the rank told to a sender, stays on the main pool. Null for the main pool.
+  void SetReadPool(Pool* reads) { reads_ = reads; }
+
+  // For the administrator: false when no ranked game has that id.
+  bool SetHidden(const std::string& id, bool hidden);
+
+  static std::int64_t SystemNow();
+
+ private:
+  template <typename F>
+  Answer Guard(F&& f);
+  Answer Outcome(Connection& c, const std::string& id, int difficulty);
+  // Deletes the games issued more than a day ago and never finished; at most once a minute.
+  void PurgeOpenGames(std::int64_t now);
+  static constexpr std::int64_t kPurgeEveryMs = 60 * 1000;
+
+  Pool& Reads() { return reads_ ? *reads_ : pool_; }
+
+  Pool& pool_;
+  Pool* reads_ = nullptr;
+  Verifier verifier_;
+  Clock now_;
+  Rules rules_;
+  std::atomic<std::int64_t> last_purge_{std::numeric_limits<std::int64_t>::min() / 2};
+};
+
+Answer Error(int status, const std::string& reason);
+
+}  // namespace mikiwame::server

@@ -1,0 +1,205 @@
+// The API on both databases: the same cases, run once on SQLite and once on PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "harness.h"
+
+namespace mikiwame::server::testing {
+namespace {
+
+class Api : public ::testing::TestWithParam<Backend> {
+ protected:
+  LocalServer s{GetParam()};
+
+  Reply Submit(const std::string& id, const std::string& name, const std::string& replay) {
+    return Call(s.Client(), "POST", "/v1/games/" + id + "/result", ResultBody(name, replay));
+  }
+  Reply Get(const std::string& path) { return Call(s.Client(), "GET", path); }
+};
+
+TEST_P(Api, IssuedGamesAreVerifiedRankedAndWatchable) {
+  struct Game {
+    int difficulty;
+    Play play;
+    const char* name;
+    int rank_when_sent;
+  };
+  // Equal scores keep the order they were reached in; a cleared game is stage "ALL".
+  const Game games[] = {
+      {1, {500, 5}, "Rik", 1},
+      {1, {1500, 15}, "山田", 1},
+      {1, {500, 5}, "second 500", 3},
+      {1, {2600, 25, true}, "全部", 1},
+      {2, {100, 2}, "other difficulty", 1},
+  };
+  std::vector<std::pair<std::string, std::string>> sent;  // id, replay
+  for (const Game& g : games) {
+    auto [id, seed] = s.Issue(g.difficulty);
+    std::string replay = ReplayFor(g.difficulty, seed, g.play);
+    s.Advance(g.play.play_ms);
+    Reply r = Submit(id, g.name, replay);
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.json["score"], g.play.score);
+    EXPECT_EQ(r.json["stage"], g.play.cleared ? "ALL" : std::to_string(g.play.stage));
+    EXPECT_EQ(r.json["rank"], g.rank_when_sent) << g.name;
+    sent.emplace_back(id, replay);
+  }
+
+  Reply ranking = Get("/v1/ranking/1");
+  ASSERT_EQ(ranking.status, 200);
+  const auto& e = ranking.json["entries"];
+  ASSERT_EQ(e.size(), 4u);
+  const char* order[] = {"全部", "山田", "Rik", "second 500"};
+  const int ids[] = {3, 1, 0, 2};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(e[i]["rank"], i + 1);
+    EXPECT_EQ(e[i]["name"], order[i]);
+    EXPECT_EQ(e[i]["game"], sent[ids[i]].first);
+  }
+  EXPECT_EQ(e[0]["stage"], "ALL");
+  EXPECT_EQ(e[0]["date"].get<std::string>().size(), 24u);
+
+  // Paging keeps the ranks of the whole table.
+  Reply page = Get("/v1/ranking/1?offset=2&limit=1");
+  ASSERT_EQ(page.json["entries"].size(), 1u);
+  EXPECT_EQ(page.json["entries"][0]["rank"], 3);
+  EXPECT_EQ(page.json["entries"][0]["name"], "Rik");
+  EXPECT_EQ(Get("/v1/ranking/2").json["entries"].size(), 1u);
+  EXPECT_EQ(Get("/v1/ranking/3").json["entries"].size(), 0u);
+
+  // The stored replay comes back byte for byte.
+  Reply replay = Get("/v1/games/" + sent[1].first + "/replay");
+  ASSERT_EQ(replay.status, 200);
+  EXPECT_EQ(replay.body, sent[1].second);
+
+  // Hidden by the administrator: out of the ranking and its replay gone; shown again, back.
+  ASSERT_TRUE(s.Svc().SetHidden(sent[1].first, true));
+  Reply after = Get("/v1/ranking/1");
+  ASSERT_EQ(after.json["entries"].size(), 3u);
+  EXPECT_EQ(after.json["entries"][1]["name"], "Rik");
+  EXPECT_EQ(after.json["entries"][1]["rank"], 2);
+  EXPECT_EQ(Get("/v1/games/" + sent[1].first + "/replay").status, 404);
+  ASSERT_TRUE(s.Svc().SetHidden(sent[1].first, false));
+  EXPECT_EQ(Get("/v1/ranking/1").json["entries"].size(), 4u);
+  EXPECT_FALSE(s.Svc().SetHidden(std::string(32, 'a'), true));
+}
+
+TEST_P(Api, TimingRules) {
+  struct Case {
+    const char* what;
+    std::int64_t wait_ms;  // after issue
+    Play play;
+    int status;
+  };
+  const std::int64_t day = 24LL * 3600 * 1000;
+  const Case cases[] = {
+      {"sent as soon as its play could have passed", 2000, {500, 5, false, 2000}, 200},
+      {"claims more play than time passed", 1999, {500, 5, false, 2000}, 422},
+      {"a day after issue", day, {500, 5, false, 2000}, 200},
+      {"a day and a millisecond", day + 1, {500, 5, false, 2000}, 410},
+      {"slowest answer a person is refused at", 5000, {500, 5, false, 2000, 249}, 422},
+      {"fastest answer taken", 5000, {500, 5, false, 2000, 250}, 200},
+  };
+  for (const Case& c : cases) {
+    auto [id, seed] = s.Issue(3);
+    s.Advance(c.wait_ms);
+    std::int64_t before = s.RankedRows();
+    Reply r = Submit(id, "t", ReplayFor(3, seed, c.play));
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+    EXPECT_EQ(s.RankedRows(), before + (c.status == 200 ? 1 : 0)) << c.what;
+    if (c.status != 200) {
+      EXPECT_TRUE(r.json.contains("error")) << c.what;
+    }
+  }
+}
+
+TEST_P(Api, ConcurrentSubmissionsOfOneGameRankItOnce) {
+  auto [id, seed] = s.Issue(2);
+  s.Advance(5000);
+  const std::string body = ResultBody("twice", ReplayFor(2, seed, {700, 7}));
+  std::vector<Reply> replies(8);
+  std::vector<std::thread> threads;
+  for (auto& r : replies)
+    threads.emplace_back([&, port = s.Port()] {
+      httplib::Client cli("127.0.0.1", port);
+      r = Call(cli, "POST", "/v1/games/" + id + "/result", body);
+    });
+  for (auto& t : threads) t.join();
+  for (const Reply& r : replies) {
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.json["score"], 700);
+    EXPECT_EQ(r.json["rank"], 1);
+  }
+  EXPECT_EQ(s.RankedRows(), 1);
+}
+
+TEST_P(Api, SeedsAreFreshAndHealthAnswers) {
+  std::set<std::uint32_t> seeds;
+  std::set<std::string> ids;
+  for (int i = 0; i < 50; ++i) {
+    auto [id, seed] = s.Issue(1 + i % 3);
+    seeds.insert(seed);
+    ids.insert(id);
+  }
+  EXPECT_EQ(seeds.size(), 50u);
+  EXPECT_EQ(ids.size(), 50u);
+  EXPECT_EQ(Get("/v1/health").status, 200);
+}
+
+TEST_P(Api, GamesLeftUnfinishedPastTheirDayArePurgedOnIssue) {
+  const std::int64_t day = 24LL * 3600 * 1000;
+  auto [stale, stale_seed] = s.Issue(1);
+  auto [ranked, ranked_seed] = s.Issue(1);
+  s.Advance(5000);
+  ASSERT_EQ(Submit(ranked, "kept", ReplayFor(1, ranked_seed, {500, 5})).status, 200);
+  s.Advance(day - 5000);
+  auto [young, young_seed] = s.Issue(2);  // the stale game is still within its day
+  EXPECT_EQ(s.AllRows(), 3);
+  s.Advance(30 * 1000 + 1);
+  s.Issue(2);  // past the day, but within a minute of the last purge
+  EXPECT_EQ(s.AllRows(), 4);
+  s.Advance(30 * 1000);
+  s.Issue(3);
+  EXPECT_EQ(s.AllRows(), 4) << "only the stale game goes";
+  EXPECT_EQ(Submit(stale, "late", ReplayFor(1, stale_seed, {500, 5})).status, 404);
+  EXPECT_EQ(s.RankedRows(), 1);
+  s.Advance(5000);
+  EXPECT_EQ(Submit(young, "young", ReplayFor(2, young_seed, {500, 5})).status, 200);
+}
+
+TEST_P(Api, MigrationIsIdempotentAndRefusesANewerSchema) {
+  s.Db().With([](Connection& c) { Migrate(c); });
+  s.Db().With([](Connection& c) {
+    InTransaction(
+        c, [&] { c.Exec("INSERT INTO schema_version (version, applied) VALUES (99, 0)", {}); });
+  });
+  EXPECT_THROW(s.Db().With([](Connection& c) { Migrate(c); }), std::runtime_error);
+}
+
+TEST(ReadPool, RankingsAndReplaysAreReadFromTheReplicaAndSendersGetTheMainRank) {
+  LocalServer s{Backend::kPostgres};
+  // A second database stands in for a replica that has not caught up yet.
+  Pool replica(FreshTarget(Backend::kPostgres));
+  replica.With([](Connection& c) { Migrate(c); });
+  s.Svc().SetReadPool(&replica);
+  auto [id, seed] = s.Issue(1);
+  s.Advance(5000);
+  Reply r = Call(s.Client(), "POST", "/v1/games/" + id + "/result",
+                 ResultBody("main", ReplayFor(1, seed)));
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["rank"], 1);
+  EXPECT_EQ(s.RankedRows(), 1);
+  EXPECT_EQ(Call(s.Client(), "GET", "/v1/ranking/1").json["entries"].size(), 0u);
+  EXPECT_EQ(Call(s.Client(), "GET", "/v1/games/" + id + "/replay").status, 404);
+  EXPECT_EQ(Call(s.Client(), "GET", "/v1/health").status, 200);
+  s.Svc().SetReadPool(nullptr);
+  EXPECT_EQ(Call(s.Client(), "GET", "/v1/ranking/1").json["entries"].size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, Api, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
+                         [](const auto& info) { return BackendName(info.param); });
+
+}  // namespace
+}  // namespace mikiwame::server::testing
