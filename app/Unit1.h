@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/application.h"
 #include "platform/bitmap.h"
@@ -146,6 +147,10 @@ class TForm1 : public platform::TForm {
   } nav;
 
   // --- helpers of game/ (add below this line) ---
+  // The stage sets and the play rules as text: a replay carries their hash, so one played
+  // under other sets or rules is refused instead of misplayed.
+  static std::string StageSetsText();
+  static std::string PlayRulesText();
   // Where the pointer stands to point at a grid cell.
   platform::TPoint CellPoint(int cell) const;
   // Grey play field, then a clear brush with the grid's white 16-point font.

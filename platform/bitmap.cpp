@@ -19,7 +19,17 @@ std::uint32_t Argb(TColor c) {
          static_cast<std::uint32_t>(c.g) << 8 | c.b;
 }
 
+bool drawing = true;
+
 }  // namespace
+
+void SetDrawing(bool on) {
+  drawing = on;
+}
+
+bool Drawing() {
+  return drawing;
+}
 
 int PointsToPixels(int points) {
   return (points * 96 + 36) / 72;
@@ -84,7 +94,7 @@ int TCanvas::TextHeight(const AnsiString& /*text*/) {
 }
 
 void TCanvas::TextOut(int x, int y, const AnsiString& text) {
-  if (!owner_->Pixels()) return;
+  if (!drawing || !owner_->Pixels()) return;
   FontEngine& fonts = Os().Fonts();
   int pixels = PointsToPixels(Font.Size);
   std::string utf8 = ToUtf8(text);
@@ -98,7 +108,7 @@ void TCanvas::TextOut(int x, int y, const AnsiString& text) {
 void TCanvas::FillRect(const TRect& r) {
   std::uint32_t* pixels = owner_->Pixels();
   const int width = owner_->Width(), height = owner_->Height();
-  if (!pixels || r.Right <= r.Left || r.Bottom <= r.Top) return;
+  if (!drawing || !pixels || r.Right <= r.Left || r.Bottom <= r.Top) return;
   const int left = std::max(r.Left, 0), right = std::min(r.Right, width);
   const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, height);
   if (right <= left || bottom <= top) return;
@@ -119,14 +129,15 @@ TColor TCanvas::Pixel(int x, int y) const {
 
 void TCanvas::SetPixel(int x, int y, TColor c) {
   std::uint32_t* pixels = owner_->Pixels();
-  if (!pixels || x < 0 || y < 0 || x >= owner_->Width() || y >= owner_->Height()) return;
+  if (!drawing || !pixels || x < 0 || y < 0 || x >= owner_->Width() || y >= owner_->Height())
+    return;
   pixels[static_cast<std::ptrdiff_t>(y) * owner_->Width() + x] = Argb(c);
 }
 
 void BitBlt(TCanvas& dst, int x, int y, int w, int h, TCanvas& src, int sx, int sy) {
   TBitmap& d = dst.Bitmap();
   const TBitmap& s = src.Bitmap();
-  if (!d.Pixels() || !s.Pixels() || w <= 0 || h <= 0) return;
+  if (!drawing || !d.Pixels() || !s.Pixels() || w <= 0 || h <= 0) return;
   // Clip to the source, then to the target, moving the other rectangle with each cut.
   if (sx < 0) x -= sx, w += sx, sx = 0;
   if (sy < 0) y -= sy, h += sy, sy = 0;
