@@ -20,7 +20,8 @@ endif()
 
 # The headless player the replay tests and the verification benchmark play games with.
 if(TARGET unit_tests)
-  target_sources(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/replay/testing/headless_player.cpp)
+  target_sources(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/replay/testing/headless_player.cpp
+                                    ${CMAKE_SOURCE_DIR}/fuzz/replay_checks.cpp)
   target_compile_definitions(unit_tests PRIVATE MIKIWAME_VERIFY_EXE="$<TARGET_FILE:mikiwame-verify>")
   add_dependencies(unit_tests mikiwame-verify)
 endif()

@@ -22,7 +22,8 @@ using platform::PadButton;
 
 constexpr int kRows = 11;
 constexpr int kCentreCell = 8 * kRows + 5;
-constexpr std::uint32_t kStepMs = 50;  // between presses: every press gets its own frame
+constexpr std::uint32_t kStepMs = 50;
+constexpr std::uint32_t kFrameMs = 33;  // between presses: every press gets its own frame
 // A game that has not ended by then never will: the run closes the window.
 constexpr std::uint32_t kGiveUpMs = 30 * 60 * 1000;
 
@@ -56,7 +57,7 @@ class Bot {
     const std::uint32_t now = os_.now;
     if (!pressed_) {
       pressed_ = true;
-      Press(now + 100);
+      Press(now);
     } else if (scene == 6 && Form1->stage != stage_) {
       stage_ = Form1->stage;
       AnswerStage(now);
@@ -77,16 +78,19 @@ class Bot {
     const int d = plan_.difficulty;
     switch (plan_.press) {
       case Device::Mouse: {
+        // Called at the end of a frame's wait: frames go on every kFrameMs from here.
         platform::TPoint p = Form1->MenuItemPoint(1, d);
-        Move(p.x, p.y, at);
-        os_.Click(p.x, p.y, at + 3 * kStepMs);
+        Move(p.x, p.y, at + 100);
+        os_.Click(p.x, p.y, plan_.pressOnFrameEdge ? at + 8 * kFrameMs : at + 250);
         break;
       }
       case Device::Keys:
+        at += 100;
         for (int i = 0; i < d; ++i) os_.PressKey(Key::Down, at + kStepMs * i);
         os_.PressKey(Key::Return, at + kStepMs * d);
         break;
       case Device::Pad:
+        at += 100;
         os_.PlugPad(at);
         for (int i = 0; i < d; ++i) os_.PadPress(PadButton::Down, at + kStepMs * (i + 1), 20);
         os_.PadPress(PadButton::A, at + kStepMs * (d + 1), 20);

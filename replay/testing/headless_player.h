@@ -24,6 +24,9 @@ struct Answer {
 struct Plan {
   int difficulty = 1;
   Device press = Device::Mouse;  // how the difficulty is chosen
+  // The click on the difficulty comes just as a frame's wait ends, so the message loop
+  // handles it instead of the frame's wait (by mouse only).
+  bool pressOnFrameEdge = false;
   // Answers by stage; stages past the list are answered like its last entry.
   std::vector<Answer> answers = {Answer()};
   std::string name = "Player";  // UTF-8, typed when the game ranks

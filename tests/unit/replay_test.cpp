@@ -71,6 +71,7 @@ std::vector<Case> Games() {
 
   Plan ranked;  // seven quick stages rank second on 鬼畜's default table
   ranked.difficulty = 3;
+  ranked.pressOnFrameEdge = true;
   ranked.answers = Answers(7, Device::Mouse, 300, Answer{Answer::Wrong, 300, Device::Mouse});
   ranked.name = "砂の男";
   cases.push_back({"miss that ranks", ranked, replay::Ending::Miss, 2});
