@@ -50,6 +50,13 @@ void TBitmap::Resize(int w, int h) {
   pendingWidth_ = w, pendingHeight_ = h;
   if (w <= 0 || h <= 0) w = h = 0;
   if (width_ == w && height_ == h) return;
+  if (!drawing) {
+    // Nothing will be drawn: a size without pixels.
+    pixels_.clear();
+    pixels_.shrink_to_fit();
+    width_ = w, height_ = h;
+    return;
+  }
   std::vector<std::uint32_t> fresh(static_cast<std::size_t>(w) * h, 0xFFFFFFFFu);
   const int keepW = std::min(w, width_), keepH = std::min(h, height_);
   for (int y = 0; y < keepH; ++y) {
@@ -63,10 +70,19 @@ void TBitmap::Resize(int w, int h) {
 void TBitmap::LoadFromFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One read into a string of the file's size.
+  std::string bytes;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  if (size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(&bytes[0], size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  }
   DecodedBmp picture;
   std::string why;
-  if (in.bad() || !DecodeBmp(bytes, picture, why)) {
+  if (in.bad() || !DecodeBmp(bytes, picture, why, drawing)) {
     throw EFOpenError("Cannot read the picture \"" + path +
                       "\": " + (why.empty() ? "read error" : why));
   }

@@ -79,7 +79,8 @@ class TBitmap {
 void BitBlt(TCanvas& dst, int x, int y, int w, int h, TCanvas& src, int sx, int sy);
 
 // Switches pixel work off and on (on at start): while off, filling, copying and drawing text
-// leave the pixels alone, and nothing else changes. For replaying games where nobody looks.
+// leave the pixels alone, bitmaps sized or loaded get their size but no pixels, and nothing
+// else changes. For replaying games where nobody looks.
 void SetDrawing(bool on);
 bool Drawing();
 
