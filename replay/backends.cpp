@@ -213,7 +213,11 @@ void RecordingBackend::Observe() {
 std::uint32_t RecordingBackend::Ticks() {
   Observe();
   std::uint32_t t = inner_->Ticks();
-  if (writer_) writer_->Ticks(t);
+  if (writer_) {
+    writer_->Ticks(t);
+    // A game the verifier would refuse as too long is not kept.
+    if (t - game_.start.firstTick > kMaxGameMs) overflow_ = true;
+  }
   return t;
 }
 
@@ -306,9 +310,11 @@ void RecordingBackend::StopTextInput() {
 std::string RecordingBackend::ClipboardText() {
   Observe();
   std::string text = inner_->ClipboardText();
-  // What the game sees is what the replay gives it back: cut to the same bound.
-  if (text.size() > kMaxClipboard) text.resize(kMaxClipboard);
-  if (writer_) writer_->Clipboard(text);
+  if (writer_) {
+    // The game gets the whole text; one beyond the bound leaves the game without a replay.
+    if (text.size() > kMaxClipboard) overflow_ = true;
+    writer_->Clipboard(text);
+  }
   return text;
 }
 
@@ -416,6 +422,14 @@ void PlayingBackend::Fail(const std::string& why) {
   state_ = State::Failed;
   reason_ = why.empty() ? "malformed input record" : why;
   if (onStop) onStop();
+}
+
+bool PlayingBackend::Sizes(const std::int64_t* v, int n) {
+  // Screen sizes and depths take part in the layout's sums.
+  for (int i = 0; i < n; ++i) {
+    if (v[i] < -(1 << 20) || v[i] > (1 << 20)) return Fail("malformed input record"), false;
+  }
+  return true;
 }
 
 bool PlayingBackend::Check() {
@@ -597,6 +611,7 @@ void PlayingBackend::ScreenSize(int& w, int& h) {
   std::uint8_t small = 0;
   std::int64_t v[2] = {640, 480};
   if (!reader_.Values(Call::ScreenSize, small, v, 2)) Check();
+  if (!Sizes(v, 2)) v[0] = 640, v[1] = 480;
   w = static_cast<int>(v[0]), h = static_cast<int>(v[1]);
 }
 
@@ -606,6 +621,7 @@ int PlayingBackend::BitsPerPixel() {
   std::uint8_t small = 0;
   std::int64_t v = 32;
   if (!reader_.Values(Call::BitsPerPixel, small, &v, 1)) Check();
+  if (!Sizes(&v, 1)) v = 32;
   return static_cast<int>(v);
 }
 
@@ -615,6 +631,7 @@ bool PlayingBackend::CurrentMode(platform::DisplayMode& mode) {
   std::uint8_t small = 0;
   std::int64_t v[3] = {};
   if (!reader_.Values(Call::CurrentMode, small, v, 3)) return Check(), false;
+  if (!Sizes(v, 3)) return false;
   mode.width = static_cast<int>(v[0]);
   mode.height = static_cast<int>(v[1]);
   mode.bitsPerPixel = static_cast<int>(v[2]);

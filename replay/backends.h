@@ -174,6 +174,7 @@ class PlayingBackend : public platform::Backend {
   class Measures;
   void Observe();
   bool Check();  // after a read: false once the replay failed
+  bool Sizes(const std::int64_t* v, int n);
   std::unique_ptr<platform::Backend> inner_;
   const Replay& replay_;
   GameHooks hooks_;

@@ -68,14 +68,21 @@ void UnpackForm(const std::vector<std::int32_t>& v, TForm1& f) {
   f.SetPointer(p);
 }
 
-// The on-screen keyboard's pages and the pad's commands are small: a recorded state outside
-// them cannot come from a game.
+// A recorded state outside what the game can be in is refused before it is played: the
+// values index tables and take part in sums.
 bool FormValuesPlausible(const std::vector<std::int32_t>& v) {
   if (v.size() != kFormValues) return false;
-  const std::int32_t held = v[11];
-  return held >= 0 && held <= static_cast<std::int32_t>(TForm1::NavCommand::Back) && v[19] >= 0 &&
-         v[19] < 64 && v[20] >= 0 && v[20] < 64 && v[21] >= 0 && v[21] < 64 && v[9] >= 0 &&
-         v[9] < 176;
+  auto in = [&](std::size_t i, std::int32_t lo, std::int32_t hi) {
+    return v[i] >= lo && v[i] <= hi;
+  };
+  constexpr std::int32_t kFar = 1 << 20;
+  return in(0, -256, 0) && in(1, -192, 0) && in(2, -4, 4) && in(3, -4, 4) && in(4, 0, 8) &&
+         in(6, 0, 99) && in(7, 0, 26) && in(8, 0, 1) && in(9, 0, 175) && in(10, 0, 1) &&
+         in(11, 0, static_cast<std::int32_t>(TForm1::NavCommand::Back)) && in(12, 0, 1) &&
+         in(14, -1, 1) && in(15, -1, 1) && in(16, 0, 1) && in(17, 0, 1) && in(18, 0, 1) &&
+         in(19, 0, 2) && in(20, 0, 15) && in(21, 0, 10) && in(22, 0, 1) && in(23, 0, 1) &&
+         in(24, 0, 1) && in(25, 0, 1) && in(26, -kFar, kFar) && in(27, -kFar, kFar) &&
+         in(28, -kFar, kFar) && in(29, -kFar, kFar);
 }
 
 void CaptureStart(Replay& r) {

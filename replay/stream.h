@@ -36,7 +36,7 @@ enum class Call : std::uint8_t {
 // Bounds on recorded values: a pointer far outside any window, a typed text.
 constexpr std::int32_t kMaxCoordinate = 1 << 20;
 constexpr std::size_t kMaxEventText = 256;
-constexpr std::size_t kMaxClipboard = 4096;
+constexpr std::size_t kMaxClipboard = 65536;
 
 class StreamWriter {
  public:

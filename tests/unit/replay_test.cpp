@@ -194,6 +194,8 @@ TEST(Replay, DamagedReplaysAreRefusedWithTheirReason) {
   for (char& c : random) c = static_cast<char>(gen());
   Replay other = Sample();
   other.identity ^= 1;
+  Replay impossible = Sample();
+  impossible.start.form[2] = 1 << 30;  // the background scrolled by more than a tile a frame
   Replay edited = Sample();
   edited.outcome.score += 10;
   // Two neighbouring records of different calls swapped.
@@ -223,6 +225,7 @@ TEST(Replay, DamagedReplaysAreRefusedWithTheirReason) {
       {"file cut short", good.substr(0, good.size() - 7), "truncated"},
       {"bytes after the end", good + "x", "bytes after the end"},
       {"other stage sets", replay::Encode(other), "unknown stage sets"},
+      {"a start the game cannot be in", replay::Encode(impossible), "malformed start"},
       {"input cut short", WithStream(stream.substr(0, spans[spans.size() / 2].begin)),
        "the input ends before the game does"},
       {"input reordered", WithStream(swapped), "input out of order"},
