@@ -139,6 +139,7 @@ TEST(Replay, AWhole25StageGameOfTheHardestFitsIn64KB) {
   const std::string bytes = replay::Encode(*rec.replay);
   EXPECT_LE(bytes.size(), 64u * 1024);
   EXPECT_TRUE(VerifyBytes(bytes).ok);
+  std::printf("a slow whole game of the hardest: %zu bytes\n", bytes.size());
 }
 
 // A short game to damage.
