@@ -223,6 +223,7 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
   auto owned = std::make_unique<PlayingBackend>(std::move(null), r, FormHooks());
   PlayingBackend* player = owned.get();
   platform::SetBackend(std::move(owned));
+  const bool drawing = platform::Drawing();
   platform::SetDrawing(false);
   platform::TApplication app;
   platform::Application = &app;
@@ -279,7 +280,7 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
   app.DestroyMainForm();
   platform::Application = nullptr;
   platform::SetBackend(nullptr);
-  platform::SetDrawing(true);
+  platform::SetDrawing(drawing);
   return result;
 }
 
