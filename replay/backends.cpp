@@ -1,5 +1,6 @@
 #include "replay/backends.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace replay {
@@ -236,7 +237,14 @@ void RecordingBackend::Delay(std::uint32_t ms) {
 bool RecordingBackend::PollEvent(platform::Event& ev) {
   Observe();
   bool got = inner_->PollEvent(ev);
-  if (writer_) writer_->Event(Call::Poll, got ? &ev : nullptr);
+  if (writer_) {
+    // The bounds of a replay's events; the game still gets the whole event.
+    if (got && (ev.text.size() > kMaxEventText || std::abs(ev.x) > kMaxCoordinate ||
+                std::abs(ev.y) > kMaxCoordinate)) {
+      overflow_ = true;
+    }
+    writer_->Event(Call::Poll, got ? &ev : nullptr);
+  }
   return got;
 }
 
