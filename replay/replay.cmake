@@ -3,7 +3,8 @@
 add_library(mikiwame_replay STATIC ${CMAKE_SOURCE_DIR}/replay/format.cpp
                                    ${CMAKE_SOURCE_DIR}/replay/stream.cpp
                                    ${CMAKE_SOURCE_DIR}/replay/backends.cpp
-                                   ${CMAKE_SOURCE_DIR}/replay/game.cpp)
+                                   ${CMAKE_SOURCE_DIR}/replay/game.cpp
+                                   ${CMAKE_SOURCE_DIR}/replay/shelf.cpp)
 target_link_libraries(mikiwame_replay PUBLIC mikiwame_game mikiwame_platform_headless)
 
 # The verifier reads its file the desktop's way, with nothing of SDL or X11 linked in.
@@ -26,6 +27,9 @@ if(TARGET unit_tests)
                                     ${CMAKE_SOURCE_DIR}/fuzz/replay_checks.cpp)
   target_compile_definitions(unit_tests PRIVATE MIKIWAME_VERIFY_EXE="$<TARGET_FILE:mikiwame-verify>")
   add_dependencies(unit_tests mikiwame-verify)
+endif()
+if(TARGET e2e_tests)
+  add_dependencies(e2e_tests mikiwame-verify)
 endif()
 if(TARGET benchmarks)
   target_sources(benchmarks PRIVATE ${CMAKE_SOURCE_DIR}/replay/testing/headless_player.cpp)

@@ -21,6 +21,13 @@ EM_JS(void, mk_keep_in_storage, (const char* name, const unsigned char* data, in
   }
 });
 
+EM_JS(void, mk_drop_from_storage, (const char* name), {
+  try {
+    localStorage.removeItem("mikiwame:" + UTF8ToString(name));
+  } catch (e) {
+  }
+});
+
 namespace platform {
 namespace web {
 
@@ -41,6 +48,13 @@ class PageFiles : public FileStore {
                        static_cast<int>(data.size()));
     return true;
   }
+  bool Remove(const std::string& path) override {
+    if (!memory_->Remove(path)) return false;
+    const std::string full = memory_->FullPath(path);
+    mk_drop_from_storage(full.substr(full.find_last_of('/') + 1).c_str());
+    return true;
+  }
+  bool MakeFolder(const std::string& path) override { return memory_->MakeFolder(path); }
   PathInfo Describe(const std::string& path) override { return memory_->Describe(path); }
   std::string FullPath(const std::string& path) override { return memory_->FullPath(path); }
 
