@@ -1,5 +1,6 @@
 #include "replay/backends.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -494,10 +495,36 @@ void PlayingBackend::Observe() {
   }
 }
 
+void PlayingBackend::Pace(std::uint32_t recorded) {
+  if (!paced_) {
+    paced_ = true;
+    realStart_ = inner_->Ticks();
+    recordedStart_ = recorded;
+  }
+  constexpr std::uint32_t kSliceMs = 5;
+  for (;;) {
+    platform::Event ev;
+    while (inner_->PollEvent(ev)) {
+      if (ev.type == platform::Event::KeyDown || ev.type == platform::Event::MouseDown ||
+          ev.type == platform::Event::PadDown || ev.type == platform::Event::CloseRequest ||
+          ev.type == platform::Event::ScreenKey) {
+        Fail("stopped by the watcher");
+        return;
+      }
+    }
+    const std::uint32_t real = inner_->Ticks() - realStart_, due = recorded - recordedStart_;
+    if (real >= due) return;
+    inner_->Delay(std::min(kSliceMs, due - real));
+  }
+}
+
 std::uint32_t PlayingBackend::Ticks() {
   Observe();
   std::uint32_t t = 0;
-  if (state_ == State::Playing && reader_.Ticks(t) && Check()) return t;
+  if (state_ == State::Playing && reader_.Ticks(t) && Check()) {
+    if (watching_) Pace(t);
+    return t;
+  }
   Check();
   return inner_->Ticks();
 }
@@ -552,7 +579,7 @@ bool PlayingBackend::CursorInClient(int& x, int& y) {
 
 void PlayingBackend::SetCaption(const std::string& utf8) {
   Observe();
-  inner_->SetCaption(utf8);
+  inner_->SetCaption(watching_ ? utf8 + " - リプレイ" : utf8);
 }
 void PlayingBackend::SetIcon(int w, int h, const unsigned char* rgba) {
   Observe();

@@ -137,6 +137,9 @@ class PlayingBackend : public platform::Backend {
   bool PeekCall(std::size_t ahead, Call& c) const { return reader_.PeekCall(ahead, c); }
   platform::Backend& inner() { return *inner_; }
   void Fail(const std::string& why);
+  // For a player watching: the recorded clock is held to the real one, the caption says it is
+  // a replay, and any key, click or tap of the watcher (or a close) stops the playback.
+  void Watch() { watching_ = true; }
   bool playing() { return Observe(), state_ == State::Playing; }
   StreamReader& reader() { return reader_; }
   // A text measure from the recording; false (and the replay failed) when it has none.
@@ -179,6 +182,9 @@ class PlayingBackend : public platform::Backend {
   void Observe();
   bool Check();  // after a read: false once the replay failed
   bool Sizes(const std::int64_t* v, int n);
+  void Pace(std::uint32_t recorded);
+  bool watching_ = false, paced_ = false;
+  std::uint32_t realStart_ = 0, recordedStart_ = 0;
   std::unique_ptr<platform::Backend> inner_;
   const Replay& replay_;
   GameHooks hooks_;

@@ -200,6 +200,69 @@ void ApplyStart(const Replay& r) {
   platform::RandSeed(r.start.seed);
 }
 
+namespace {
+
+// From the form's creation to the end of the game: the press as recorded, then the message
+// loop until the player stops.
+void PlayFromPress(platform::TApplication& app, PlayingBackend* player, const Replay& r) {
+  ApplyStart(r);
+  app.Guarded([] { Form1->Image1Click(Form1); });
+  if (!player->playing()) return;
+  // The press came either from the message loop or from within a frame's wait; after it,
+  // the loop goes on from there: what the recording reads next tells which.
+  app.ProcessMessages();
+  Call a, b, c;
+  if (player->PeekCall(0, a) && player->PeekCall(1, b) && player->PeekCall(2, c) &&
+      a == Call::Ticks && b == Call::Ticks && c == Call::Poll) {
+    platform::GetTickCount();  // the frame's wait finds its deadline passed
+    platform::GetTickCount();
+  } else if (!app.Terminated()) {
+    bool done = true;
+    try {
+      Form1->AppIdle(Form1, done);
+    } catch (const std::exception& e) {
+      app.ShowException(e);
+    }
+  }
+  if (!app.Terminated()) app.Run();
+}
+
+}  // namespace
+
+std::string Watch(const Replay& r, std::unique_ptr<platform::Backend> inner) {
+  if (r.identity != GameIdentity()) return "unknown stage sets or rules";
+  if (!FormValuesPlausible(r.start.form)) return "malformed start";
+  auto owned = std::make_unique<PlayingBackend>(std::move(inner), r, FormHooks());
+  PlayingBackend* player = owned.get();
+  player->Watch();
+  platform::SetBackend(std::move(owned));
+  std::string reason;
+  {
+    platform::TApplication app;
+    platform::Application = &app;
+    app.Title = "見極王";
+    player->onStop = [&app] { app.Terminate(); };
+    try {
+      app.CreateForm(Form1);
+      PlayFromPress(app, player, r);
+    } catch (const std::exception& e) {
+      reason = std::string("cannot set the game up: ") + e.what();
+    }
+    if (Form1) Form1->dataFileRead = false;  // what the replay did to the ranking stays unsaved
+    app.DestroyMainForm();
+    platform::Application = nullptr;
+  }
+  if (reason.empty() && player->state() == PlayingBackend::State::Failed &&
+      player->reason() != "stopped by the watcher") {
+    reason = player->reason();
+  } else if (reason.empty() && player->state() != PlayingBackend::State::Ended &&
+             player->state() != PlayingBackend::State::Failed) {
+    reason = "the game never reached its end";
+  }
+  platform::SetBackend(nullptr);
+  return reason;
+}
+
 VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
   static std::mutex one;
   std::lock_guard<std::mutex> lock(one);
@@ -237,27 +300,7 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
     result.reason = std::string("cannot set the game up: ") + e.what();
   }
   if (result.reason.empty()) {
-    ApplyStart(r);
-    app.Guarded([] { Form1->Image1Click(Form1); });
-    if (player->playing()) {
-      // The press came either from the message loop or from within a frame's wait; after it,
-      // the loop goes on from there: what the recording reads next tells which.
-      app.ProcessMessages();
-      Call a, b, c;
-      if (player->PeekCall(0, a) && player->PeekCall(1, b) && player->PeekCall(2, c) &&
-          a == Call::Ticks && b == Call::Ticks && c == Call::Poll) {
-        platform::GetTickCount();  // the frame's wait finds its deadline passed
-        platform::GetTickCount();
-      } else if (!app.Terminated()) {
-        bool done = true;
-        try {
-          Form1->AppIdle(Form1, done);
-        } catch (const std::exception& e) {
-          app.ShowException(e);
-        }
-      }
-      if (!app.Terminated()) app.Run();
-    }
+    PlayFromPress(app, player, r);
     switch (player->state()) {
       case PlayingBackend::State::Ended:
         result.outcome = player->played();

@@ -42,6 +42,11 @@ struct VerifyOptions {
 // one thread at a time, in a process that is not showing a game.
 VerifyResult Verify(const std::string& bytes, const VerifyOptions& options);
 
+// Plays the replay in the window of `inner` as it was played, at its own pace, until its end
+// or the watcher's first key, click or tap; the settings-and-ranking file is left as it was.
+// Empty when it played (or was stopped by the watcher), else why not.
+std::string Watch(const Replay& r, std::unique_ptr<platform::Backend> inner);
+
 // The result as one line of JSON.
 std::string ToJson(const VerifyResult& r);
 

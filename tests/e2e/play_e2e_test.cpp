@@ -123,6 +123,27 @@ TEST_F(RealWindowTest, RankedNameTypedInTheFieldIsSaved) {
   EXPECT_NE(json.find("\"valid\":true"), std::string::npos) << json;
   EXPECT_NE(json.find("\"score\":" + std::to_string(score) + ","), std::string::npos) << json;
   EXPECT_NE(json.find("\"name\":\"tester\""), std::string::npos) << json;
+
+  // Watched, it plays to its end in a window marked as a replay and leaves the file alone;
+  // watched again, the first key stops it.
+  const std::string stored = ReadFile(DataPath());
+  for (bool stopByKey : {false, true}) {
+    SCOPED_TRACE(stopByKey ? "stopped by a key" : "watched to the end");
+    Game watcher(x_, work_.path(), runtime_.path());
+    watcher.args = {"--replay", replayFile};
+    ASSERT_TRUE(watcher.Start());
+    ASSERT_NE(watcher.WaitWindow(), 0u);
+    EXPECT_NE(x_.WindowName(watcher.window()).find("リプレイ"), std::string::npos);
+    if (stopByKey) {
+      SleepMs(1500);
+      x_.Focus(watcher.window());
+      x_.PressKey("space");
+    }
+    const std::optional<int> watched = watcher.process().WaitExit(stopByKey ? 5000 : 60000);
+    ASSERT_TRUE(watched.has_value());
+    EXPECT_EQ(*watched, 0);
+    EXPECT_EQ(ReadFile(DataPath()), stored);
+  }
 }
 
 }  // namespace
