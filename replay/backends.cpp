@@ -587,18 +587,22 @@ void PlayingBackend::SetIcon(int w, int h, const unsigned char* rgba) {
 }
 void PlayingBackend::SetBordered(bool bordered) {
   Observe();
+  if (WindowKept()) return;
   inner_->SetBordered(bordered);
 }
 void PlayingBackend::SetAlwaysOnTop(bool onTop) {
   Observe();
+  if (WindowKept()) return;
   inner_->SetAlwaysOnTop(onTop);
 }
 void PlayingBackend::SetClientSize(int w, int h) {
   Observe();
+  if (WindowKept()) return;
   inner_->SetClientSize(w, h);
 }
 void PlayingBackend::SetPosition(int left, int top) {
   Observe();
+  if (WindowKept()) return;
   inner_->SetPosition(left, top);
 }
 

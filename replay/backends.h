@@ -183,6 +183,8 @@ class PlayingBackend : public platform::Backend {
   bool Check();  // after a read: false once the replay failed
   bool Sizes(const std::int64_t* v, int n);
   void Pace(std::uint32_t recorded);
+  // While watched, the recorded screen toggles leave the watcher's window where it is.
+  bool WindowKept() const { return watching_ && state_ == State::Playing; }
   bool watching_ = false, paced_ = false;
   std::uint32_t realStart_ = 0, recordedStart_ = 0;
   std::unique_ptr<platform::Backend> inner_;
