@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/background.h"
 #include "app/scenes.h"
@@ -132,6 +133,10 @@ class TForm1 : public platform::TForm {
   } nav;
 
   // Helpers of game/.
+  // The stage sets and the play rules as text: a replay carries their hash, so one played
+  // under other sets or rules is refused instead of misplayed.
+  static std::string StageSetsText();
+  static std::string PlayRulesText();
   // Where the pointer stands to point at a grid cell.
   platform::TPoint CellPoint(int cell) const;
   // Grey play field, then a clear brush with the grid's white 16-point font.

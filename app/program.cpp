@@ -16,7 +16,20 @@ std::function<void()>& Saver() {
   return save;
 }
 
+std::function<void()>& ResetHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 }  // namespace
+
+void RankingReset() {
+  if (ResetHook()) ResetHook()();
+}
+
+void SetRankingResetHook(std::function<void()> hook) {
+  ResetHook() = std::move(hook);
+}
 
 void TableChanged() {
   if (Saver()) Saver()();

@@ -11,3 +11,7 @@ int RunApplication();
 // at any moment); the desktop installs none and writes the file at close only.
 void TableChanged();
 void SetTableSaver(std::function<void()> save);
+
+// The player reset the ranking: whatever the entry point keeps of the ranked games goes too.
+void RankingReset();
+void SetRankingResetHook(std::function<void()> hook);

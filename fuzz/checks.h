@@ -18,3 +18,8 @@ std::string CheckTuneLength(const std::string& bytes);
 // within its limit, the caret on a character boundary, and every entered name survives the
 // settings-and-ranking file.
 std::string CheckNameField(const std::string& bytes);
+
+// A replay, whole or as a body under a correct header: the reader refuses it with a reason or
+// takes it so that it writes back and reads again unchanged; the verifier refuses it with a
+// reason or accepts it with the recorded outcome. Never a fault, never unbounded.
+std::string CheckReplay(const std::string& bytes);

@@ -15,3 +15,13 @@ foreach(_target data_file tune_length name_field)
   target_link_options(fuzz_${_target} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzzers fuzz_${_target})
 endforeach()
+
+# The replay reader and verifier, on the game's own pictures.
+add_executable(fuzz_replay ${CMAKE_SOURCE_DIR}/fuzz/replay_fuzz.cpp
+                           ${CMAKE_SOURCE_DIR}/fuzz/replay_checks.cpp)
+target_include_directories(fuzz_replay PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
+target_link_libraries(fuzz_replay PRIVATE mikiwame_replay)
+target_compile_definitions(fuzz_replay PRIVATE MIKIWAME_DATA_DIR="${MIKIWAME_DATA_OUT}/")
+target_link_options(fuzz_replay PRIVATE -fsanitize=fuzzer)
+add_dependencies(fuzz_replay pictures)
+add_dependencies(fuzzers fuzz_replay)

@@ -1,5 +1,6 @@
 // The play scene: the grid, the clock, and the judging of a click.
 #include <cstdint>
+#include <string>
 
 #include "app/Unit1.h"
 #include "platform/system.h"
@@ -150,4 +151,11 @@ void TForm1::PlayAllClearTune() {
   while (MediaPlayer1.Mode() != mpStopped && GetTickCount() - start < limit) {
     Os().Delay(kModePollMs);
   }
+}
+
+std::string TForm1::PlayRulesText() {
+  // The bonus and the points per second are written where they are used: keep them here too.
+  return "grid " + std::to_string(geometry::kColumns) + "x" + std::to_string(geometry::kRows) +
+         " stages " + std::to_string(geometry::kStages) + " clock " + std::to_string(kMaxTime) +
+         " bonus 5 points 10 frame 33";
 }

@@ -1,4 +1,6 @@
 // The three built-in stage sets and the arming of a new game.
+#include <string>
+
 #include "app/Unit1.h"
 
 using namespace platform;
@@ -57,4 +59,15 @@ void TForm1::LoadStageSet(int d) {
     play.oddGlyph[s - 1] = Sjis(kStageSets[d - 1][s - 1].odd);
     play.commonGlyph[s - 1] = Sjis(kStageSets[d - 1][s - 1].common);
   }
+}
+
+std::string TForm1::StageSetsText() {
+  std::string text;
+  for (int d = 0; d < 3; ++d) {
+    text += kTune[d];
+    text += ' ' + std::to_string(kStartTime[d]);
+    for (const GlyphPair& p : kStageSets[d]) text += std::string(" ") + p.odd + p.common;
+    text += '\n';
+  }
+  return text;
 }

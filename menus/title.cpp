@@ -179,6 +179,7 @@ void TForm1::SettingsClick() {
       break;
     case 3:
       ResetRanking();
+      RankingReset();
       TableChanged();
       break;
     case 4:

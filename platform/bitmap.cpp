@@ -22,7 +22,17 @@ std::uint32_t Argb(TColor c) {
          static_cast<std::uint32_t>(c.g) << 8 | c.b;
 }
 
+bool drawing = true;
+
 }  // namespace
+
+void SetDrawing(bool on) {
+  drawing = on;
+}
+
+bool Drawing() {
+  return drawing;
+}
 
 int PointsToPixels(int points) {
   return (points * 96 + 36) / 72;
@@ -43,6 +53,13 @@ void TBitmap::Resize(int w, int h) {
   pendingWidth_ = w, pendingHeight_ = h;
   if (w <= 0 || h <= 0) w = h = 0;
   if (width_ == w && height_ == h) return;
+  if (!drawing) {
+    // Nothing will be drawn: a size without pixels.
+    pixels_.clear();
+    pixels_.shrink_to_fit();
+    width_ = w, height_ = h;
+    return;
+  }
   std::vector<std::uint32_t> fresh(static_cast<std::size_t>(w) * h, 0xFFFFFFFFu);
   const int keepW = std::min(w, width_), keepH = std::min(h, height_);
   for (int y = 0; y < keepH; ++y) {
@@ -70,7 +87,7 @@ void TBitmap::LoadFromFile(const std::string& path) {
     if (size > 0 && !in.read(&bytes[0], size)) why = "read error";
   }
   DecodedBmp picture;
-  if (!why.empty() || !DecodeBmp(bytes, picture, why)) {
+  if (!why.empty() || !DecodeBmp(bytes, picture, why, drawing)) {
     throw EFOpenError("Cannot read the picture \"" + path +
                       "\": " + (why.empty() ? "read error" : why));
   }
@@ -98,7 +115,7 @@ int TCanvas::TextHeight(const AnsiString& /*text*/) {
 }
 
 void TCanvas::TextOut(int x, int y, const AnsiString& text) {
-  if (!owner_->Pixels()) return;
+  if (!drawing || !owner_->Pixels()) return;
   FontEngine& fonts = Os().Fonts();
   int pixels = PointsToPixels(Font.Size);
   std::string utf8 = ToUtf8(text);
@@ -112,7 +129,7 @@ void TCanvas::TextOut(int x, int y, const AnsiString& text) {
 void TCanvas::FillRect(const TRect& r) {
   std::uint32_t* pixels = owner_->Pixels();
   const int width = owner_->Width(), height = owner_->Height();
-  if (!pixels || r.Right <= r.Left || r.Bottom <= r.Top) return;
+  if (!drawing || !pixels || r.Right <= r.Left || r.Bottom <= r.Top) return;
   const int left = std::max(r.Left, 0), right = std::min(r.Right, width);
   const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, height);
   if (right <= left || bottom <= top) return;
@@ -133,14 +150,15 @@ TColor TCanvas::Pixel(int x, int y) const {
 
 void TCanvas::SetPixel(int x, int y, TColor c) {
   std::uint32_t* pixels = owner_->Pixels();
-  if (!pixels || x < 0 || y < 0 || x >= owner_->Width() || y >= owner_->Height()) return;
+  if (!drawing || !pixels || x < 0 || y < 0 || x >= owner_->Width() || y >= owner_->Height())
+    return;
   pixels[static_cast<std::ptrdiff_t>(y) * owner_->Width() + x] = Argb(c);
 }
 
 void BitBlt(TCanvas& dst, int x, int y, int w, int h, TCanvas& src, int sx, int sy) {
   TBitmap& d = dst.Bitmap();
   const TBitmap& s = src.Bitmap();
-  if (!d.Pixels() || !s.Pixels() || w <= 0 || h <= 0) return;
+  if (!drawing || !d.Pixels() || !s.Pixels() || w <= 0 || h <= 0) return;
   // Clip to the source, then to the target, moving the other rectangle with each cut.
   if (sx < 0) x -= sx, w += sx, sx = 0;
   if (sy < 0) y -= sy, h += sy, sy = 0;

@@ -78,6 +78,12 @@ class TBitmap {
 // Copies w by h pixels from (sx, sy) of src to (x, y) of dst, clipped to both; no blending.
 void BitBlt(TCanvas& dst, int x, int y, int w, int h, TCanvas& src, int sx, int sy);
 
+// Switches pixel work off and on (on at start): while off, filling, copying and drawing text
+// leave the pixels alone, bitmaps sized or loaded get their size but no pixels, and nothing
+// else changes. For replaying games where nobody looks.
+void SetDrawing(bool on);
+bool Drawing();
+
 // Pixel height of a font of the given point size at 96 pixels per inch.
 int PointsToPixels(int points);
 

@@ -27,7 +27,7 @@ std::uint32_t Channel(std::uint32_t pixel, std::uint32_t mask) {
 
 }  // namespace
 
-bool DecodeBmp(const std::string& b, DecodedBmp& out, std::string& error) {
+bool DecodeBmp(const std::string& b, DecodedBmp& out, std::string& error, bool pixels) {
   if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') {
     error = "not a BMP file";
     return false;
@@ -88,6 +88,8 @@ bool DecodeBmp(const std::string& b, DecodedBmp& out, std::string& error) {
   }
   out.width = w;
   out.height = static_cast<int>(h);
+  out.pixels.clear();
+  if (!pixels) return true;
   out.pixels.assign(static_cast<std::size_t>(w) * h, 0);
   for (std::int64_t row = 0; row < h; ++row) {
     const std::size_t src = dataAt + stride * static_cast<std::size_t>(topDown ? row : h - 1 - row);

@@ -13,8 +13,9 @@ struct DecodedBmp {
 };
 
 // Uncompressed or bit-field BMPs of 1, 4, 8, 16, 24 or 32 bits, bottom-up or top-down.
-// False with a reason when the bytes are not such a picture.
-bool DecodeBmp(const std::string& bytes, DecodedBmp& out, std::string& error);
+// False with a reason when the bytes are not such a picture. Without pixels: every check, the
+// size, and no pixels.
+bool DecodeBmp(const std::string& bytes, DecodedBmp& out, std::string& error, bool pixels = true);
 std::string EncodeBmp24(int width, int height, const std::uint32_t* argb);
 
 }  // namespace platform

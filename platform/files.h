@@ -33,6 +33,10 @@ class FileStore {
   // `replaced` gets the path actually written; on failure, `error` says why.
   virtual bool Replace(const std::string& path, const std::string& data, std::string& replaced,
                        std::string& error) = 0;
+  // Removes a regular file; true when none stands there afterwards.
+  virtual bool Remove(const std::string& path) = 0;
+  // Makes a folder (its parent must exist); true when one stands there afterwards.
+  virtual bool MakeFolder(const std::string& path) = 0;
   virtual PathInfo Describe(const std::string& path) = 0;
   bool Exists(const std::string& path) { return Describe(path).kind != PathKind::Missing; }
   // The path as a player would look for it: absolute where the folder is known.

@@ -138,6 +138,20 @@ class TForm : public TObject {
     return held_ && heldShown_;
   }
 
+  // What the form remembers of the pointer between events, to carry a game's state over to a
+  // replay of it.
+  struct PointerState {
+    bool held = false, heldShown = false, seen = false, pressed = false;
+    TPoint heldAt{0, 0}, last{0, 0};
+  };
+  PointerState Pointer() const {
+    return {held_, heldShown_, pointerSeen_, pressedInImage_, heldAt_, lastPointer_};
+  }
+  void SetPointer(const PointerState& p) {
+    held_ = p.held, heldShown_ = p.heldShown, pointerSeen_ = p.seen;
+    pressedInImage_ = p.pressed, heldAt_ = p.heldAt, lastPointer_ = p.last;
+  }
+
   // Platform internals.
   void AttachImage(TImage* image) { image_ = image; }
   void AttachEdit(TEdit* edit) { edit_ = edit; }

@@ -89,6 +89,10 @@ void RandSeed(std::uint32_t seed) {
   randState = seed;
 }
 
+std::uint32_t RandState() {
+  return randState;
+}
+
 std::int32_t Rand() {
   // Linear congruential generator; the high 31 bits are the result.
   randState = randState * 134775813u + 1u;

@@ -38,6 +38,8 @@ bool PeekMessage(TMsg& msg, unsigned first, unsigned last, unsigned flags);
 // Pseudo-random non-negative integers of up to 31 bits.
 void RandSeed(std::uint32_t seed);
 std::int32_t Rand();
+// The generator's whole state: RandSeed(RandState()) goes on with the same numbers.
+std::uint32_t RandState();
 
 // Effects: flags as on the old platform.
 constexpr unsigned SND_SYNC = 0x0000;

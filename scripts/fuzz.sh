@@ -5,13 +5,13 @@
 # later run goes on from there. A fault stops the run and leaves its input in build-fuzz/.
 #   scripts/fuzz.sh [seconds per target, default 60] [target ...]
 # Targets: data_file (the settings-and-ranking file), tune_length (the tune length reader),
-# name_field (the name field's text path).
+# name_field (the name field's text path), replay (the replay reader and verifier).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(data_file tune_length name_field)
+[ ${#targets[@]} -gt 0 ] || targets=(data_file tune_length name_field replay)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMIKIWAME_FUZZ=ON -DMIKIWAME_TESTS=OFF -DMIKIWAME_BENCH=OFF >/dev/null

@@ -62,6 +62,20 @@ bool MemoryFiles::Replace(const std::string& name, const std::string& data, std:
   return false;
 }
 
+bool MemoryFiles::Remove(const std::string& name) {
+  const std::string path = Path(name);
+  if (folders.count(path) || others.count(path)) return false;
+  files.erase(path);
+  return true;
+}
+
+bool MemoryFiles::MakeFolder(const std::string& name) {
+  const std::string path = Path(name);
+  if (files.count(path) || others.count(path)) return false;
+  folders.insert(path);
+  return true;
+}
+
 PathInfo MemoryFiles::Describe(const std::string& name) {
   const std::string path = Path(name);
   PathInfo info;

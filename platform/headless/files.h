@@ -31,6 +31,8 @@ class MemoryFiles : public FileStore {
   bool Read(const std::string& name, std::size_t limit, std::string& bytes, bool& whole) override;
   bool Replace(const std::string& name, const std::string& data, std::string& replaced,
                std::string& error) override;
+  bool Remove(const std::string& name) override;
+  bool MakeFolder(const std::string& name) override;
   PathInfo Describe(const std::string& name) override;
   std::string FullPath(const std::string& name) override { return Path(name); }
 };

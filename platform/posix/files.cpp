@@ -102,6 +102,21 @@ class PosixFiles : public FileStore {
     return true;
   }
 
+  bool Remove(const std::string& name) override {
+    const std::string path = At(name);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+    return unlink(path.c_str()) == 0 || errno == ENOENT;
+  }
+
+  bool MakeFolder(const std::string& name) override {
+    const std::string path = At(name);
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+    struct stat st;
+    return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
   PathInfo Describe(const std::string& name) override {
     const std::string path = At(name);
     PathInfo info;

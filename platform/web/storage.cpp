@@ -13,6 +13,13 @@
 // The page reads the file back from the program's file system; a refusal is its note.
 EM_JS(void, mk_store_file, (const char* path), { Mk.storeFile(UTF8ToString(path)); });
 
+EM_JS(void, mk_drop_from_storage, (const char* name), {
+  try {
+    localStorage.removeItem("mikiwame:" + UTF8ToString(name));
+  } catch (e) {
+  }
+});
+
 namespace platform {
 namespace web {
 
@@ -31,6 +38,13 @@ class PageFiles : public FileStore {
     mk_store_file(replaced.c_str());
     return true;
   }
+  bool Remove(const std::string& path) override {
+    if (!memory_->Remove(path)) return false;
+    const std::string full = memory_->FullPath(path);
+    mk_drop_from_storage(full.substr(full.find_last_of('/') + 1).c_str());
+    return true;
+  }
+  bool MakeFolder(const std::string& path) override { return memory_->MakeFolder(path); }
   PathInfo Describe(const std::string& path) override { return memory_->Describe(path); }
   std::string FullPath(const std::string& path) override { return memory_->FullPath(path); }
 

@@ -1,6 +1,8 @@
 // Menus and play in a real window: hover and clicks on the title, the settings, quitting, the
 // doors, a player that finds the odd glyph from the screen alone, and a ranked name.
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "e2e/e2e_fixture.h"
 #include "e2e/screen_player.h"
@@ -108,6 +110,40 @@ TEST_F(RealWindowTest, RankedNameTypedInTheFieldIsSaved) {
   EXPECT_GT(score, 500);
   // The defaults, with the new entry put in where its score belongs.
   EXPECT_EQ(lines, DefaultsWithEntry("tester", score, kCleared + 1)) << "score " << score;
+
+  // The game's replay stands at its place, and playing it again gives the stored score.
+  const std::string replayFile = work_ / ("replays/1-" + std::to_string(rank + 1) + ".rpl");
+  const std::string verify = kBuildDir + "mikiwame-verify " + replayFile;
+  std::string json;
+  if (FILE* out = popen(verify.c_str(), "r")) {
+    char buf[512];
+    while (fgets(buf, sizeof buf, out)) json += buf;
+    EXPECT_EQ(pclose(out), 0) << json;
+  }
+  EXPECT_NE(json.find("\"valid\":true"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"score\":" + std::to_string(score) + ","), std::string::npos) << json;
+  EXPECT_NE(json.find("\"name\":\"tester\""), std::string::npos) << json;
+
+  // Watched, it plays to its end in a window marked as a replay and leaves the file alone;
+  // watched again, the first key stops it.
+  const std::string stored = ReadFile(DataPath());
+  for (bool stopByKey : {false, true}) {
+    SCOPED_TRACE(stopByKey ? "stopped by a key" : "watched to the end");
+    Game watcher(x_, work_.path(), runtime_.path());
+    watcher.args = {"--replay", replayFile};
+    ASSERT_TRUE(watcher.Start());
+    ASSERT_NE(watcher.WaitWindow(), 0u);
+    EXPECT_NE(x_.WindowName(watcher.window()).find("リプレイ"), std::string::npos);
+    if (stopByKey) {
+      SleepMs(1500);
+      x_.Focus(watcher.window());
+      x_.PressKey("space");
+    }
+    const std::optional<int> watched = watcher.process().WaitExit(stopByKey ? 5000 : 60000);
+    ASSERT_TRUE(watched.has_value());
+    EXPECT_EQ(*watched, 0);
+    EXPECT_EQ(ReadFile(DataPath()), stored);
+  }
 }
 
 }  // namespace

@@ -670,7 +670,9 @@ bool Game::Start(const std::map<std::string, std::string>& extraEnv) {
       {"XMODIFIERS", "\x01unset"},
   };
   for (const auto& [k, v] : extraEnv) env[k] = v;
-  return child_.Start({exe_}, env, workDir_);
+  std::vector<std::string> argv = {exe_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return child_.Start(argv, env, workDir_);
 }
 
 WindowId Game::WaitWindow(int timeoutMs) {

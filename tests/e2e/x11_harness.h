@@ -171,6 +171,7 @@ class Game {
 
   // env adds to or replaces the game's environment, as for Child::Start.
   bool Start(const std::map<std::string, std::string>& env = {});
+  std::vector<std::string> args;  // given to the game after its name
   Child& process() { return child_; }
   pid_t pid() const { return child_.pid(); }
 

@@ -43,3 +43,7 @@ TEST(FuzzCases, TuneLength) {
 TEST(FuzzCases, NameField) {
   Replay("name_field", CheckNameField);
 }
+
+TEST(FuzzCases, Replay) {
+  Replay("replay", CheckReplay);
+}

@@ -1,0 +1,728 @@
+#include "replay/backends.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace replay {
+
+namespace {
+
+class NullMidi : public platform::MidiDevice {
+ public:
+  bool Open(const std::string&, std::string&) override { return true; }
+  void Close() override {}
+  void Play() override {}
+  void Stop() override {}
+  void Rewind() override {}
+  bool Playing() override { return false; }
+  bool AtEnd() override { return true; }
+};
+
+class NullFonts : public platform::FontEngine {
+ public:
+  int LineHeight(bool, int) override { return 0; }
+  int TextWidth(bool, int, const std::string&) override { return 0; }
+  void Draw(platform::TBitmap&, int, int, bool, int, platform::TColor,
+            const std::string&) override {}
+};
+
+class RecordingMidi : public platform::MidiDevice {
+ public:
+  RecordingMidi(std::unique_ptr<platform::MidiDevice> inner, RecordingBackend* os)
+      : inner_(std::move(inner)), os_(os) {}
+  bool Open(const std::string& path, std::string& error) override {
+    bool ok = inner_->Open(path, error);
+    if (StreamWriter* w = os_->writer()) w->Values(Call::MidiOpen, ok ? 1 : 0, {});
+    return ok;
+  }
+  void Close() override { inner_->Close(); }
+  void Play() override { inner_->Play(); }
+  void Stop() override { inner_->Stop(); }
+  void Rewind() override { inner_->Rewind(); }
+  bool Playing() override {
+    bool v = inner_->Playing();
+    if (StreamWriter* w = os_->writer()) w->Values(Call::MidiPlaying, v ? 1 : 0, {});
+    return v;
+  }
+  bool AtEnd() override {
+    bool v = inner_->AtEnd();
+    if (StreamWriter* w = os_->writer()) w->Values(Call::MidiAtEnd, v ? 1 : 0, {});
+    return v;
+  }
+  void SetNotify(bool on) override { inner_->SetNotify(on); }
+  std::uint32_t LengthMs() override {
+    std::uint32_t v = inner_->LengthMs();
+    if (StreamWriter* w = os_->writer()) w->Values(Call::MidiLength, 0, {v});
+    return v;
+  }
+
+ private:
+  std::unique_ptr<platform::MidiDevice> inner_;
+  RecordingBackend* os_;
+};
+
+// Sound still goes to the device behind (for watching); the answers come from the recording.
+class PlayingMidi : public platform::MidiDevice {
+ public:
+  PlayingMidi(std::unique_ptr<platform::MidiDevice> inner, PlayingBackend* os)
+      : inner_(std::move(inner)), os_(os) {}
+  bool Open(const std::string& path, std::string& error) override {
+    bool ok = inner_->Open(path, error);
+    if (!Live()) return ok;
+    std::uint8_t small = 0;
+    if (!os_->reader().Values(Call::MidiOpen, small, nullptr, 0)) return Lost(), false;
+    if (small == 0 && error.empty()) error = "cannot open " + path;
+    return small != 0;
+  }
+  void Close() override { inner_->Close(); }
+  void Play() override { inner_->Play(); }
+  void Stop() override { inner_->Stop(); }
+  void Rewind() override { inner_->Rewind(); }
+  bool Playing() override {
+    return Flag(Call::MidiPlaying, [this] { return inner_->Playing(); });
+  }
+  bool AtEnd() override {
+    return Flag(Call::MidiAtEnd, [this] { return inner_->AtEnd(); });
+  }
+  void SetNotify(bool on) override { inner_->SetNotify(on); }
+  std::uint32_t LengthMs() override {
+    std::uint32_t v = inner_->LengthMs();
+    if (!Live()) return v;
+    std::uint8_t small = 0;
+    std::int64_t length = 0;
+    if (!os_->reader().Values(Call::MidiLength, small, &length, 1)) return Lost(), 0;
+    if (length < 0 || length > 0xFFFFFFFFll) return os_->Fail("malformed input record"), 0;
+    return static_cast<std::uint32_t>(length);
+  }
+
+ private:
+  bool Live() { return os_->state() == PlayingBackend::State::Playing; }
+  void Lost() { os_->Fail(os_->reader().reason()); }
+  template <class F>
+  bool Flag(Call c, F own) {
+    if (!Live()) return own();
+    std::uint8_t small = 0;
+    if (!os_->reader().Values(c, small, nullptr, 0)) return Lost(), false;
+    return small != 0;
+  }
+  std::unique_ptr<platform::MidiDevice> inner_;
+  PlayingBackend* os_;
+};
+
+}  // namespace
+
+GameWatch::Change GameWatch::Look(Scene scene) {
+  Change change = None;
+  if (!inGame_) {
+    if (last_ == Scene::Title && scene == Scene::Busy) {
+      inGame_ = true;
+      entryScene_ = Scene::None;
+      change = Started;
+    }
+  } else if (IsRankIn(scene)) {
+    entryScene_ = scene;
+  } else if (scene != Scene::Play && scene != Scene::Busy) {
+    inGame_ = false;
+    change = Ended;
+  }
+  last_ = scene;
+  return change;
+}
+
+// ---- Recording ----
+
+class RecordingBackend::Measures : public platform::FontEngine {
+ public:
+  explicit Measures(RecordingBackend& os) : os_(os) {}
+  void CheckFaces() override { Inner().CheckFaces(); }
+  int LineHeight(bool fixed, int pixels) override {
+    int v = Inner().LineHeight(fixed, pixels);
+    if (os_.recording()) os_.Measured({fixed, true, pixels, std::string()}, v);
+    return v;
+  }
+  int TextWidth(bool fixed, int pixels, const std::string& utf8) override {
+    int v = Inner().TextWidth(fixed, pixels, utf8);
+    if (os_.recording()) os_.Measured({fixed, false, pixels, utf8}, v);
+    return v;
+  }
+  void Draw(platform::TBitmap& target, int x, int y, bool fixed, int pixels, platform::TColor c,
+            const std::string& utf8) override {
+    Inner().Draw(target, x, y, fixed, pixels, c, utf8);
+  }
+
+ private:
+  platform::FontEngine& Inner() { return os_.inner().Fonts(); }
+  RecordingBackend& os_;
+};
+
+RecordingBackend::RecordingBackend(std::unique_ptr<platform::Backend> inner, GameHooks hooks)
+    : inner_(std::move(inner)), hooks_(std::move(hooks)), measures_(new Measures(*this)) {}
+
+RecordingBackend::~RecordingBackend() = default;
+
+std::optional<Replay> RecordingBackend::TakeFinished() {
+  std::optional<Replay> r;
+  r.swap(finished_);
+  return r;
+}
+
+void RecordingBackend::Measured(const MetricKey& key, int value) {
+  if (value < 0 || value > 65535 || std::get<3>(key).size() > kMaxMetricText ||
+      std::get<2>(key) < 0 || std::get<2>(key) > 1024) {
+    overflow_ = true;
+    return;
+  }
+  metrics_.emplace(key, value);
+  if (metrics_.size() > kMaxMetrics) overflow_ = true;
+}
+
+void RecordingBackend::Observe() {
+  switch (watch_.Look(hooks_.scene())) {
+    case GameWatch::Started:
+      game_ = Replay();
+      hooks_.captureStart(game_);
+      game_.start.firstTick = inner_->Ticks();
+      writer_.emplace(game_.start.firstTick);
+      metrics_.clear();
+      overflow_ = false;
+      break;
+    case GameWatch::Ended:
+      if (!writer_) break;
+      hooks_.captureOutcome(game_.outcome, watch_.entryScene());
+      game_.stream = writer_->bytes();
+      writer_.reset();
+      for (const auto& [key, value] : metrics_) {
+        game_.metrics.push_back(
+            {std::get<0>(key), std::get<1>(key), std::get<2>(key), std::get<3>(key), value});
+      }
+      metrics_.clear();
+      // A game too long to keep (only a machine left running could make one) is dropped.
+      if (!overflow_ && game_.stream.size() + 4096 + 1024 * game_.metrics.size() <= kMaxFileBytes) {
+        finished_ = std::move(game_);
+        if (onFinished) onFinished(*finished_);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+std::uint32_t RecordingBackend::Ticks() {
+  Observe();
+  std::uint32_t t = inner_->Ticks();
+  if (writer_) {
+    writer_->Ticks(t);
+    // A game the verifier would refuse as too long is not kept.
+    if (t - game_.start.firstTick > kMaxGameMs) overflow_ = true;
+  }
+  return t;
+}
+
+std::int64_t RecordingBackend::CalendarSeconds() {
+  Observe();
+  std::int64_t v = inner_->CalendarSeconds();
+  if (writer_) writer_->Values(Call::Calendar, 0, {v});
+  return v;
+}
+
+void RecordingBackend::Delay(std::uint32_t ms) {
+  Observe();
+  inner_->Delay(ms);
+}
+
+bool RecordingBackend::PollEvent(platform::Event& ev) {
+  Observe();
+  bool got = inner_->PollEvent(ev);
+  if (writer_) {
+    // The bounds of a replay's events; the game still gets the whole event.
+    if (got && (ev.text.size() > kMaxEventText || std::abs(ev.x) > kMaxCoordinate ||
+                std::abs(ev.y) > kMaxCoordinate)) {
+      overflow_ = true;
+    }
+    writer_->Event(Call::Poll, got ? &ev : nullptr);
+  }
+  return got;
+}
+
+void RecordingBackend::WaitEvent(std::uint32_t timeoutMs) {
+  Observe();
+  inner_->WaitEvent(timeoutMs);
+}
+
+bool RecordingBackend::TakeMouseEvent(platform::Event& ev) {
+  Observe();
+  bool got = inner_->TakeMouseEvent(ev);
+  if (writer_) writer_->Event(Call::TakeMouse, got ? &ev : nullptr);
+  return got;
+}
+
+bool RecordingBackend::CursorInClient(int& x, int& y) {
+  Observe();
+  bool in = inner_->CursorInClient(x, y);
+  if (writer_) writer_->Cursor(in, x, y);
+  return in;
+}
+
+void RecordingBackend::SetCaption(const std::string& utf8) {
+  Observe();
+  inner_->SetCaption(utf8);
+}
+void RecordingBackend::SetIcon(int w, int h, const unsigned char* rgba) {
+  Observe();
+  inner_->SetIcon(w, h, rgba);
+}
+void RecordingBackend::SetBordered(bool bordered) {
+  Observe();
+  inner_->SetBordered(bordered);
+}
+void RecordingBackend::SetAlwaysOnTop(bool onTop) {
+  Observe();
+  inner_->SetAlwaysOnTop(onTop);
+}
+void RecordingBackend::SetClientSize(int w, int h) {
+  Observe();
+  inner_->SetClientSize(w, h);
+}
+void RecordingBackend::SetPosition(int left, int top) {
+  Observe();
+  inner_->SetPosition(left, top);
+}
+
+void RecordingBackend::FrameExtents(int& left, int& top, int& right, int& bottom) {
+  Observe();
+  inner_->FrameExtents(left, top, right, bottom);
+  if (writer_) writer_->Frame(left, top, right, bottom);
+}
+
+void RecordingBackend::ShowWindow() {
+  Observe();
+  inner_->ShowWindow();
+}
+void RecordingBackend::Present(const platform::TBitmap& picture) {
+  Observe();
+  inner_->Present(picture);
+}
+void RecordingBackend::StartTextInput(int x, int y, int w, int h) {
+  Observe();
+  inner_->StartTextInput(x, y, w, h);
+}
+void RecordingBackend::StopTextInput() {
+  Observe();
+  inner_->StopTextInput();
+}
+
+std::string RecordingBackend::ClipboardText() {
+  Observe();
+  std::string text = inner_->ClipboardText();
+  if (writer_) {
+    // The game gets the whole text; one beyond the bound leaves the game without a replay.
+    if (text.size() > kMaxClipboard) overflow_ = true;
+    writer_->Clipboard(text);
+  }
+  return text;
+}
+
+void RecordingBackend::ScreenSize(int& w, int& h) {
+  Observe();
+  inner_->ScreenSize(w, h);
+  if (writer_) writer_->Values(Call::ScreenSize, 0, {w, h});
+}
+
+int RecordingBackend::BitsPerPixel() {
+  Observe();
+  int v = inner_->BitsPerPixel();
+  if (writer_) writer_->Values(Call::BitsPerPixel, 0, {v});
+  return v;
+}
+
+bool RecordingBackend::CurrentMode(platform::DisplayMode& mode) {
+  Observe();
+  bool ok = inner_->CurrentMode(mode);
+  if (writer_) {
+    writer_->Values(Call::CurrentMode, ok ? 1 : 0, {mode.width, mode.height, mode.bitsPerPixel});
+  }
+  return ok;
+}
+
+bool RecordingBackend::SwitchMode(const platform::DisplayMode& mode) {
+  Observe();
+  bool ok = inner_->SwitchMode(mode);
+  if (writer_) writer_->Values(Call::SwitchMode, ok ? 1 : 0, {});
+  return ok;
+}
+
+bool RecordingBackend::RestoreMode() {
+  Observe();
+  bool ok = inner_->RestoreMode();
+  if (writer_) writer_->Values(Call::RestoreMode, ok ? 1 : 0, {});
+  return ok;
+}
+
+void RecordingBackend::ShowError(const std::string& title, const std::string& message) {
+  Observe();
+  inner_->ShowError(title, message);
+}
+
+bool RecordingBackend::PlayWave(const std::string& name, const unsigned char* data,
+                                std::size_t size, bool sync) {
+  Observe();
+  return inner_->PlayWave(name, data, size, sync);
+}
+
+std::unique_ptr<platform::MidiDevice> RecordingBackend::CreateMidiDevice() {
+  Observe();
+  return std::make_unique<RecordingMidi>(inner_->CreateMidiDevice(), this);
+}
+
+platform::FontEngine& RecordingBackend::Fonts() {
+  return *measures_;
+}
+
+std::string RecordingBackend::ProgramPath() {
+  Observe();
+  return inner_->ProgramPath();
+}
+
+// ---- Playing ----
+
+class PlayingBackend::Measures : public platform::FontEngine {
+ public:
+  explicit Measures(PlayingBackend& os) : os_(os) {}
+  void CheckFaces() override { Inner().CheckFaces(); }
+  int LineHeight(bool fixed, int pixels) override {
+    int v = 0;
+    return os_.Measure({fixed, true, pixels, std::string()}, v) ? v : 0;
+  }
+  int TextWidth(bool fixed, int pixels, const std::string& utf8) override {
+    int v = 0;
+    return os_.Measure({fixed, false, pixels, utf8}, v) ? v : 0;
+  }
+  void Draw(platform::TBitmap& target, int x, int y, bool fixed, int pixels, platform::TColor c,
+            const std::string& utf8) override {
+    Inner().Draw(target, x, y, fixed, pixels, c, utf8);
+  }
+
+ private:
+  platform::FontEngine& Inner() { return os_.inner().Fonts(); }
+  PlayingBackend& os_;
+};
+
+PlayingBackend::PlayingBackend(std::unique_ptr<platform::Backend> inner, const Replay& r,
+                               GameHooks hooks)
+    : inner_(std::move(inner)),
+      replay_(r),
+      hooks_(std::move(hooks)),
+      reader_(r.stream, r.start.firstTick),
+      measures_(new Measures(*this)) {
+  for (const Metric& m : r.metrics) {
+    metrics_.emplace(MetricKey{m.fixedPitch, m.lineHeight, m.pixels, m.text}, m.value);
+  }
+}
+
+PlayingBackend::~PlayingBackend() = default;
+
+void PlayingBackend::Fail(const std::string& why) {
+  if (state_ == State::Ended || state_ == State::Failed) return;
+  state_ = State::Failed;
+  reason_ = why.empty() ? "malformed input record" : why;
+  if (onStop) onStop();
+}
+
+bool PlayingBackend::Sizes(const std::int64_t* v, int n) {
+  // Screen sizes and depths take part in the layout's sums.
+  for (int i = 0; i < n; ++i) {
+    if (v[i] < -(1 << 20) || v[i] > (1 << 20)) return Fail("malformed input record"), false;
+  }
+  return true;
+}
+
+bool PlayingBackend::Check() {
+  if (reader_.failed()) Fail(reader_.reason());
+  if (state_ == State::Playing && reader_.elapsed() > kMaxGameMs) {
+    Fail("a game longer than the rules allow");
+  }
+  return state_ == State::Playing;
+}
+
+bool PlayingBackend::Measure(const MetricKey& key, int& value) {
+  if (state_ != State::Playing) {
+    platform::FontEngine& f = inner_->Fonts();
+    value = std::get<1>(key) ? f.LineHeight(std::get<0>(key), std::get<2>(key))
+                             : f.TextWidth(std::get<0>(key), std::get<2>(key), std::get<3>(key));
+    return true;
+  }
+  auto it = metrics_.find(key);
+  if (it == metrics_.end()) {
+    Fail("a text measure the recording lacks");
+    return false;
+  }
+  value = it->second;
+  return true;
+}
+
+void PlayingBackend::Observe() {
+  switch (watch_.Look(hooks_.scene())) {
+    case GameWatch::Started:
+      if (state_ == State::Waiting) {
+        Replay now;
+        hooks_.captureStart(now);
+        const Start &a = now.start, &b = replay_.start;
+        bool same =
+            a.difficulty == b.difficulty && a.seed == b.seed && a.musicOn == b.musicOn &&
+            a.fullScreen == b.fullScreen && a.form == b.form &&
+            std::equal(std::begin(a.rankScore), std::end(a.rankScore), std::begin(b.rankScore));
+        if (!same) {
+          Fail("the game starts from another state than the recorded one");
+        } else {
+          state_ = State::Playing;
+        }
+      }
+      break;
+    case GameWatch::Ended:
+      if (state_ == State::Playing) {
+        hooks_.captureOutcome(played_, watch_.entryScene());
+        if (!reader_.AtEnd()) {
+          Fail("input goes on after the game's end");
+        } else {
+          state_ = State::Ended;
+          if (onStop) onStop();
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void PlayingBackend::Pace(std::uint32_t recorded) {
+  if (!paced_) {
+    paced_ = true;
+    realStart_ = inner_->Ticks();
+    recordedStart_ = recorded;
+  }
+  constexpr std::uint32_t kSliceMs = 5;
+  for (;;) {
+    platform::Event ev;
+    while (inner_->PollEvent(ev)) {
+      if (ev.type == platform::Event::KeyDown || ev.type == platform::Event::MouseDown ||
+          ev.type == platform::Event::PadDown || ev.type == platform::Event::CloseRequest ||
+          ev.type == platform::Event::ScreenKey) {
+        Fail("stopped by the watcher");
+        return;
+      }
+    }
+    const std::uint32_t real = inner_->Ticks() - realStart_, due = recorded - recordedStart_;
+    if (real >= due) return;
+    inner_->Delay(std::min(kSliceMs, due - real));
+  }
+}
+
+std::uint32_t PlayingBackend::Ticks() {
+  Observe();
+  std::uint32_t t = 0;
+  if (state_ == State::Playing && reader_.Ticks(t) && Check()) {
+    if (watching_) Pace(t);
+    return t;
+  }
+  Check();
+  return inner_->Ticks();
+}
+
+std::int64_t PlayingBackend::CalendarSeconds() {
+  Observe();
+  std::uint8_t small = 0;
+  std::int64_t v = 0;
+  if (state_ == State::Playing && reader_.Values(Call::Calendar, small, &v, 1)) return v;
+  Check();
+  return inner_->CalendarSeconds();
+}
+
+void PlayingBackend::Delay(std::uint32_t ms) {
+  Observe();
+  if (state_ != State::Playing) inner_->Delay(ms);
+}
+
+bool PlayingBackend::PollEvent(platform::Event& ev) {
+  Observe();
+  if (state_ != State::Playing) return inner_->PollEvent(ev);
+  bool got = false;
+  if (!reader_.Event(Call::Poll, got, ev) || !Check()) return Check(), false;
+  if (got && ev.type == platform::Event::CloseRequest) {
+    // Closing the window ends the program, never a game that goes on to its ranking.
+    Fail("a window close inside the game");
+    return false;
+  }
+  return got;
+}
+
+void PlayingBackend::WaitEvent(std::uint32_t timeoutMs) {
+  Observe();
+  if (state_ != State::Playing) inner_->WaitEvent(timeoutMs);
+}
+
+bool PlayingBackend::TakeMouseEvent(platform::Event& ev) {
+  Observe();
+  if (state_ != State::Playing) return inner_->TakeMouseEvent(ev);
+  bool got = false;
+  if (!reader_.Event(Call::TakeMouse, got, ev)) return Check(), false;
+  return got;
+}
+
+bool PlayingBackend::CursorInClient(int& x, int& y) {
+  Observe();
+  if (state_ != State::Playing) return inner_->CursorInClient(x, y);
+  bool in = false;
+  if (!reader_.Cursor(in, x, y)) return Check(), false;
+  return in;
+}
+
+void PlayingBackend::SetCaption(const std::string& utf8) {
+  Observe();
+  inner_->SetCaption(watching_ ? utf8 + " - リプレイ" : utf8);
+}
+void PlayingBackend::SetIcon(int w, int h, const unsigned char* rgba) {
+  Observe();
+  inner_->SetIcon(w, h, rgba);
+}
+void PlayingBackend::SetBordered(bool bordered) {
+  Observe();
+  if (WindowKept()) return;
+  inner_->SetBordered(bordered);
+}
+void PlayingBackend::SetAlwaysOnTop(bool onTop) {
+  Observe();
+  if (WindowKept()) return;
+  inner_->SetAlwaysOnTop(onTop);
+}
+void PlayingBackend::SetClientSize(int w, int h) {
+  Observe();
+  if (WindowKept()) return;
+  inner_->SetClientSize(w, h);
+}
+void PlayingBackend::SetPosition(int left, int top) {
+  Observe();
+  if (WindowKept()) return;
+  inner_->SetPosition(left, top);
+}
+
+void PlayingBackend::FrameExtents(int& left, int& top, int& right, int& bottom) {
+  Observe();
+  if (state_ != State::Playing) return inner_->FrameExtents(left, top, right, bottom);
+  if (!reader_.Frame(left, top, right, bottom)) {
+    Check();
+    left = top = right = bottom = 0;
+  }
+}
+
+void PlayingBackend::ShowWindow() {
+  Observe();
+  inner_->ShowWindow();
+}
+void PlayingBackend::Present(const platform::TBitmap& picture) {
+  Observe();
+  inner_->Present(picture);
+}
+void PlayingBackend::StartTextInput(int x, int y, int w, int h) {
+  Observe();
+  inner_->StartTextInput(x, y, w, h);
+}
+void PlayingBackend::StopTextInput() {
+  Observe();
+  inner_->StopTextInput();
+}
+
+std::string PlayingBackend::ClipboardText() {
+  Observe();
+  if (state_ != State::Playing) return inner_->ClipboardText();
+  std::string text;
+  if (!reader_.Clipboard(text)) Check();
+  return text;
+}
+
+void PlayingBackend::ScreenSize(int& w, int& h) {
+  Observe();
+  if (state_ != State::Playing) return inner_->ScreenSize(w, h);
+  std::uint8_t small = 0;
+  std::int64_t v[2] = {640, 480};
+  if (!reader_.Values(Call::ScreenSize, small, v, 2)) Check();
+  if (!Sizes(v, 2)) v[0] = 640, v[1] = 480;
+  w = static_cast<int>(v[0]), h = static_cast<int>(v[1]);
+}
+
+int PlayingBackend::BitsPerPixel() {
+  Observe();
+  if (state_ != State::Playing) return inner_->BitsPerPixel();
+  std::uint8_t small = 0;
+  std::int64_t v = 32;
+  if (!reader_.Values(Call::BitsPerPixel, small, &v, 1)) Check();
+  if (!Sizes(&v, 1)) v = 32;
+  return static_cast<int>(v);
+}
+
+bool PlayingBackend::CurrentMode(platform::DisplayMode& mode) {
+  Observe();
+  if (state_ != State::Playing) return inner_->CurrentMode(mode);
+  std::uint8_t small = 0;
+  std::int64_t v[3] = {};
+  if (!reader_.Values(Call::CurrentMode, small, v, 3)) return Check(), false;
+  if (!Sizes(v, 3)) return false;
+  mode.width = static_cast<int>(v[0]);
+  mode.height = static_cast<int>(v[1]);
+  mode.bitsPerPixel = static_cast<int>(v[2]);
+  return small != 0;
+}
+
+bool PlayingBackend::SwitchMode(const platform::DisplayMode& mode) {
+  Observe();
+  if (state_ != State::Playing) return inner_->SwitchMode(mode);
+  std::uint8_t small = 0;
+  if (!reader_.Values(Call::SwitchMode, small, nullptr, 0)) return Check(), false;
+  return small != 0;
+}
+
+bool PlayingBackend::RestoreMode() {
+  Observe();
+  if (state_ != State::Playing) return inner_->RestoreMode();
+  std::uint8_t small = 0;
+  if (!reader_.Values(Call::RestoreMode, small, nullptr, 0)) return Check(), false;
+  return small != 0;
+}
+
+void PlayingBackend::ShowError(const std::string& title, const std::string& message) {
+  Observe();
+  inner_->ShowError(title, message);
+}
+
+bool PlayingBackend::PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
+                              bool sync) {
+  Observe();
+  return inner_->PlayWave(name, data, size, sync);
+}
+
+std::unique_ptr<platform::MidiDevice> PlayingBackend::CreateMidiDevice() {
+  Observe();
+  return std::make_unique<PlayingMidi>(inner_->CreateMidiDevice(), this);
+}
+
+platform::FontEngine& PlayingBackend::Fonts() {
+  return *measures_;
+}
+
+std::string PlayingBackend::ProgramPath() {
+  Observe();
+  return inner_->ProgramPath();
+}
+
+// ---- Nothing behind ----
+
+std::unique_ptr<platform::MidiDevice> NullBackend::CreateMidiDevice() {
+  return std::make_unique<NullMidi>();
+}
+
+platform::FontEngine& NullBackend::Fonts() {
+  static NullFonts fonts;
+  return fonts;
+}
+
+}  // namespace replay

@@ -1,0 +1,349 @@
+#include "replay/game.h"
+
+#include <exception>
+#include <mutex>
+
+#include "app/Unit1.h"
+#include "platform/bitmap.h"
+#include "resources/builtin.h"
+
+namespace replay {
+
+namespace {
+
+constexpr std::size_t kFormValues = 30;
+
+std::vector<std::int32_t> PackForm(const TForm1& f) {
+  const TForm1::NavState& n = f.nav;
+  const platform::TForm::PointerState p = f.Pointer();
+  auto b = [](bool v) { return v ? 1 : 0; };
+  return {f.bg.x,
+          f.bg.y,
+          f.bg.dx,
+          f.bg.dy,
+          f.bg.phase,
+          static_cast<std::int32_t>(f.bg.phaseTick),
+          static_cast<std::int32_t>(n.scene),
+          n.stage,
+          b(n.freshStage),
+          n.cell,
+          b(n.lastFromPad),
+          static_cast<std::int32_t>(n.held),
+          b(n.holding),
+          static_cast<std::int32_t>(n.nextRepeat),
+          n.stickX,
+          n.stickY,
+          b(n.dpad),
+          b(n.oskDecided),
+          b(n.oskOpen),
+          n.oskPage,
+          n.oskRow,
+          n.oskColumn,
+          b(p.held),
+          b(p.heldShown),
+          b(p.seen),
+          b(p.pressed),
+          p.heldAt.x,
+          p.heldAt.y,
+          p.last.x,
+          p.last.y};
+}
+
+void UnpackForm(const std::vector<std::int32_t>& v, TForm1& f) {
+  TForm1::NavState& n = f.nav;
+  platform::TForm::PointerState p;
+  std::size_t i = 0;
+  f.bg.x = v[i++], f.bg.y = v[i++], f.bg.dx = v[i++], f.bg.dy = v[i++], f.bg.phase = v[i++];
+  f.bg.phaseTick = static_cast<std::uint32_t>(v[i++]);
+  n.scene = static_cast<Scene>(v[i++]), n.stage = v[i++], n.freshStage = v[i++] != 0,
+  n.cell = v[i++];
+  n.lastFromPad = v[i++] != 0;
+  n.held = static_cast<TForm1::NavCommand>(v[i++]);
+  n.holding = v[i++] != 0;
+  n.nextRepeat = static_cast<std::uint32_t>(v[i++]);
+  n.stickX = v[i++], n.stickY = v[i++], n.dpad = v[i++] != 0;
+  n.oskDecided = v[i++] != 0, n.oskOpen = v[i++] != 0;
+  n.oskPage = v[i++], n.oskRow = v[i++], n.oskColumn = v[i++];
+  p.held = v[i++] != 0, p.heldShown = v[i++] != 0, p.seen = v[i++] != 0, p.pressed = v[i++] != 0;
+  p.heldAt.x = v[i++], p.heldAt.y = v[i++], p.last.x = v[i++], p.last.y = v[i++];
+  f.SetPointer(p);
+}
+
+// A recorded state outside what the game can be in is refused before it is played: the
+// values index tables and take part in sums.
+bool FormValuesPlausible(const std::vector<std::int32_t>& v) {
+  if (v.size() != kFormValues) return false;
+  auto in = [&](std::size_t i, std::int32_t lo, std::int32_t hi) {
+    return v[i] >= lo && v[i] <= hi;
+  };
+  constexpr std::int32_t kFar = 1 << 20;
+  return in(0, -256, 0) && in(1, -192, 0) && in(2, -4, 4) && in(3, -4, 4) && in(4, 0, 8) &&
+         in(6, 0, 99) && in(7, 0, 26) && in(8, 0, 1) && in(9, 0, 175) && in(10, 0, 1) &&
+         in(11, 0, static_cast<std::int32_t>(TForm1::NavCommand::Back)) && in(12, 0, 1) &&
+         in(14, -1, 1) && in(15, -1, 1) && in(16, 0, 1) && in(17, 0, 1) && in(18, 0, 1) &&
+         in(19, 0, 2) && in(20, 0, 15) && in(21, 0, 10) && in(22, 0, 1) && in(23, 0, 1) &&
+         in(24, 0, 1) && in(25, 0, 1) && in(26, -kFar, kFar) && in(27, -kFar, kFar) &&
+         in(28, -kFar, kFar) && in(29, -kFar, kFar);
+}
+
+void CaptureStart(Replay& r) {
+  const TForm1& f = *Form1;
+  // A game starts only from the title's items 1 to 3: the item is the difficulty.
+  const int d = f.hoverItem >= 1 && f.hoverItem <= 3 ? f.hoverItem : 3;
+  r.identity = GameIdentity();
+  r.start.difficulty = static_cast<std::uint8_t>(d);
+  r.start.seed = platform::RandState();
+  r.start.musicOn = f.musicOn != 0;
+  r.start.fullScreen = f.fullScreen != 0;
+  for (int i = 0; i < 3; ++i) r.start.rankScore[i] = f.ranking.score[d][i];
+  r.start.form = PackForm(f);
+}
+
+void CaptureOutcome(Outcome& o, Scene entryScene) {
+  const TForm1& f = *Form1;
+  o.score = f.play.score;
+  o.stage = f.play.stage;
+  o.timeLeft = f.play.timeLeft;
+  if (f.scene == Scene::Title) {
+    o.ending = Ending::Title;
+  } else if (f.play.stage == geometry::kStages + 1) {
+    o.ending = Ending::Clear;
+  } else if (f.play.timeLeft <= 0) {
+    o.ending = Ending::TimeOut;
+  } else {
+    o.ending = Ending::Miss;
+  }
+  o.rank = 0;
+  o.name.clear();
+  const int d = f.play.difficulty;
+  if (IsRankIn(entryScene) && d >= 1 && d <= 3 && f.scene == GameRankingOf(d)) {
+    o.rank = static_cast<std::uint8_t>(RankInPlace(entryScene) + 1);
+    o.name = f.ranking.name[d][o.rank - 1].substr(0, kMaxNameBytes);
+  }
+}
+
+std::string JsonString(const std::string& utf8) {
+  std::string out = "\"";
+  for (unsigned char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+const char* EndingName(Ending e) {
+  switch (e) {
+    case Ending::Miss:
+      return "miss";
+    case Ending::TimeOut:
+      return "timeout";
+    case Ending::Clear:
+      return "clear";
+    case Ending::Title:
+      return "title";
+  }
+  return "unknown";
+}
+
+std::string Differences(const Outcome& played, const Outcome& recorded) {
+  std::string d;
+  auto add = [&](const char* what, const std::string& p, const std::string& r) {
+    if (p == r) return;
+    d += std::string(d.empty() ? "" : ", ") + what + " " + p + " played, " + r + " recorded";
+  };
+  add("score", std::to_string(played.score), std::to_string(recorded.score));
+  add("stage", std::to_string(played.stage), std::to_string(recorded.stage));
+  add("time", std::to_string(played.timeLeft), std::to_string(recorded.timeLeft));
+  add("ending", EndingName(played.ending), EndingName(recorded.ending));
+  add("rank", std::to_string(played.rank), std::to_string(recorded.rank));
+  if (played.name != recorded.name) d += std::string(d.empty() ? "" : ", ") + "name differs";
+  return d;
+}
+
+}  // namespace
+
+GameHooks FormHooks() {
+  GameHooks h;
+  h.scene = [] { return Form1 ? Form1->scene : Scene::None; };
+  h.captureStart = CaptureStart;
+  h.captureOutcome = CaptureOutcome;
+  return h;
+}
+
+std::uint64_t GameIdentity() {
+  static const std::uint64_t id = Fnv1a64(TForm1::StageSetsText() + "\n" + TForm1::PlayRulesText());
+  return id;
+}
+
+std::unique_ptr<RecordingBackend> RecordGames(std::unique_ptr<platform::Backend> inner) {
+  return std::make_unique<RecordingBackend>(std::move(inner), FormHooks());
+}
+
+void ApplyStart(const Replay& r) {
+  TForm1& f = *Form1;
+  const int d = r.start.difficulty;
+  f.scene = Scene::Title;
+  f.hoverItem = d;
+  f.musicOn = r.start.musicOn ? 1 : 0;
+  f.fullScreen = r.start.fullScreen ? 1 : 0;
+  for (int i = 0; i < 3; ++i) f.ranking.score[d][i] = r.start.rankScore[i];
+  UnpackForm(r.start.form, f);
+  platform::RandSeed(r.start.seed);
+}
+
+namespace {
+
+// From the form's creation to the end of the game: the press as recorded, then the message
+// loop until the player stops.
+void PlayFromPress(platform::TApplication& app, PlayingBackend* player, const Replay& r) {
+  ApplyStart(r);
+  app.Guarded([] { Form1->Image1Click(Form1); });
+  if (!player->playing()) return;
+  // The press came either from the message loop or from within a frame's wait; after it,
+  // the loop goes on from there: what the recording reads next tells which.
+  app.ProcessMessages();
+  Call a, b, c;
+  if (player->PeekCall(0, a) && player->PeekCall(1, b) && player->PeekCall(2, c) &&
+      a == Call::Ticks && b == Call::Ticks && c == Call::Poll) {
+    platform::GetTickCount();  // the frame's wait finds its deadline passed
+    platform::GetTickCount();
+  } else if (!app.Terminated()) {
+    bool done = true;
+    try {
+      Form1->AppIdle(Form1, done);
+    } catch (const std::exception& e) {
+      app.ShowException(e);
+    }
+  }
+  if (!app.Terminated()) app.Run();
+}
+
+}  // namespace
+
+std::string Watch(const Replay& r, std::unique_ptr<platform::Backend> inner) {
+  if (r.identity != GameIdentity()) return "unknown stage sets or rules";
+  if (!FormValuesPlausible(r.start.form)) return "malformed start";
+  auto owned = std::make_unique<PlayingBackend>(std::move(inner), r, FormHooks());
+  PlayingBackend* player = owned.get();
+  player->Watch();
+  platform::SetBackend(std::move(owned));
+  std::string reason;
+  {
+    platform::TApplication app;
+    platform::Application = &app;
+    app.Title = "見極王";
+    player->onStop = [&app] { app.Terminate(); };
+    try {
+      app.CreateForm(Form1);
+      PlayFromPress(app, player, r);
+    } catch (const std::exception& e) {
+      reason = std::string("cannot set the game up: ") + e.what();
+    }
+    if (Form1) Form1->dataFileRead = false;  // what the replay did to the ranking stays unsaved
+    app.DestroyMainForm();
+    platform::Application = nullptr;
+  }
+  if (reason.empty() && player->state() == PlayingBackend::State::Failed &&
+      player->reason() != "stopped by the watcher") {
+    reason = player->reason();
+  } else if (reason.empty() && player->state() != PlayingBackend::State::Ended &&
+             player->state() != PlayingBackend::State::Failed) {
+    reason = "the game never reached its end";
+  }
+  platform::SetBackend(nullptr);
+  return reason;
+}
+
+VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
+  static std::mutex one;
+  std::lock_guard<std::mutex> lock(one);
+  VerifyResult result;
+  Replay r;
+  if (!Decode(bytes, r, result.reason)) return result;
+  result.outcome = r.outcome;
+  result.difficulty = r.start.difficulty;
+  if (r.identity != GameIdentity()) {
+    result.reason = "unknown stage sets or rules";
+    return result;
+  }
+  if (!FormValuesPlausible(r.start.form)) {
+    result.reason = "malformed start";
+    return result;
+  }
+  static std::once_flag resources;
+  std::call_once(resources, resources::RegisterBuiltInResources);
+
+  auto null = std::make_unique<NullBackend>(options.programPath);
+  NullBackend* nothing = null.get();
+  auto owned = std::make_unique<PlayingBackend>(std::move(null), r, FormHooks());
+  PlayingBackend* player = owned.get();
+  platform::SetBackend(std::move(owned));
+  const bool drawing = platform::Drawing();
+  platform::SetDrawing(false);
+  platform::TApplication app;
+  platform::Application = &app;
+  app.Title = "見極王";
+  player->onStop = [&app] { app.Terminate(); };
+
+  try {
+    app.CreateForm(Form1);
+  } catch (const std::exception& e) {
+    result.reason = std::string("cannot set the game up: ") + e.what();
+  }
+  if (result.reason.empty()) {
+    PlayFromPress(app, player, r);
+    switch (player->state()) {
+      case PlayingBackend::State::Ended:
+        result.outcome = player->played();
+        result.playedMs = player->playedMs();
+        if (!(player->played() == r.outcome)) {
+          result.reason = "recorded outcome differs from the played one (" +
+                          Differences(player->played(), r.outcome) + ")";
+        } else {
+          result.ok = true;
+        }
+        break;
+      case PlayingBackend::State::Failed:
+        result.reason = player->reason();
+        break;
+      default:
+        result.reason = nothing->errors.empty() ? "the game never started"
+                                                : "the game stopped: " + nothing->errors.front();
+        break;
+    }
+  }
+  app.DestroyMainForm();
+  platform::Application = nullptr;
+  platform::SetBackend(nullptr);
+  platform::SetDrawing(drawing);
+  return result;
+}
+
+std::string ToJson(const VerifyResult& r) {
+  std::string j = "{\"valid\":";
+  j += r.ok ? "true" : "false";
+  if (!r.ok) j += ",\"reason\":" + JsonString(r.reason);
+  if (r.ok) {
+    const Outcome& o = r.outcome;
+    j += ",\"difficulty\":" + std::to_string(r.difficulty);
+    j += ",\"score\":" + std::to_string(o.score);
+    j += ",\"stage\":" + std::to_string(o.stage);
+    j += ",\"timeLeft\":" + std::to_string(o.timeLeft);
+    j += ",\"ending\":" + JsonString(EndingName(o.ending));
+    j += ",\"rank\":" + std::to_string(o.rank);
+    j += ",\"name\":" + JsonString(platform::ToUtf8(o.name));
+    j += ",\"playedMs\":" + std::to_string(r.playedMs);
+  }
+  return j + "}";
+}
+
+}  // namespace replay

@@ -1,0 +1,53 @@
+// Replays of the main form's games: recording them, and checking one by playing it again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+#include "replay/backends.h"
+#include "replay/format.h"
+
+namespace replay {
+
+// The main form's state as the decorators need it.
+GameHooks FormHooks();
+
+// Hash of the stage sets and play rules this build plays.
+std::uint64_t GameIdentity();
+
+// Puts a recorder over a platform: install the result with platform::SetBackend. Every game
+// that reaches its end is then kept (TakeFinished, onFinished).
+std::unique_ptr<RecordingBackend> RecordGames(std::unique_ptr<platform::Backend> inner);
+
+// Sets the main form up as it stood at the press that started r (before the press itself).
+void ApplyStart(const Replay& r);
+
+struct VerifyResult {
+  bool ok = false;
+  std::string reason;  // why not, one line
+  Outcome outcome;     // as played (as recorded when the replay could not be played)
+  std::uint8_t difficulty = 0;
+  std::uint64_t playedMs = 0;  // ticks from the press to the end
+};
+
+struct VerifyOptions {
+  // The program whose folder (or installed data folder) holds the game's pictures.
+  std::string programPath;
+};
+
+// Plays the replay headless, without drawing, and compares the outcome with the recorded one.
+// Uses the platform's globals (backend, application, main form) while it runs: call it from
+// one thread at a time, in a process that is not showing a game.
+VerifyResult Verify(const std::string& bytes, const VerifyOptions& options);
+
+// Plays the replay in the window of `inner` as it was played, at its own pace, until its end
+// or the watcher's first key, click or tap; the settings-and-ranking file is left as it was.
+// Empty when it played (or was stopped by the watcher), else why not.
+std::string Watch(const Replay& r, std::unique_ptr<platform::Backend> inner);
+
+// The result as one line of JSON.
+std::string ToJson(const VerifyResult& r);
+
+}  // namespace replay

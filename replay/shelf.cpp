@@ -1,0 +1,52 @@
+#include "replay/shelf.h"
+
+namespace replay {
+
+std::string Shelf::PathOf(int difficulty, int place) const {
+  return prefix_ + std::to_string(difficulty) + "-" + std::to_string(place) + ".rpl";
+}
+
+bool Shelf::Move(const std::string& from, const std::string& to, std::string& error) {
+  std::string bytes, reason;
+  if (!files_.Exists(from)) {
+    // The game now at `to` kept no replay: the one standing there belongs to another.
+    if (!files_.Remove(to)) return error = "cannot remove " + to, false;
+    return true;
+  }
+  if (!ReadReplayFile(files_, from, bytes, reason)) return error = reason, false;
+  return WriteReplayFile(files_, to, bytes, error);
+}
+
+bool Shelf::Keep(const Replay& game, std::string& error) {
+  const int d = game.start.difficulty, rank = game.outcome.rank;
+  if (d < 1 || d > 3 || rank < 1 || rank > 3) return true;
+  if (!prefix_.empty() && prefix_.back() == '/' &&
+      !files_.MakeFolder(prefix_.substr(0, prefix_.size() - 1))) {
+    return error = "cannot make the folder " + prefix_, false;
+  }
+  for (int place = 3; place > rank; --place) {
+    if (!Move(PathOf(d, place - 1), PathOf(d, place), error)) return false;
+  }
+  return WriteReplayFile(files_, PathOf(d, rank), Encode(game), error);
+}
+
+void Shelf::Clear() {
+  for (int d = 1; d <= 3; ++d) {
+    for (int place = 1; place <= 3; ++place) files_.Remove(PathOf(d, place));
+  }
+}
+
+bool Shelf::Load(int difficulty, int place, std::int32_t rankedScore, Replay& out,
+                 std::string& reason) {
+  std::string bytes;
+  const std::string path = PathOf(difficulty, place);
+  if (!files_.Exists(path)) return reason = "no replay of this place", false;
+  if (!ReadReplayFile(files_, path, bytes, reason) || !Decode(bytes, out, reason)) return false;
+  if (out.start.difficulty != difficulty || out.outcome.rank < 1 ||
+      out.outcome.score != rankedScore) {
+    return reason = "the replay is not of the ranked game", false;
+  }
+  return true;
+}
+
+}  // namespace replay

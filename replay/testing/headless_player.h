@@ -1,0 +1,53 @@
+// A player for the scripted fake platform: starts a game from the title by mouse, keys or
+// pad, answers each stage as told, types a name, and closes the program once the ranking
+// shows; the whole run goes through the application's own message loop, as a real game does.
+// For the replay tests and the verification benchmark.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "replay/format.h"
+
+namespace replay::testing {
+
+enum class Device { Mouse, Keys, Pad };
+
+struct Answer {
+  enum What { Right, Wrong, Wait } what = Right;
+  std::uint32_t afterMs = 400;  // from the stage's first frame
+  Device by = Device::Mouse;
+};
+
+struct Plan {
+  int difficulty = 1;
+  Device press = Device::Mouse;  // how the difficulty is chosen
+  // The click on the difficulty comes just as a frame's wait ends, so the message loop
+  // handles it instead of the frame's wait (by mouse only).
+  bool pressOnFrameEdge = false;
+  // Answers by stage; stages past the list are answered like its last entry.
+  std::vector<Answer> answers = {Answer()};
+  std::string name = "Player";  // UTF-8, typed when the game ranks
+  bool musicOn = false;
+  std::int64_t calendar = 1700000000;  // the clock the random numbers are seeded from
+  bool drawing = true;
+};
+
+struct Run {
+  std::vector<std::uint64_t> frames;  // hash of each picture shown during the game
+  std::vector<std::uint32_t> ticks;   // each tick reading during the game
+  std::int32_t score = 0, stage = 0, timeLeft = 0;
+  std::string dataFile;          // the settings-and-ranking file as written at the close
+  std::optional<Replay> replay;  // the game's recording (when recording)
+  bool played = false;           // the playback reached the game's end
+  std::string reason;            // why the playback failed
+};
+
+// Plays the plan on the fake platform; with record set, under the recorder.
+Run PlayPlan(const Plan& plan, bool record);
+// Sets up the same start and plays the game from the replay instead of the plan's answers.
+Run PlayBack(const Plan& plan, const Replay& replay);
+
+}  // namespace replay::testing
