@@ -5,7 +5,7 @@
 
 #include "app/program.h"
 #include "platform/backend.h"
-#include "platform/instance_lock.h"
+#include "platform/native/instance_lock.h"
 
 namespace {
 constexpr int kNoDisplayExitCode = 2;

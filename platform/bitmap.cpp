@@ -53,7 +53,17 @@ void TBitmap::Resize(int w, int h) {
 void TBitmap::LoadFromFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // In one read of the file's size: a character at a time, or growing as it goes, the file
+  // costs more than its decoding.
+  std::string bytes;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(&bytes[0], size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  }
   DecodedBmp picture;
   std::string why;
   if (in.bad() || !DecodeBmp(bytes, picture, why)) {

@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <tuple>
 
@@ -17,11 +18,19 @@ namespace {
 constexpr const char* kProportionalFace = "IPAPGothic";
 constexpr const char* kFixedFace = "IPAGothic";
 
+std::future<void>& Preparing() {
+  static std::future<void> preparing;
+  return preparing;
+}
+
 // The file of the face named family. Fontconfig always offers some face; one of another
 // family would show every kanji as an empty box, so that counts as missing.
 std::string FindFace(const char* family) {
   // Fontconfig is only asked for two file names; its data goes again at exit.
-  static bool ready = FcInit() && std::atexit(FcFini) == 0;
+  static bool ready = [] {
+    if (Preparing().valid()) Preparing().get();
+    return FcInit() && std::atexit(FcFini) == 0;
+  }();
   (void)ready;
   std::string path;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
@@ -152,6 +161,10 @@ class TtfFontEngine : public FontEngine {
 };
 
 }  // namespace
+
+void PrepareTtfFaces() {
+  if (!Preparing().valid()) Preparing() = std::async(std::launch::async, [] { FcInit(); });
+}
 
 FontEngine& TtfFonts() {
   static auto& engine = *new TtfFontEngine;

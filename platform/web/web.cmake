@@ -43,7 +43,6 @@ file(CREATE_LINK /usr/include/stb ${MIKIWAME_GEN}/include/stb SYMBOLIC)
 set(CMAKE_CXX_FLAGS_RELEASE "-O2")
 add_compile_options(-fexceptions)
 
-list(REMOVE_ITEM PLATFORM_CORE_SOURCES ${CMAKE_SOURCE_DIR}/platform/cp932_iconv.cpp)
 file(GLOB PLATFORM_WEB_SOURCES CONFIGURE_DEPENDS platform/web/*.cpp platform/posix/*.cpp)
 # The page draws text with stb_truetype, as the headless platform can.
 list(APPEND PLATFORM_WEB_SOURCES ${CMAKE_SOURCE_DIR}/platform/stb/fonts.cpp)
