@@ -65,10 +65,12 @@ void TForm1::FormCreate(TObject*) {
   for (const Size& s : sizes) s.bitmap->SetHeight(s.h);
 
   try {
-    LoadPicture(*bgTile, baseDir, "mttlback.lc", otherPlace);
-    LoadPicture(*doorImage, baseDir, "ld.lc", otherPlace);
-    LoadPicture(*overImage, baseDir, "over.lc", otherPlace);
-    LoadPicture(*clearImage, baseDir, "clr.lc", otherPlace);
+    // Read side by side, as they hold back the window; of several missing, the first in this
+    // order is the one reported.
+    RunTogether({[&] { LoadPicture(*bgTile, baseDir, "mttlback.lc", otherPlace); },
+                 [&] { LoadPicture(*doorImage, baseDir, "ld.lc", otherPlace); },
+                 [&] { LoadPicture(*overImage, baseDir, "over.lc", otherPlace); },
+                 [&] { LoadPicture(*clearImage, baseDir, "clr.lc", otherPlace); }});
   } catch (...) {
     // Without its pictures the game cannot run: end once the error has been shown. The
     // ranking was never read, so nothing may be written over the stored file.

@@ -7,7 +7,7 @@
 #include "app/program.h"
 #include "platform/backend.h"
 #include "platform/files.h"
-#include "platform/instance_lock.h"
+#include "platform/native/instance_lock.h"
 #include "replay/game.h"
 #include "replay/shelf.h"
 

@@ -94,6 +94,14 @@ bool DecodeBmp(const std::string& b, DecodedBmp& out, std::string& error, bool p
   for (std::int64_t row = 0; row < h; ++row) {
     const std::size_t src = dataAt + stride * static_cast<std::size_t>(topDown ? row : h - 1 - row);
     std::uint32_t* dst = &out.pixels[static_cast<std::size_t>(row) * w];
+    if (bits == 24) {
+      // The pictures' own depth, on its own path: the general one costs a frame's time.
+      const auto* s = reinterpret_cast<const unsigned char*>(b.data()) + src;
+      for (std::int32_t x = 0; x < w; ++x, s += 3) {
+        dst[x] = 0xFF000000u | std::uint32_t{s[2]} << 16 | std::uint32_t{s[1]} << 8 | s[0];
+      }
+      continue;
+    }
     for (std::int32_t x = 0; x < w; ++x) {
       std::uint32_t p;
       if (bits <= 8) {

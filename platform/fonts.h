@@ -29,6 +29,9 @@ class FontEngine {
 // The desktop's: faces found by family name through fontconfig, drawn by SDL2_ttf. One
 // engine for the whole run (desktop platform library).
 FontEngine& TtfFonts();
+// Starts reading fontconfig's configuration and caches on a thread of its own, so that it
+// overlaps the window system's set-up; the first face lookup waits for it.
+void PrepareTtfFaces();
 // The IPA Gothic files ipag.ttf and ipagp.ttf in `folder` (ending in '/'), rasterised by
 // stb_truetype: the browser's engine, portable anywhere (platform/stb/). With takeFiles each
 // face file is removed once read, so a face is held once (in the page, whose files are memory).

@@ -4,12 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define MIKIWAME_AVX2 1
+#if defined(MIKIWAME_SCALER_SIMD)
+#include "platform/native/scaler_simd.h"
 #endif
 
 namespace platform {
@@ -32,95 +28,12 @@ inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
   return rb | ag;
 }
 
-#if defined(MIKIWAME_AVX2)
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-
-// Output pixels x .. x + 7 of a row: both source pixels of each picked from eight loaded at
-// `at`, mixed with their weights (the unpacking works within 128-bit halves, so the low half
-// holds pixels 0, 1, 4, 5 and the high one 2, 3, 6, 7).
-__attribute__((target("avx2"))) void EightColumns(const std::uint32_t* in, std::int32_t at,
-                                                  const std::int32_t* pickA,
-                                                  const std::int32_t* pickB, const std::uint16_t* w,
-                                                  std::uint32_t* out) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i full = _mm256_set1_epi16(256);
-  const __m256i half = _mm256_set1_epi16(128);
-  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at));
-  __m256i pa =
-      _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pickA)));
-  __m256i pb =
-      _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pickB)));
-  __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
-  __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16));
-  __m256i wlo = _mm256_permute2x128_si256(w0, w1, 0x20);
-  __m256i whi = _mm256_permute2x128_si256(w0, w1, 0x31);
-  __m256i lo = _mm256_add_epi16(
-      _mm256_mullo_epi16(_mm256_unpacklo_epi8(pa, zero), _mm256_sub_epi16(full, wlo)),
-      _mm256_mullo_epi16(_mm256_unpacklo_epi8(pb, zero), wlo));
-  __m256i hi = _mm256_add_epi16(
-      _mm256_mullo_epi16(_mm256_unpackhi_epi8(pa, zero), _mm256_sub_epi16(full, whi)),
-      _mm256_mullo_epi16(_mm256_unpackhi_epi8(pb, zero), whi));
-  lo = _mm256_srli_epi16(_mm256_add_epi16(lo, half), 8);
-  hi = _mm256_srli_epi16(_mm256_add_epi16(hi, half), 8);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi16(lo, hi));
-}
-
-// Rows mixed eight pixels at a time; returns how many it did.
-__attribute__((target("avx2"))) int MixRowsAvx2(const std::uint32_t* a, const std::uint32_t* b,
-                                                std::uint32_t* out, int n, std::uint32_t w) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i wb = _mm256_set1_epi16(static_cast<short>(w));
-  const __m256i wa = _mm256_set1_epi16(static_cast<short>(256 - w));
-  const __m256i half = _mm256_set1_epi16(128);
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
-    __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pa, zero), wa),
-                                  _mm256_mullo_epi16(_mm256_unpacklo_epi8(pb, zero), wb));
-    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pa, zero), wa),
-                                  _mm256_mullo_epi16(_mm256_unpackhi_epi8(pb, zero), wb));
-    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, half), 8);
-    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, half), 8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
-  }
-  return i;
-}
-
-__attribute__((target("avx2"))) int RowShuffled(const std::uint32_t* in, std::uint32_t* out, int n,
-                                                const std::int32_t* at, const std::int32_t* pickA,
-                                                const std::int32_t* pickB, const std::uint16_t* w) {
-  int x = 0;
-  for (int g = 0; x + 8 <= n; x += 8, ++g) {
-    EightColumns(in, at[g], pickA + 8 * g, pickB + 8 * g, w + 4 * x, out + x);
-  }
-  return x;
-}
-#endif
-
 // The same mix along two whole rows.
 void MixRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n,
              std::uint32_t w) {
   int i = 0;
-#if defined(MIKIWAME_AVX2)
-  if (kHasAvx2) i = MixRowsAvx2(a, b, out, n, w);
-#endif
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i wb = _mm_set1_epi16(static_cast<short>(w));
-  const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - w));
-  const __m128i half = _mm_set1_epi16(128);
-  for (; i + 4 <= n; i += 4) {
-    __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
-                               _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb));
-    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
-                               _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb));
-    lo = _mm_srli_epi16(_mm_add_epi16(lo, half), 8);
-    hi = _mm_srli_epi16(_mm_add_epi16(hi, half), 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
-  }
+#if defined(MIKIWAME_SCALER_SIMD)
+  i = simd::MixRows(a, b, out, n, w);
 #endif
   for (; i < n; ++i) out[i] = Mix(a[i], b[i], w);
 }
@@ -233,8 +146,8 @@ void Scaler::Prepare(int picW, int picH, int num, int cell) {
   }
   last_.assign(static_cast<std::size_t>(picW_ + kPad) * picH_, 0);
   shuffled_ = false;
-#if defined(MIKIWAME_AVX2)
-  if (kHasAvx2) {
+#if defined(MIKIWAME_SCALER_SIMD)
+  if (simd::HasAvx2()) {
     const int groups = outW_ / 8;
     groupAt_.assign(static_cast<std::size_t>(groups), 0);
     groupA_.assign(static_cast<std::size_t>(groups) * 8, 0);
@@ -263,32 +176,11 @@ void Scaler::Row(const std::uint32_t* in, std::uint32_t* out) const {
   const std::int32_t* b = colB_.data();
   const std::uint16_t* w = colW_.data();
   int x = 0;
-#if defined(MIKIWAME_AVX2)
+#if defined(MIKIWAME_SCALER_SIMD)
   if (shuffled_) {
-    x = RowShuffled(in, out, outW_, groupAt_.data(), groupA_.data(), groupB_.data(), w);
+    x = simd::RowShuffled(in, out, outW_, groupAt_.data(), groupA_.data(), groupB_.data(), w);
   }
-#endif
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i full = _mm_set1_epi16(256);
-  const __m128i half = _mm_set1_epi16(128);
-  for (; x + 4 <= outW_; x += 4) {
-    __m128i pa = _mm_set_epi32(static_cast<int>(in[a[x + 3]]), static_cast<int>(in[a[x + 2]]),
-                               static_cast<int>(in[a[x + 1]]), static_cast<int>(in[a[x]]));
-    __m128i pb = _mm_set_epi32(static_cast<int>(in[b[x + 3]]), static_cast<int>(in[b[x + 2]]),
-                               static_cast<int>(in[b[x + 1]]), static_cast<int>(in[b[x]]));
-    __m128i wlo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 4 * x));
-    __m128i whi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 4 * x + 8));
-    __m128i lo =
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), _mm_sub_epi16(full, wlo)),
-                      _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wlo));
-    __m128i hi =
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), _mm_sub_epi16(full, whi)),
-                      _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), whi));
-    lo = _mm_srli_epi16(_mm_add_epi16(lo, half), 8);
-    hi = _mm_srli_epi16(_mm_add_epi16(hi, half), 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
-  }
+  x = simd::Row(in, out, x, outW_, a, b, w);
 #endif
   for (; x < outW_; ++x) out[x] = Mix(in[a[x]], in[b[x]], w[4 * x]);
 }

@@ -44,6 +44,8 @@ constexpr unsigned kFrameAnswerMs = 500;
 class SdlBackend : public Backend {
  public:
   SdlBackend() {
+    // Fontconfig's set-up takes about as long as the window's: the two side by side.
+    PrepareTtfFaces();
     // Plain X11 shared-memory images: without a GPU an OpenGL-backed surface costs about
     // seven times as much processor time per frame. Set as defaults, so the environment
     // can still choose otherwise.

@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <tuple>
 
@@ -17,12 +18,19 @@ namespace {
 constexpr const char* kProportionalFace = "IPAPGothic";
 constexpr const char* kFixedFace = "IPAGothic";
 
+// Fontconfig set up once for the whole run: on a thread of its own when asked for early, else
+// where it is first needed. Its data goes again at exit.
+const std::shared_future<bool>& Fontconfig(std::launch how) {
+  static const std::shared_future<bool> ready =
+      std::async(how, [] { return FcInit() && std::atexit(FcFini) == 0; }).share();
+  return ready;
+}
+
 // The file of the face named family. Fontconfig always offers some face; one of another
 // family would show every kanji as an empty box, so that counts as missing.
 std::string FindFace(const char* family) {
-  // Fontconfig is only asked for two file names; its data goes again at exit.
-  static bool ready = FcInit() && std::atexit(FcFini) == 0;
-  (void)ready;
+  // Fontconfig is only asked for two file names.
+  Fontconfig(std::launch::deferred).get();
   std::string path;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -152,6 +160,10 @@ class TtfFontEngine : public FontEngine {
 };
 
 }  // namespace
+
+void PrepareTtfFaces() {
+  Fontconfig(std::launch::async);
+}
 
 FontEngine& TtfFonts() {
   static auto& engine = *new TtfFontEngine;

@@ -43,7 +43,6 @@ file(CREATE_LINK /usr/include/stb ${MIKIWAME_GEN}/include/stb SYMBOLIC)
 set(CMAKE_CXX_FLAGS_RELEASE "-O2")
 add_compile_options(-fexceptions)
 
-list(REMOVE_ITEM PLATFORM_CORE_SOURCES ${CMAKE_SOURCE_DIR}/platform/cp932_iconv.cpp)
 file(GLOB PLATFORM_WEB_SOURCES CONFIGURE_DEPENDS platform/web/*.cpp platform/posix/*.cpp)
 # The page draws text with stb_truetype, as the headless platform can.
 list(APPEND PLATFORM_WEB_SOURCES ${CMAKE_SOURCE_DIR}/platform/stb/fonts.cpp)
@@ -52,8 +51,11 @@ list(REMOVE_ITEM PLATFORM_WEB_SOURCES ${CMAKE_SOURCE_DIR}/platform/web/make_cp93
      ${CMAKE_SOURCE_DIR}/platform/web/compare_text.cpp ${CMAKE_SOURCE_DIR}/${MIKIWAME_WEB_ENTRY})
 
 add_library(mikiwame_platform STATIC ${PLATFORM_CORE_SOURCES} ${PLATFORM_WEB_SOURCES})
-# The scaler's SSE2 path, as WebAssembly SIMD.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/scaler.cpp PROPERTIES
+# The scaler's SSE2 rows, as WebAssembly SIMD: the one piece of platform/native/ the page takes.
+target_sources(mikiwame_platform PRIVATE ${CMAKE_SOURCE_DIR}/platform/native/scaler_simd.cpp)
+target_compile_definitions(mikiwame_platform PRIVATE MIKIWAME_SCALER_SIMD)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/scaler.cpp
+                            ${CMAKE_SOURCE_DIR}/platform/native/scaler_simd.cpp PROPERTIES
                             COMPILE_OPTIONS "-msimd128;-msse2")
 target_include_directories(mikiwame_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(mikiwame_platform PRIVATE ${_host_gen} ${MIKIWAME_GEN}/include)

@@ -1,5 +1,5 @@
 // The per-user single-instance lock, held by one process at a time and dropped with it.
-#include "platform/instance_lock.h"
+#include "platform/native/instance_lock.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
-// Code page 932 through the C library's iconv (the desktop). The browser's C library has no
-// such converter; it uses the table in platform/web/.
+// Code page 932 through the C library's iconv (the desktop and the headless platform). The
+// browser's C library has no such converter; it uses the table in platform/web/.
 #include <iconv.h>
 
 #include <cerrno>
