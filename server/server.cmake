@@ -15,8 +15,14 @@ target_link_libraries(mikiwame_server PUBLIC PkgConfig::HTTPLIB PkgConfig::SQLIT
                                              PkgConfig::PQXX nlohmann_json::nlohmann_json
                                              Threads::Threads)
 
-add_executable(mikiwame-server ${_srv}/main.cpp ${_srv}/verifier.cpp)
-target_link_libraries(mikiwame-server PRIVATE mikiwame_server)
+# The checker plays each replay with the game itself, reading the game's pictures the game's
+# way: beside the program in a build tree, in share/mikiwame once installed.
+add_library(mikiwame_server_verifier STATIC ${_srv}/verifier.cpp
+                                            ${CMAKE_SOURCE_DIR}/platform/posix/files.cpp)
+target_link_libraries(mikiwame_server_verifier PUBLIC mikiwame_server mikiwame_replay)
+add_executable(mikiwame-server ${_srv}/main.cpp)
+target_link_libraries(mikiwame-server PRIVATE mikiwame_server_verifier)
+add_dependencies(mikiwame-server pictures)
 
 # The server is a component of its own, left out of the game's install and package:
 # `cmake --install build --component server`, or its Debian package with
@@ -47,7 +53,7 @@ set(CPACK_PACKAGE_NAME mikiwame-server)
 set(CPACK_INSTALL_CMAKE_PROJECTS \"${CMAKE_BINARY_DIR};mikiwame;server;/\")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS \"\")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS \"mikiwame\")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS postgresql)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY \"world ranking service for the mikiwame kanji puzzle\")
 set(CPACK_PACKAGE_DESCRIPTION \"Keeps one ranking per difficulty for every copy of mikiwame.
