@@ -493,6 +493,7 @@ void PlayingBackend::Observe() {
     default:
       break;
   }
+  if (state_ == State::Playing && onPlaying) onPlaying(reader_.elapsed());
 }
 
 void PlayingBackend::Pace(std::uint32_t recorded) {

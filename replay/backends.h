@@ -133,6 +133,8 @@ class PlayingBackend : public platform::Backend {
   std::uint64_t playedMs() const { return reader_.elapsed(); }
   // Called once when the game ends or the replay fails.
   std::function<void()> onStop;
+  // Called at each call of the game while it plays, with the recorded time since the press.
+  std::function<void(std::uint64_t elapsedMs)> onPlaying;
   // The calls of the records ahead, for matching the loop the press came from.
   bool PeekCall(std::size_t ahead, Call& c) const { return reader_.PeekCall(ahead, c); }
   platform::Backend& inner() { return *inner_; }

@@ -169,6 +169,30 @@ std::string Differences(const Outcome& played, const Outcome& recorded) {
   return d;
 }
 
+// The time each stage took to answer, from what the game shows call by call.
+struct AnswerClock {
+  int stage = 0;  // the stage whose grid shows (or was last shown)
+  bool showing = false;
+  std::uint64_t shownAt = 0, clickedAt = 0;
+  std::vector<std::uint32_t> took;
+
+  void See(bool play, int nowStage, std::uint64_t ms) {
+    if (showing && !play) {
+      showing = false;
+      clickedAt = ms;
+    }
+    if (nowStage == stage + 1 && stage >= 1) {
+      took.push_back(static_cast<std::uint32_t>(clickedAt - shownAt));
+      stage = 0;  // counted once
+    }
+    if (play && !showing && nowStage != stage) {
+      showing = true;
+      stage = nowStage;
+      shownAt = ms;
+    }
+  }
+};
+
 }  // namespace
 
 GameHooks FormHooks() {
@@ -271,6 +295,7 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
   if (!Decode(bytes, r, result.reason)) return result;
   result.outcome = r.outcome;
   result.difficulty = r.start.difficulty;
+  result.seed = r.start.seed;
   if (r.identity != GameIdentity()) {
     result.reason = "unknown stage sets or rules";
     return result;
@@ -293,6 +318,12 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
   platform::Application = &app;
   app.Title = "見極王";
   player->onStop = [&app] { app.Terminate(); };
+  // A stage's grid appears when the scene turns Play on a new stage; the answering click
+  // leaves Play at once, and the answer was right when the stage then moves on.
+  AnswerClock answers;
+  player->onPlaying = [&answers](std::uint64_t ms) {
+    answers.See(Form1->scene == Scene::Play, Form1->play.stage, ms);
+  };
 
   try {
     app.CreateForm(Form1);
@@ -305,6 +336,7 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
       case PlayingBackend::State::Ended:
         result.outcome = player->played();
         result.playedMs = player->playedMs();
+        result.answerMs = answers.took;
         if (!(player->played() == r.outcome)) {
           result.reason = "recorded outcome differs from the played one (" +
                           Differences(player->played(), r.outcome) + ")";

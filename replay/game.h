@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "replay/backends.h"
@@ -30,6 +31,10 @@ struct VerifyResult {
   Outcome outcome;     // as played (as recorded when the replay could not be played)
   std::uint8_t difficulty = 0;
   std::uint64_t playedMs = 0;  // ticks from the press to the end
+  std::uint32_t seed = 0;      // the random generator's state at the press
+  // Each stage answered right, in order: the time from its grid appearing to the click that
+  // answered it.
+  std::vector<std::uint32_t> answerMs;
 };
 
 struct VerifyOptions {

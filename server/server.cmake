@@ -15,8 +15,14 @@ target_link_libraries(mikiwame_server PUBLIC PkgConfig::HTTPLIB PkgConfig::SQLIT
                                              PkgConfig::PQXX nlohmann_json::nlohmann_json
                                              Threads::Threads)
 
-add_executable(mikiwame-server ${_srv}/main.cpp ${_srv}/verifier.cpp)
-target_link_libraries(mikiwame-server PRIVATE mikiwame_server)
+# The checker plays each replay with the game itself, reading the game's pictures the game's
+# way: beside the program in a build tree, in share/mikiwame once installed.
+add_library(mikiwame_server_verifier STATIC ${_srv}/verifier.cpp
+                                            ${CMAKE_SOURCE_DIR}/platform/posix/files.cpp)
+target_link_libraries(mikiwame_server_verifier PUBLIC mikiwame_server mikiwame_replay)
+add_executable(mikiwame-server ${_srv}/main.cpp)
+target_link_libraries(mikiwame-server PRIVATE mikiwame_server_verifier)
+add_dependencies(mikiwame-server pictures)
 
 # The server is a component of its own, left out of the game's install and package:
 # `cmake --install build --component server`, or its Debian package with
@@ -47,7 +53,7 @@ set(CPACK_PACKAGE_NAME mikiwame-server)
 set(CPACK_INSTALL_CMAKE_PROJECTS \"${CMAKE_BINARY_DIR};mikiwame;server;/\")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS \"\")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS \"mikiwame\")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS postgresql)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY \"world ranking service for the mikiwame kanji puzzle\")
 set(CPACK_PACKAGE_DESCRIPTION \"Keeps one ranking per difficulty for every copy of mikiwame.
@@ -63,15 +69,21 @@ if(MIKIWAME_TESTS)
   target_link_libraries(mikiwame-server-testing PRIVATE mikiwame_fake_replay)
 
   file(GLOB SERVER_TEST_SOURCES CONFIGURE_DEPENDS ${_srv}/tests/*_test.cpp)
-  list(APPEND SERVER_TEST_SOURCES ${_srv}/tests/harness.cpp)
+  # Real replays come from the headless player on the scripted fake platform.
+  list(APPEND SERVER_TEST_SOURCES ${_srv}/tests/harness.cpp
+       ${CMAKE_SOURCE_DIR}/replay/testing/headless_player.cpp
+       ${CMAKE_SOURCE_DIR}/tests/fake/fake_backend.cpp)
   add_executable(server_tests ${SERVER_TEST_SOURCES})
-  target_include_directories(server_tests PRIVATE ${_srv}/tests)
-  target_link_libraries(server_tests PRIVATE mikiwame_fake_replay GTest::gtest
+  target_include_directories(server_tests PRIVATE ${_srv}/tests ${CMAKE_SOURCE_DIR}/tests)
+  # The player draws with the desktop's faces, as the game's own replay tests do.
+  target_link_libraries(server_tests PRIVATE mikiwame_fake_replay mikiwame_server_verifier
+                                             mikiwame_platform_sdl GTest::gtest
                                              GTest::gtest_main)
   target_compile_definitions(
     server_tests PRIVATE MIKIWAME_SERVER_TESTING="$<TARGET_FILE:mikiwame-server-testing>"
-                         MIKIWAME_PG_CLUSTER="${_srv}/tests/pg_cluster.sh")
-  add_dependencies(server_tests mikiwame-server-testing)
+                         MIKIWAME_PG_CLUSTER="${_srv}/tests/pg_cluster.sh"
+                         MIKIWAME_DATA_DIR="${MIKIWAME_DATA_OUT}/")
+  add_dependencies(server_tests mikiwame-server-testing pictures)
   # One program: the PostgreSQL cluster it starts is shared by its cases.
   add_test(NAME server_tests COMMAND server_tests)
   set_tests_properties(server_tests PROPERTIES LABELS server TIMEOUT 600)

@@ -1,12 +1,44 @@
 #include "server/verifier.h"
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "replay/game.h"
+
 namespace mikiwame::server {
 
-// Stands in until the replay library is linked here: refusing everything keeps the ranking
-// empty rather than trusting a client.
-Verification VerifyReplay(std::string_view) {
+namespace {
+
+// The game finds its pictures from the program's own path.
+std::string ProgramPath() {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+}  // namespace
+
+Verification VerifyReplay(std::string_view replay) {
   Verification v;
-  v.reason = "replay verification is not available in this build";
+  static const std::string program = ProgramPath();
+  const replay::VerifyResult r =
+      replay::Verify(std::string(replay), replay::VerifyOptions{program});
+  if (!r.ok) {
+    v.reason = r.reason;
+    return v;
+  }
+  const replay::Outcome& o = r.outcome;
+  VerifiedGame& g = v.game;
+  g.difficulty = r.difficulty;
+  g.seed = r.seed;
+  g.score = o.score;
+  g.cleared = o.ending == replay::Ending::Clear;
+  g.stage = g.cleared ? 25 : o.stage;
+  g.time_left = o.timeLeft;
+  g.name = o.name;
+  g.play_ms = static_cast<std::uint32_t>(r.playedMs);
+  g.answer_ms = r.answerMs;
+  v.ok = true;
   return v;
 }
 

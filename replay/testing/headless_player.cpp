@@ -51,6 +51,9 @@ class Bot {
   void Step() {
     const Scene scene = Form1->scene;
     const std::uint32_t now = os_.now;
+    if (plan_.seed && scene == Scene::Title && Form1->play.difficulty == 0) {
+      platform::RandSeed(*plan_.seed);
+    }
     if (!pressed_) {
       pressed_ = true;
       Press(now);

@@ -32,6 +32,9 @@ struct Plan {
   std::string name = "Player";  // UTF-8, typed when the game ranks
   bool musicOn = false;
   std::int64_t calendar = 1700000000;  // the clock the random numbers are seeded from
+  // A game's seed given from outside (as a ranking service issues it): the generator holds it
+  // until the difficulty is pressed.
+  std::optional<std::uint32_t> seed;
   bool drawing = true;
 };
 

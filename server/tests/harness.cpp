@@ -122,10 +122,10 @@ HttpOptions LocalServer::Quiet() {
   return o;
 }
 
-LocalServer::LocalServer(Backend b, HttpOptions options) {
+LocalServer::LocalServer(Backend b, HttpOptions options, Verifier verifier) {
   pool_ = std::make_unique<Pool>(FreshTarget(b));
   pool_->With([](Connection& c) { Migrate(c); });
-  service_ = std::make_unique<Service>(*pool_, VerifyFakeReplay, [this] { return now_.load(); });
+  service_ = std::make_unique<Service>(*pool_, std::move(verifier), [this] { return now_.load(); });
   options.port = 0;
   http_ = std::make_unique<HttpServer>(*service_, options);
   if (!http_->Bind()) throw std::runtime_error("cannot bind");

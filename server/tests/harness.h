@@ -61,7 +61,8 @@ std::string ResultBody(const std::string& name, const std::string& replay_bytes)
 // The service in this process, on port 0, with a clock the test moves.
 class LocalServer {
  public:
-  explicit LocalServer(Backend b, HttpOptions options = Quiet());
+  explicit LocalServer(Backend b, HttpOptions options = Quiet(),
+                       Verifier verifier = VerifyFakeReplay);
   ~LocalServer();
   static HttpOptions Quiet();
 

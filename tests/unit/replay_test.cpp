@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -118,6 +119,19 @@ TEST(Replay, RecordedGamesPlayBackExactlyAndVerify) {
     const replay::VerifyResult v = VerifyBytes(bytes);
     EXPECT_TRUE(v.ok) << v.reason;
     EXPECT_EQ(v.outcome, o);
+    EXPECT_EQ(v.seed, decoded.start.seed);
+    // Each stage answered right, timed from its grid to the answering click: a click comes
+    // within a frame or two of when the player made it, a key answer after its steps.
+    const int right = o.ending == replay::Ending::Clear ? 25 : o.stage - 1;
+    ASSERT_EQ(v.answerMs.size(), static_cast<std::size_t>(right));
+    for (std::size_t i = 0; i < v.answerMs.size(); ++i) {
+      const auto& list = c.plan.answers;
+      const Answer& a = list[std::min(i, list.size() - 1)];
+      EXPECT_GE(v.answerMs[i], a.afterMs) << "stage " << i + 1;
+      if (a.by == Device::Mouse) {
+        EXPECT_LE(v.answerMs[i], a.afterMs + 100) << "stage " << i + 1;
+      }
+    }
     std::printf("%s: %zu bytes, %zu frames, %llu ms\n", c.what, bytes.size(), rec.frames.size(),
                 static_cast<unsigned long long>(v.playedMs));
   }

@@ -1,0 +1,100 @@
+// The installed checker on games the game itself recorded: issued by the service, played by the
+// headless player with the issued seed, sent, and ranked with what the replay computes.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "replay/format.h"
+#include "replay/testing/headless_player.h"
+#include "server/verifier.h"
+
+namespace mikiwame::server::testing {
+namespace {
+
+using replay::testing::Answer;
+using replay::testing::Device;
+
+class RealReplay : public ::testing::Test {
+ protected:
+  LocalServer s{Backend::kSqlite, LocalServer::Quiet(), VerifyReplay};
+
+  // A game of difficulty 2 played with the seed just issued: right answers after afterMs,
+  // then a wrong cell.
+  struct Played {
+    std::string id;
+    std::uint32_t seed = 0;
+    replay::Replay replay;
+    std::int32_t score = 0, stage = 0;
+  };
+  Played PlayIssued(int rightAnswers, std::uint32_t afterMs) {
+    Played p;
+    std::tie(p.id, p.seed) = s.Issue(2);
+    replay::testing::Plan plan;
+    plan.difficulty = 2;
+    plan.seed = p.seed;
+    plan.drawing = false;
+    plan.answers.assign(static_cast<std::size_t>(rightAnswers),
+                        Answer{Answer::Right, afterMs, Device::Mouse});
+    plan.answers.push_back(Answer{Answer::Wrong, 500, Device::Mouse});
+    const auto run = replay::testing::PlayPlan(plan, true);
+    EXPECT_TRUE(run.replay.has_value());
+    if (run.replay) p.replay = *run.replay;
+    p.score = run.score, p.stage = run.stage;
+    s.Advance(10 * 60 * 1000);  // the game took its time on the service's clock too
+    return p;
+  }
+  Reply Submit(const std::string& id, const std::string& bytes) {
+    return Call(s.Client(), "POST", "/v1/games/" + id + "/result", ResultBody("Kb", bytes));
+  }
+};
+
+TEST_F(RealReplay, APlayedGameIsRankedWithTheScoreItsReplayComputes) {
+  const Played p = PlayIssued(3, 400);
+  ASSERT_EQ(p.replay.start.seed, p.seed);
+  ASSERT_GT(p.score, 0);
+  const Reply r = Submit(p.id, replay::Encode(p.replay));
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["score"], p.score);
+  EXPECT_EQ(r.json["stage"], std::to_string(p.stage));
+
+  const Reply ranking = Call(s.Client(), "GET", "/v1/ranking/2");
+  ASSERT_EQ(ranking.status, 200);
+  ASSERT_EQ(ranking.json["entries"].size(), 1u);
+  EXPECT_EQ(ranking.json["entries"][0]["score"], p.score);
+  EXPECT_EQ(ranking.json["entries"][0]["game"], p.id);
+}
+
+TEST_F(RealReplay, EditedForeignOrTooQuickReplaysAreRefused) {
+  const Played first = PlayIssued(2, 400);
+  const Played second = PlayIssued(2, 400);
+
+  replay::Replay higher = second.replay;  // a better score written over the played one
+  higher.outcome.score += 1000;
+  std::string flipped = replay::Encode(second.replay);  // one input byte changed
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x5a);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } refused[] = {
+      {"score edited", replay::Encode(higher)},
+      {"bytes changed", flipped},
+      {"another game's replay", replay::Encode(first.replay)},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    const Reply r = Submit(second.id, c.bytes);
+    EXPECT_EQ(r.status, 422) << r.body;
+  }
+
+  // Grids answered faster than anyone sees them.
+  const Played quick = PlayIssued(2, 150);
+  const Reply r = Submit(quick.id, replay::Encode(quick.replay));
+  EXPECT_EQ(r.status, 422) << r.body;
+  EXPECT_NE(r.body.find("faster"), std::string::npos) << r.body;
+
+  // None of them took a place; the untouched replay still does.
+  EXPECT_EQ(s.RankedRows(), 0);
+  EXPECT_EQ(Submit(second.id, replay::Encode(second.replay)).status, 200);
+}
+
+}  // namespace
+}  // namespace mikiwame::server::testing
