@@ -5,8 +5,8 @@ add_library(mikiwame_fuzz_checks STATIC ${CMAKE_SOURCE_DIR}/fuzz/checks.cpp
                                         ${CMAKE_SOURCE_DIR}/menus/data_table.cpp
                                         ${CMAKE_SOURCE_DIR}/tests/fake/fake_backend.cpp)
 target_include_directories(mikiwame_fuzz_checks PUBLIC ${CMAKE_SOURCE_DIR}/tests)
-# The fake platform draws text with the SDL font engine.
-target_link_libraries(mikiwame_fuzz_checks PUBLIC mikiwame_platform_sdl)
+# The test platform is the headless one, drawing text with the SDL font engine.
+target_link_libraries(mikiwame_fuzz_checks PUBLIC mikiwame_platform_headless mikiwame_platform_sdl)
 
 add_custom_target(fuzzers)
 foreach(_target data_file tune_length name_field)

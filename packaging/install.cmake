@@ -25,6 +25,10 @@ endif()
 
 # The game and the launcher that starts it in the player's data folder.
 install(TARGETS mikiwame RUNTIME DESTINATION ${MIKIWAME_INSTALL_BINDIR})
+# The replay checker beside the game, so it finds the pictures the game's way.
+if(TARGET mikiwame-verify)
+  install(TARGETS mikiwame-verify RUNTIME DESTINATION ${MIKIWAME_INSTALL_BINDIR})
+endif()
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/mikiwame-launcher
         DESTINATION ${MIKIWAME_INSTALL_BINDIR})
 
@@ -74,7 +78,7 @@ if(NOT _changelog_top MATCHES "^mikiwame \\(${PROJECT_VERSION}\\) ")
 endif()
 find_program(MIKIWAME_GZIP gzip REQUIRED)
 set(_compressed)
-foreach(_in man/mikiwame.6 man/mikiwame-launcher.6 changelog)
+foreach(_in man/mikiwame.6 man/mikiwame-launcher.6 man/mikiwame-verify.6 changelog)
   set(_out ${CMAKE_BINARY_DIR}/packaging/${_in}.gz)
   add_custom_command(
     OUTPUT ${_out}
@@ -87,6 +91,7 @@ endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${_compressed})
 install(FILES ${CMAKE_BINARY_DIR}/packaging/man/mikiwame.6.gz
               ${CMAKE_BINARY_DIR}/packaging/man/mikiwame-launcher.6.gz
+              ${CMAKE_BINARY_DIR}/packaging/man/mikiwame-verify.6.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

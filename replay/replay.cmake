@@ -12,7 +12,6 @@ add_executable(mikiwame-verify ${CMAKE_SOURCE_DIR}/replay/verify_main.cpp
                                ${CMAKE_SOURCE_DIR}/platform/posix/files.cpp)
 target_link_libraries(mikiwame-verify PRIVATE mikiwame_replay)
 add_dependencies(mikiwame-verify pictures)
-install(TARGETS mikiwame-verify RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(TARGET unit_tests)
   target_link_libraries(unit_tests PRIVATE mikiwame_replay)
