@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/system.h"
+
 namespace replay {
 
 namespace {
@@ -182,6 +184,13 @@ void RecordingBackend::Observe() {
     case GameWatch::Started:
       game_ = Replay();
       hooks_.captureStart(game_);
+      // The press has set the scene and nothing else yet: the generator is still unused.
+      if (seedAtPress) {
+        if (const auto seed = seedAtPress(game_.start.difficulty)) {
+          platform::RandSeed(*seed);
+          game_.start.seed = *seed;
+        }
+      }
       game_.start.firstTick = inner_->Ticks();
       writer_.emplace(game_.start.firstTick);
       metrics_.clear();

@@ -63,6 +63,10 @@ class RecordingBackend : public platform::Backend {
 
   // Called with each game that reached its end.
   std::function<void(const Replay&)> onFinished;
+  // Asked as a game starts, before anything of it is kept: a seed given from outside (a world
+  // ranking's issued game) for the difficulty pressed, or none to play on the game's own
+  // numbers. The generator is set to it, and the replay keeps it.
+  std::function<std::optional<std::uint32_t>(int difficulty)> seedAtPress;
   // The last game that reached its end, once.
   std::optional<Replay> TakeFinished();
   bool recording() const { return writer_.has_value(); }

@@ -46,12 +46,14 @@ class Logged : public Base {
 
 class Bot {
  public:
-  Bot(const Plan& plan, fake::FakeBackend& os) : plan_(plan), os_(os) {}
+  // A recorded game takes the plan's seed from the recorder, at the press.
+  Bot(const Plan& plan, fake::FakeBackend& os, bool recorded)
+      : plan_(plan), os_(os), recorded_(recorded) {}
 
   void Step() {
     const Scene scene = Form1->scene;
     const std::uint32_t now = os_.now;
-    if (plan_.seed && scene == Scene::Title && Form1->play.difficulty == 0) {
+    if (plan_.seed && !recorded_ && scene == Scene::Title && Form1->play.difficulty == 0) {
       platform::RandSeed(*plan_.seed);
     }
     if (!pressed_) {
@@ -139,6 +141,7 @@ class Bot {
 
   const Plan& plan_;
   fake::FakeBackend& os_;
+  const bool recorded_;
   std::uint32_t start_ = os_.now;
   bool pressed_ = false, named_ = false, closed_ = false;
   int stage_ = 0;
@@ -167,6 +170,8 @@ Run Play(const Plan& plan, bool record, const Replay* replay) {
   } else if (record) {
     auto r = std::make_unique<Logged<RecordingBackend>>(std::move(fakeOwned), FormHooks());
     recorder = r.get();
+    // Recorded games take a given seed as the world ranking's games do, at the press.
+    if (plan.seed) r->seedAtPress = [seed = *plan.seed](int) { return std::optional(seed); };
     inGame = [recorder] { return recorder->recording(); };
     r->ticks = &run.ticks;
     r->inGame = inGame;
@@ -177,7 +182,7 @@ Run Play(const Plan& plan, bool record, const Replay* replay) {
   os.onPresent = [&run, inGame](const platform::TBitmap& b) {
     if (inGame()) run.frames.push_back(Hash(b));
   };
-  Bot bot(plan, os);
+  Bot bot(plan, os, recorder != nullptr);
   os.onWait = [&bot] { bot.Step(); };
   platform::SetDrawing(plan.drawing);
   {
