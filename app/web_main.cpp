@@ -1,12 +1,17 @@
 // Program entry of the browser edition. The page has fetched the pictures and fonts into
 // /game/ and put the stored settings-and-ranking file into /save/. A tab may close at any
 // moment, so the table is saved whenever the game changes it, not only at close.
+#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/Unit1.h"
 #include "app/program.h"
 #include "platform/application.h"
+#include "platform/files.h"
 #include "platform/web/backend.h"
+#include "replay/game.h"
+#include "replay/shelf.h"
 
 namespace {
 
@@ -53,7 +58,18 @@ std::string StatusLine(const TForm1& f) {
 }  // namespace
 
 int main() {
-  platform::SetBackend(platform::web::CreateWebBackend("/game/"));
+  auto recorded = replay::RecordGames(platform::web::CreateWebBackend("/game/"));
+  replay::RecordingBackend* recorder = recorded.get();
+  platform::SetBackend(std::move(recorded));
+  // Each ranked game's replay in /save/ beside the table; the page stores files by base name,
+  // hence a prefix instead of a folder. One that cannot be kept costs nothing else.
+  replay::Shelf shelf(platform::Files(), "replay-");
+  recorder->onFinished = [&shelf](const replay::Replay& game) {
+    std::string error;
+    if (!shelf.Keep(game, error))
+      std::fprintf(stderr, "見極王: replay not kept: %s\n", error.c_str());
+  };
+  SetRankingResetHook([&shelf] { shelf.Clear(); });
   SetTableSaver([] {
     if (platform::Application && Form1) {
       platform::Application->Guarded([] { Form1->WriteDataFile(); });
@@ -71,6 +87,7 @@ int main() {
   int code = RunApplication();
   platform::web::SetFrameHook(nullptr);
   SetTableSaver(nullptr);
+  SetRankingResetHook(nullptr);
   platform::web::PageEnded();
   return code;
 }
