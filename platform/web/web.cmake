@@ -68,9 +68,16 @@ target_link_libraries(mikiwame_resources PUBLIC mikiwame_platform)
 add_library(mikiwame_game STATIC ${GAME_SOURCES})
 target_link_libraries(mikiwame_game PUBLIC mikiwame_platform mikiwame_resources)
 
+# Replays: the page records its games and plays them back as the desktop does.
+add_library(mikiwame_replay STATIC
+  ${CMAKE_SOURCE_DIR}/replay/format.cpp ${CMAKE_SOURCE_DIR}/replay/stream.cpp
+  ${CMAKE_SOURCE_DIR}/replay/backends.cpp ${CMAKE_SOURCE_DIR}/replay/game.cpp
+  ${CMAKE_SOURCE_DIR}/replay/shelf.cpp ${CMAKE_SOURCE_DIR}/platform/headless/files.cpp)
+target_link_libraries(mikiwame_replay PUBLIC mikiwame_game)
+
 add_executable(mikiwame ${MIKIWAME_WEB_ENTRY} ${MIKIWAME_WEB_CHECK})
 target_include_directories(mikiwame PRIVATE ${MIKIWAME_GEN}/include)
-target_link_libraries(mikiwame PRIVATE mikiwame_game)
+target_link_libraries(mikiwame PRIVATE mikiwame_replay)
 target_link_options(mikiwame PRIVATE
   -O2 -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144 -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=67108864 -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
