@@ -102,6 +102,7 @@ TEST(ReplayWatch, AReplayOfOtherStageSetsIsRefusedUnplayed) {
 class WatchHere : public ::testing::Test {
  protected:
   void SetUp() override {
+    RankedGame();  // played on a platform of its own, before this one is installed
     auto fake = std::make_unique<fake::FakeBackend>();
     fake->programPath = std::string(MIKIWAME_DATA_DIR) + "mikiwame";
     os = fake.get();
