@@ -169,11 +169,12 @@ async function storeDefaultTable(page) {
 const desktop = (name) => process.env[`MIKIWAME_${name.toUpperCase().replace("-", "_")}`] ||
   path.join(__dirname, "../../build", name);
 
-test("a player reading the canvas clears four stages, misses, is ranked after a reload, and the desktop's checker accepts the game's replay", async () => {
+test("a player reading the canvas clears four stages, misses, is ranked after a reload; its replay passes the desktop's checker, plays from its key and exports", async () => {
   const page = await browser.newPage();
   const fs = require("node:fs");
   const os = require("node:os");
-  const file = path.join(os.tmpdir(), `mikiwame-page-${process.pid}.rpl`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "mikiwame-page-"));
+  const file = path.join(dir, "page.rpl");
   try {
     const { rank, score } = await playAndRank(page);
     const stored = await page.evaluate((n) => localStorage.getItem(n), `mikiwame:replay-1-${rank + 1}.rpl`);
@@ -188,8 +189,24 @@ test("a player reading the canvas clears four stages, misses, is ranked after a 
     assert.equal(verdict.valid, true, out);
     assert.equal(verdict.score, score, out);
     assert.equal(verdict.name, "tester鰯");
+
+    // The page still shows the ranking: its key for the place plays the game, a key ends it.
+    await page.keyboard.press(String(rank + 1));
+    await until(page, () => Mk.replay === true);
+    await until(page, () => T.isGrid(), undefined, 10000);
+    await page.keyboard.press("ArrowDown");
+    await until(page, () => Mk.replay === false);
+
+    // Exported, the place's replay downloads as stored.
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+    await page.select("#replaypick", `replay-1-${rank + 1}.rpl`);
+    await page.click("#replaysave");
+    const saved = path.join(dir, `mikiwame-replay-1-${rank + 1}.rpl`);
+    for (let i = 0; i < 50 && !fs.existsSync(saved); ++i) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(fs.readFileSync(saved).toString("base64"), stored);
   } finally {
-    fs.rmSync(file, { force: true });
+    fs.rmSync(dir, { recursive: true, force: true });
     await page.close();
   }
 });
