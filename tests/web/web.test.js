@@ -738,6 +738,32 @@ test("a replay import refuses what it cannot play and keeps everything stored", 
   }
 });
 
+test("kept replays come back at each start and go when the settings reset the ranking", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    await open(page);
+    await page.evaluate(() => {
+      localStorage.setItem("mikiwame:replay-2-1.rpl", btoa("one"));
+      localStorage.setItem("mikiwame:replay-3-3.rpl", btoa("two"));
+    });
+    await page.reload();
+    await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
+    await page.evaluate(kReader);
+    const inSave = () => page.evaluate(() => FS.readdir("/save").filter((n) => n.startsWith("replay-")).sort());
+    assert.deepEqual(await inSave(), ["replay-2-1.rpl", "replay-3-3.rpl"]);
+    assert.deepEqual(await page.evaluate(() => [...document.getElementById("replaypick").options].map((o) => o.text)),
+                     ["鬼凡 1位", "鬼畜 3位"]);
+    await hoverThenClick(page, 322, 371, titleEntry(360));
+    await hoverThenClick(page, 200, 361, onRed([100, 346, 200, 34]));
+    await page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.includes("replay-")), { timeout: 5000 });
+    assert.deepEqual(await inSave(), []);
+    assert.equal(await page.evaluate(() => document.getElementById("replaysave").hidden), true);
+  } finally {
+    await context.close();
+  }
+});
+
 // Storage that refuses: replays are the first to give way, never the ranking.
 const kRefusals = [
   { name: "a replay does not fit", full: (key) => key.includes("replay-"), replaysLeft: 1, note: "リプレイを保存できませんでした" },
