@@ -701,7 +701,15 @@ test("a replay import refuses what it cannot play and keeps everything stored", 
     await storeDefaultTable(page);
     const random = Buffer.alloc(4096);
     for (let i = 0; i < random.length; ++i) random[i] = (i * 2654435761) >>> 24;
+    // A sound replay of other stage sets: its identity (the body's first 8 bytes) changed and
+    // the body's checksum made right again.
+    const desk = path.join(dir, "desktop.rpl");
+    require("node:child_process").execFileSync(desktop("make_replay"), [desk]);
+    const foreign = fs.readFileSync(desk);
+    foreign[16] ^= 1;
+    foreign.writeUInt32LE(require("node:zlib").crc32(foreign.subarray(16)), 12);
     const cases = [
+      { name: "of other stage sets", bytes: foreign, box: "別の版" },
       { name: "too large", bytes: Buffer.alloc(64 * 1024 + 1, 7), note: "大きすぎる" },
       { name: "random bytes", bytes: random, box: "リプレイファイルとして読めません" },
       { name: "empty", bytes: Buffer.alloc(0), box: "リプレイファイルとして読めません" },
