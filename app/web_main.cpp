@@ -1,7 +1,9 @@
 // Program entry of the browser edition. The page has fetched the pictures and fonts into
 // /game/ and put the stored settings-and-ranking file into /save/. A tab may close at any
 // moment, so the table is saved whenever the game changes it, not only at close.
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/web/backend.h"
+#include "replay/format.h"
 #include "replay/game.h"
 #include "replay/shelf.h"
 
@@ -55,7 +58,66 @@ std::string StatusLine(const TForm1& f) {
   return "";
 }
 
+// A replay file the page asked to watch; it plays from the game's own loop, after a picture.
+std::string pendingWatch;
+bool watching = false;
+
+// A replay may stand in for the title or a ranking page, never for a game being played.
+bool MayWatch(Scene scene) {
+  switch (scene) {
+    case Scene::Title:
+    case Scene::SettingsRankingEasy:
+    case Scene::SettingsRankingNormal:
+    case Scene::SettingsRankingHard:
+    case Scene::GameRankingEasy:
+    case Scene::GameRankingNormal:
+    case Scene::GameRankingHard:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Runs a watch with the page told, and with the recorder's and the table's hooks held off.
+std::string Watching(const std::function<std::string()>& watch) {
+  watching = true;
+  platform::web::SetReplaying(true);
+  std::string said = watch();
+  watching = false;
+  platform::web::SetReplaying(false);
+  return said;
+}
+
+// Plays the file asked for in the picture; one that cannot be played gets the game's error box
+// with the reason, and the game goes on.
+void WatchPending() {
+  const std::string path = std::move(pendingWatch);
+  pendingWatch.clear();
+  std::string bytes, reason;
+  replay::Replay game;
+  std::string message;
+  if (!replay::ReadReplayFile(platform::Files(), path, bytes, reason) ||
+      !replay::Decode(bytes, game, reason)) {
+    message = "リプレイファイルとして読めません。\n(" + reason + ")";
+  } else if (game.identity != replay::GameIdentity()) {
+    message = "このリプレイは別の版の問題か決まりで遊ばれたため、再生できません。";
+  } else {
+    reason = Watching([&game] { return replay::WatchHere(game); });
+    if (!reason.empty()) message = "リプレイを最後まで再生できませんでした。\n(" + reason + ")";
+  }
+  if (!message.empty() && platform::Application) platform::Application->ShowMessageText(message);
+}
+
 }  // namespace
+
+// The page hands a replay file (a path in the program's file system) to be played: 0 when it
+// will play at the next picture, 1 while a game is being played, 2 while a replay plays.
+extern "C" int mk_watch_replay(const char* path) {
+  if (watching) return 2;
+  if (!Form1 || !MayWatch(Form1->scene)) return 1;
+  pendingWatch = path;
+  return 0;
+}
 
 int main() {
   auto recorded = replay::RecordGames(platform::web::CreateWebBackend("/game/"));
@@ -64,14 +126,21 @@ int main() {
   // Each ranked game's replay in /save/ beside the table; the page stores files by base name,
   // hence a prefix instead of a folder. One that cannot be kept costs nothing else.
   replay::Shelf shelf(platform::Files(), "replay-");
+  // A watched game is no game of the player's: it keeps no replay and saves no table.
   recorder->onFinished = [&shelf](const replay::Replay& game) {
+    if (watching) return;
     std::string error;
     if (!shelf.Keep(game, error))
       std::fprintf(stderr, "見極王: replay not kept: %s\n", error.c_str());
   };
   SetRankingResetHook([&shelf] { shelf.Clear(); });
+  // Keys 1 to 3 on a ranking page, as on the desktop.
+  SetReplayWatcher(
+      [kept = replay::ShelfWatcher(shelf)](int difficulty, int place, std::int32_t score) {
+        return Watching([&] { return kept(difficulty, place, score); });
+      });
   SetTableSaver([] {
-    if (platform::Application && Form1) {
+    if (platform::Application && Form1 && !watching) {
       platform::Application->Guarded([] { Form1->WriteDataFile(); });
     }
   });
@@ -79,14 +148,22 @@ int main() {
   platform::web::SetFrameHook([] {
     static std::string said;
     if (!Form1) return;
-    const std::string now = StatusLine(*Form1);
-    if (now.empty() || now == said) return;
+    if (!pendingWatch.empty() && !watching) {
+      if (MayWatch(Form1->scene)) WatchPending();
+      pendingWatch.clear();
+      return;
+    }
+    const std::string line = StatusLine(*Form1);
+    if (line.empty()) return;
+    const std::string now = (watching ? "リプレイ再生中: " : "") + line;
+    if (now == said) return;
     said = now;
     platform::web::SetStatusLine(now);
   });
   int code = RunApplication();
   platform::web::SetFrameHook(nullptr);
   SetTableSaver(nullptr);
+  SetReplayWatcher(nullptr);
   SetRankingResetHook(nullptr);
   platform::web::PageEnded();
   return code;

@@ -33,3 +33,14 @@ endif()
 if(TARGET benchmarks)
   target_sources(benchmarks PRIVATE ${CMAKE_SOURCE_DIR}/replay/testing/headless_player.cpp)
 endif()
+
+# A desktop replay for the browser tests to import.
+if(TARGET unit_tests)
+  add_executable(make_replay ${CMAKE_SOURCE_DIR}/replay/testing/make_replay.cpp
+                             ${CMAKE_SOURCE_DIR}/replay/testing/headless_player.cpp
+                             ${CMAKE_SOURCE_DIR}/tests/fake/fake_backend.cpp)
+  target_include_directories(make_replay PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(make_replay PRIVATE mikiwame_replay mikiwame_platform_sdl)
+  target_compile_definitions(make_replay PRIVATE MIKIWAME_DATA_DIR="${MIKIWAME_DATA_OUT}/")
+  add_dependencies(make_replay pictures)
+endif()

@@ -23,6 +23,8 @@ void PageEnded();
 void SetFrameHook(std::function<void()> hook);
 // A short UTF-8 line for screen readers; the page's live region changes only when it differs.
 void SetStatusLine(const std::string& text);
+// Whether a replay is playing in the picture, for the page to say so.
+void SetReplaying(bool on);
 
 }  // namespace web
 }  // namespace platform

@@ -519,22 +519,71 @@
     myStamp = stampNow() + 1;
     localStorage.setItem(kStore + "stamp", String(myStamp));
   }
-  // A file the program just replaced in its file system, into the page's storage by its name.
-  Mk.storeFile = function (path) {
-    const name = path.slice(path.lastIndexOf("/") + 1);
-    if (importing || storeFailed) return;
+  // The replays of the ranked games, stored beside the table under the program's names.
+  const isReplay = (name) => /^replay-[1-3]-[1-3]\.rpl$/.test(name);
+  function storedReplays() {
+    const names = [];
+    try {
+      for (let i = 0; i < localStorage.length; ++i) {
+        const key = localStorage.key(i);
+        if (key.startsWith(kStore) && isReplay(key.slice(kStore.length))) names.push(key.slice(kStore.length));
+      }
+    } catch (e) {}
+    return names.sort();
+  }
+  function dropReplays() {
+    for (const n of storedReplays()) {
+      try { localStorage.removeItem(kStore + n); } catch (e) {}
+    }
+  }
+  let replayRefusedTold = false;
+  // Whether this tab may change the stored files: only over the version it knows.
+  function mayStore() {
+    if (importing || storeFailed) return false;
     if (stampNow() !== myStamp) {
       if (!Mk.staleTold) showNote("記録がほかの場所で新しくなったため、このタブの記録は保存していません。ページを読み込み直すと新しい記録で始まります。");
       Mk.staleTold = true;
-      return;
+      return false;
     }
+    return true;
+  }
+  // A file the program just replaced in its file system, into the page's storage by its name.
+  // A replay that does not fit costs only itself (its old copy goes, being of another game);
+  // the table, when it does not fit, makes room by dropping the replays.
+  Mk.storeFile = function (path) {
+    const name = path.slice(path.lastIndexOf("/") + 1);
+    if (!mayStore()) return;
     try {
       putFile(name, FS.readFile(path));
       bumpStamp();
     } catch (e) {
-      return refused();
+      if (isReplay(name)) {
+        try { localStorage.removeItem(kStore + name); } catch (e2) {}
+        if (!replayRefusedTold) showNote("リプレイを保存できませんでした。記録 (ランキング) は保存されています。");
+        replayRefusedTold = true;
+        return listReplays();
+      }
+      if (!storedReplays().length) return refused();
+      dropReplays();
+      try {
+        putFile(name, FS.readFile(path));
+        bumpStamp();
+      } catch (e2) {
+        return refused();
+      }
+      listReplays();
     }
+    if (isReplay(name)) listReplays();
     if (name === "pekoto.dat.damaged") tellUnreadable(name);
+  };
+  // A file the program removed (a replay that left the ranking, or all of them at a reset).
+  Mk.dropFile = function (name) {
+    if (getItem(name) === null || !mayStore()) return;
+    try {
+      localStorage.removeItem(kStore + name);
+      bumpStamp();
+    } catch (e) {}
+    if (isReplay(name)) listReplays();
   };
   function storedFile(name) {
     const text = getItem(name);
@@ -636,6 +685,62 @@
     }, () => showNote("ファイルを読めませんでした。" + keep));
   });
 
+  // ---- Replays ----
+  // Export: the replay of one ranked place, chosen in a list of those kept. Import: a file
+  // played in the picture, never stored; only on the title or a ranking page.
+  const kReplayLimit = 64 * 1024; // a whole game is well under this
+  const kDifficulties = ["鬼簡", "鬼凡", "鬼畜"];
+  const replayPick = document.getElementById("replaypick");
+  const replaySave = document.getElementById("replaysave");
+  const replayLoad = document.getElementById("replayload");
+  function listReplays() {
+    const names = storedReplays();
+    const chosen = replayPick.value;
+    replayPick.textContent = "";
+    for (const n of names) {
+      const [, d, place] = n.match(/^replay-(\d)-(\d)/);
+      replayPick.add(new Option(`${kDifficulties[d - 1]} ${place}位`, n));
+    }
+    if (names.includes(chosen)) replayPick.value = chosen;
+    replayPick.hidden = replaySave.hidden = !names.length;
+  }
+  replaySave.addEventListener("click", () => {
+    const bytes = replayPick.value && storedFile(replayPick.value);
+    if (!bytes) return showNote("このリプレイはもう保存されていません。");
+    download(bytes, "mikiwame-" + replayPick.value);
+  });
+  const kWatchFile = "/tmp/watch.rpl";
+  replayLoad.addEventListener("change", () => {
+    const file = replayLoad.files[0];
+    replayLoad.value = "";
+    if (!file) return;
+    const keep = "保存されている記録とリプレイは変わっていません。";
+    if (!running()) return showNote("ゲームが始まってから読み込んでください。");
+    if (file.size > kReplayLimit) return showNote("大きすぎるファイルです (リプレイは 64 KB までです)。" + keep);
+    file.arrayBuffer().then((data) => {
+      if (data.byteLength > kReplayLimit) return showNote("大きすぎるファイルです (リプレイは 64 KB までです)。" + keep);
+      FS.writeFile(kWatchFile, new Uint8Array(data));
+      // Straight into the program, as for the table: it only takes the file for its next picture.
+      const name = new TextEncoder().encode(kWatchFile + "\0");
+      const at = Module._malloc(name.length);
+      HEAPU8.set(name, at);
+      const why = Module._mk_watch_replay(at);
+      Module._free(at);
+      if (why === 1) showNote("ゲームの途中はリプレイを再生できません。タイトル画面かランキング画面で読み込んでください。");
+      else if (why === 2) showNote("リプレイの再生中です。終わってから読み込んでください。");
+      else wake();
+    }, () => showNote("ファイルを読めませんでした。"));
+  });
+  // The program says when a replay plays in the picture.
+  Mk.replay = false;
+  Mk.replaying = function (on) {
+    Mk.replay = !!on;
+    document.getElementById("replaying").hidden = !on;
+    if (!on) {
+      try { FS.unlink(kWatchFile); } catch (e) {}
+    }
+  };
+
   // ---- The end ----
   let releaseLock = null;
   Mk.ended = function () {
@@ -691,6 +796,7 @@
     if (!wasm) return failStart("このブラウザーは WebAssembly に対応していないため、見極王を動かせません。");
     say("読み込み中…");
     allowImport(true);
+    listReplays();
     const files = Promise.all([...kFonts.map((f) => fetchBytes("fonts/" + f)), ...kPictures.map(fetchBytes)]);
     files.catch((e) => failStart(e.message));
     window.Module = {
@@ -711,7 +817,7 @@
           kFonts.forEach((n, i) => FS.writeFile("/game/fonts/" + n, all[i]));
           kPictures.forEach((n, i) => FS.writeFile("/game/" + n, all[kFonts.length + i]));
           all.length = 0; // the program's file system holds them now
-          for (const n of ["pekoto.dat", "pekoto.dat.damaged"]) {
+          for (const n of ["pekoto.dat", "pekoto.dat.damaged", ...storedReplays()]) {
             const bytes = storedFile(n);
             if (bytes) FS.writeFile("/save/" + n, bytes);
           }

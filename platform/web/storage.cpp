@@ -13,12 +13,7 @@
 // The page reads the file back from the program's file system; a refusal is its note.
 EM_JS(void, mk_store_file, (const char* path), { Mk.storeFile(UTF8ToString(path)); });
 
-EM_JS(void, mk_drop_from_storage, (const char* name), {
-  try {
-    localStorage.removeItem("mikiwame:" + UTF8ToString(name));
-  } catch (e) {
-  }
-});
+EM_JS(void, mk_drop_from_storage, (const char* name), { Mk.dropFile(UTF8ToString(name)); });
 
 namespace platform {
 namespace web {

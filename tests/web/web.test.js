@@ -165,11 +165,48 @@ async function storeDefaultTable(page) {
   return page.evaluate(() => localStorage.getItem("mikiwame:pekoto.dat"));
 }
 
-test("a player reading the canvas clears four stages, misses, and is ranked after a reload", async () => {
+// The desktop's programs, from its build beside this one.
+const desktop = (name) => process.env[`MIKIWAME_${name.toUpperCase().replace("-", "_")}`] ||
+  path.join(__dirname, "../../build", name);
+
+test("a player reading the canvas clears four stages, misses, is ranked after a reload; its replay passes the desktop's checker, plays from its key and exports", async () => {
   const page = await browser.newPage();
+  const fs = require("node:fs");
+  const os = require("node:os");
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "mikiwame-page-"));
+  const file = path.join(dir, "page.rpl");
   try {
-    await playAndRank(page);
+    const { rank, score } = await playAndRank(page);
+    const stored = await page.evaluate((n) => localStorage.getItem(n), `mikiwame:replay-1-${rank + 1}.rpl`);
+    assert.ok(stored, "the ranked game left no replay in the page's storage");
+    // Put back at the start (the page reloaded since): the next ranked game moves it down.
+    assert.equal(await page.evaluate((n) => btoa(String.fromCharCode(...FS.readFile(n))), `/save/replay-1-${rank + 1}.rpl`),
+                 stored);
+    fs.writeFileSync(file, Buffer.from(stored, "base64"));
+    // Exits non-zero (and throws here) on any replay it does not accept.
+    const out = require("node:child_process").execFileSync(desktop("mikiwame-verify"), [file], { encoding: "utf8" });
+    const verdict = JSON.parse(out);
+    assert.equal(verdict.valid, true, out);
+    assert.equal(verdict.score, score, out);
+    assert.equal(verdict.name, "tester鰯");
+
+    // The page still shows the ranking: its key for the place plays the game, a key ends it.
+    await page.keyboard.press(String(rank + 1));
+    await until(page, () => Mk.replay === true);
+    await until(page, () => T.isGrid(), undefined, 10000);
+    await page.keyboard.press("ArrowDown");
+    await until(page, () => Mk.replay === false);
+
+    // Exported, the place's replay downloads as stored.
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+    await page.select("#replaypick", `replay-1-${rank + 1}.rpl`);
+    await page.click("#replaysave");
+    const saved = path.join(dir, `mikiwame-replay-1-${rank + 1}.rpl`);
+    for (let i = 0; i < 50 && !fs.existsSync(saved); ++i) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(fs.readFileSync(saved).toString("base64"), stored);
   } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
     await page.close();
   }
 });
@@ -215,6 +252,9 @@ async function playAndRank(page) {
   await until(page, () => T.count([50, 200, 177, 25], [0, 255, 0]) >= 177 * 25 * 3 / 4, undefined, 15000)
     .catch(async (e) => { await page.screenshot({ path: "/tmp/namefield.png" }); throw e; });
   assert.ok(await page.evaluate(() => document.activeElement.id === "name"), "the name field has no focus");
+  const shown = await page.evaluate(() => document.getElementById("status").textContent);
+  const score = Number((shown.match(/得点 (\d+)/) || [])[1]);
+  assert.ok(score > 0, `no score in the status line: ${shown}`);
   await page.keyboard.type("tester");
   await until(page, () => T.count([50, 200, 177, 25], [0, 0, 0]) >= 40);
   // A character none of the game's own texts has: drawn from the fuller face, fetched for it.
@@ -248,6 +288,7 @@ async function playAndRank(page) {
   await new Promise((r) => setTimeout(r, 300));
   const rankingAfter = await page.evaluate(() => T.region(150, 266, 190, 160));
   assert.notEqual(rankingAfter, rankingBefore, "the ranking looks as it did before the game");
+  return { rank, score };
 }
 
 test("the settings' screen toggle enters and leaves full screen, and follows a way out it did not ask for", async () => {
@@ -598,6 +639,179 @@ test("an import replaces the ranking only with a readable file and keeps the old
     await context.close();
   }
 });
+
+// Everything the page keeps, to show that something left it alone.
+const storedAll = (page) => page.evaluate(() => JSON.stringify(Object.keys(localStorage).sort()
+  .filter((k) => k.startsWith("mikiwame:")).map((k) => [k, localStorage.getItem(k)])));
+const onTitle = () => T.count([0, 0, 640, 200], [0, 255, 255]) > 2000;
+
+test("a replay made on the desktop plays in the page, ends on a key or at its end, and changes nothing stored", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const fs = require("node:fs");
+  const os = require("node:os");
+  const file = path.join(os.tmpdir(), `mikiwame-desk-${process.pid}.rpl`);
+  try {
+    const made = JSON.parse(require("node:child_process").execFileSync(desktop("make_replay"), [file], { encoding: "utf8" }));
+    await open(page);
+    const before = await storedAll(page);
+    const input = await page.$("#replayload");
+    const title = await page.evaluate(() => T.region(0, 0, 640, 480));
+    for (const end of ["key", "its end"]) {
+      await input.uploadFile(file);
+      await until(page, () => Mk.replay === true);
+      assert.equal(await page.evaluate(() => document.getElementById("replaying").hidden), false);
+      await until(page, () => T.isGrid(), undefined, 10000);
+      assert.notEqual(await page.evaluate(() => T.region(0, 0, 640, 480)), title);
+      assert.match(await page.evaluate(() => document.getElementById("status").textContent), /^リプレイ再生中: /);
+      if (end === "key") {
+        await page.keyboard.press("ArrowDown");
+      } else {
+        // Every line the page says while it plays on to the game's ranking.
+        await page.evaluate(() => {
+          window.said = [];
+          new MutationObserver(() => said.push(document.getElementById("status").textContent))
+            .observe(document.getElementById("status"), { childList: true, characterData: true, subtree: true });
+        });
+      }
+      await until(page, () => Mk.replay === false, undefined, 30000);
+      if (end !== "key") {
+        const said = await page.evaluate(() => said);
+        assert.ok(said.some((t) => t.startsWith("リプレイ再生中: ランキング 3 位、得点 " + made.score)), said.join("\n"));
+      }
+      await until(page, onTitle);
+      assert.equal(await page.evaluate(() => document.getElementById("replaying").hidden), true);
+    }
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await storedAll(page), before, "watching changed what the page keeps");
+  } finally {
+    fs.rmSync(file, { force: true });
+    await context.close();
+  }
+});
+
+test("a replay import refuses what it cannot play and keeps everything stored", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const fs = require("node:fs");
+  const os = require("node:os");
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "mikiwame-rpl-"));
+  try {
+    await open(page);
+    await storeDefaultTable(page);
+    const random = Buffer.alloc(4096);
+    for (let i = 0; i < random.length; ++i) random[i] = (i * 2654435761) >>> 24;
+    // A sound replay of other stage sets: its identity (the body's first 8 bytes) changed and
+    // the body's checksum made right again.
+    const desk = path.join(dir, "desktop.rpl");
+    require("node:child_process").execFileSync(desktop("make_replay"), [desk]);
+    const foreign = fs.readFileSync(desk);
+    foreign[16] ^= 1;
+    foreign.writeUInt32LE(require("node:zlib").crc32(foreign.subarray(16)), 12);
+    const cases = [
+      { name: "of other stage sets", bytes: foreign, box: "別の版" },
+      { name: "too large", bytes: Buffer.alloc(64 * 1024 + 1, 7), note: "大きすぎる" },
+      { name: "random bytes", bytes: random, box: "リプレイファイルとして読めません" },
+      { name: "empty", bytes: Buffer.alloc(0), box: "リプレイファイルとして読めません" },
+      { name: "during a game", bytes: random, note: "ゲームの途中", inGame: true },
+    ];
+    for (const c of cases) {
+      const before = await storedAll(page);
+      if (c.inGame) {
+        await hoverThenClick(page, 322, 251, titleEntry(240));
+        await until(page, () => T.isGrid(), undefined, 10000);
+      }
+      const file = path.join(dir, `${c.name}.rpl`);
+      fs.writeFileSync(file, c.bytes);
+      await page.evaluate(() => { document.getElementById("note").textContent = ""; });
+      await (await page.$("#replayload")).uploadFile(file);
+      if (c.note) {
+        await until(page, (m) => document.getElementById("note").textContent.includes(m), c.note)
+          .catch(() => {});
+        assert.ok(await page.evaluate((m) => document.getElementById("note").textContent.includes(m), c.note),
+                  `${c.name}: ${await page.evaluate(() => document.getElementById("note").textContent)}`);
+      } else {
+        await until(page, () => Mk.errorOpen()).catch(() => {});
+        const text = await page.evaluate(() => document.getElementById("errortext").textContent);
+        assert.ok(text.includes(c.box), `${c.name}: ${text}`);
+        await page.click("#errorok");
+        await until(page, onTitle); // the game goes on
+      }
+      assert.equal(await page.evaluate(() => Mk.replay), false, c.name);
+      assert.equal(await storedAll(page), before, `${c.name} changed what the page keeps`);
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+    await context.close();
+  }
+});
+
+test("kept replays come back at each start and go when the settings reset the ranking", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    await open(page);
+    await page.evaluate(() => {
+      localStorage.setItem("mikiwame:replay-2-1.rpl", btoa("one"));
+      localStorage.setItem("mikiwame:replay-3-3.rpl", btoa("two"));
+    });
+    await page.reload();
+    await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
+    await page.evaluate(kReader);
+    const inSave = () => page.evaluate(() => FS.readdir("/save").filter((n) => n.startsWith("replay-")).sort());
+    assert.deepEqual(await inSave(), ["replay-2-1.rpl", "replay-3-3.rpl"]);
+    assert.deepEqual(await page.evaluate(() => [...document.getElementById("replaypick").options].map((o) => o.text)),
+                     ["鬼凡 1位", "鬼畜 3位"]);
+    await hoverThenClick(page, 322, 371, titleEntry(360));
+    await hoverThenClick(page, 200, 361, onRed([100, 346, 200, 34]));
+    await page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.includes("replay-")), { timeout: 5000 });
+    assert.deepEqual(await inSave(), []);
+    assert.equal(await page.evaluate(() => document.getElementById("replaysave").hidden), true);
+  } finally {
+    await context.close();
+  }
+});
+
+// Storage that refuses: replays are the first to give way, never the ranking.
+const kRefusals = [
+  { name: "a replay does not fit", full: (key) => key.includes("replay-"), replaysLeft: 1, note: "リプレイを保存できませんでした" },
+  { name: "the table does not fit beside the replays",
+    full: (key, stored) => key.endsWith("pekoto.dat") && stored.some((k) => k.includes("replay-")), replaysLeft: 0, note: "" },
+];
+for (const c of kRefusals) {
+  test(`refused storage, ${c.name}: the ranking is still stored`, async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    try {
+      await open(page);
+      const result = await page.evaluate((full) => {
+        const refuse = new Function("return " + full)();
+        FS.writeFile("/save/replay-1-1.rpl", new Uint8Array([1, 2, 3]));
+        Mk.storeFile("/save/replay-1-1.rpl");
+        const setItem = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key, value) {
+          if (refuse(key, Object.keys(localStorage))) throw new DOMException("full", "QuotaExceededError");
+          return setItem.call(this, key, value);
+        };
+        FS.writeFile("/save/replay-1-2.rpl", new Uint8Array([4, 5, 6]));
+        Mk.storeFile("/save/replay-1-2.rpl");
+        FS.writeFile("/save/pekoto.dat", new TextEncoder().encode("table"));
+        Mk.storeFile("/save/pekoto.dat");
+        Storage.prototype.setItem = setItem;
+        return {
+          table: localStorage.getItem("mikiwame:pekoto.dat"),
+          replays: Object.keys(localStorage).filter((k) => k.includes("replay-")).length,
+          note: document.getElementById("note").hidden ? "" : document.getElementById("note").textContent,
+        };
+      }, c.full.toString());
+      assert.equal(result.table, btoa("table"));
+      assert.equal(result.replays, c.replaysLeft);
+      assert.ok(c.note ? result.note.includes(c.note) : !result.note.includes("保存できません"), result.note);
+    } finally {
+      await context.close();
+    }
+  });
+}
 
 test("stored data that is not base64 is kept aside and the player told once", async () => {
   const context = await browser.createBrowserContext();
