@@ -34,9 +34,9 @@ TForm1::TForm1() : Image1(this), Edit1(this) {
   };
   Edit1.OnKeyPress = [this](TObject* s, char& k) { Edit1KeyPress(s, k); };
   OnInput = [this](TObject* s, const platform::Event& ev) {
-    FormInput(s, ev);
-    // Beside the game's own keys: 1 to 3 on a ranking page play a place's replay.
-    WatchReplayKey(*this, ev);
+    // Beside the game's own keys: 1 to 3 on a ranking page play a place's replay, and touch
+    // nothing of the game elsewhere.
+    if (!WatchReplayKey(*this, ev)) FormInput(s, ev);
   };
 }
 

@@ -32,19 +32,22 @@ void SetReplayWatcher(ReplayWatcher watch) {
   Watcher() = std::move(watch);
 }
 
-void WatchReplayKey(TForm1& form, const Event& ev) {
-  if (ev.type != Event::KeyDown || ev.repeat || !Watcher()) return;
+bool WatchReplayKey(TForm1& form, const Event& ev) {
+  if (ev.type != Event::KeyDown) return false;
   const int place = ev.key == Key::Digit1   ? 1
                     : ev.key == Key::Digit2 ? 2
                     : ev.key == Key::Digit3 ? 3
                                             : 0;
+  if (place == 0) return false;
+  if (ev.repeat || !Watcher()) return true;
   int difficulty = 0;
   for (int d = 1; d <= 3; ++d) {
     if (form.scene == SettingsRankingOf(d) || form.scene == GameRankingOf(d)) difficulty = d;
   }
-  if (place == 0 || difficulty == 0) return;
+  if (difficulty == 0) return true;
   const std::string said = Watcher()(difficulty, place, form.ranking.score[difficulty][place - 1]);
   if (!said.empty() && Application) Application->ShowMessageText(said);
+  return true;
 }
 
 void RankingReset() {

@@ -28,4 +28,5 @@ void SetRankingResetHook(std::function<void()> hook);
 // the keys do nothing.
 using ReplayWatcher = std::function<std::string(int difficulty, int place, std::int32_t score)>;
 void SetReplayWatcher(ReplayWatcher watch);
-void WatchReplayKey(TForm1& form, const platform::Event& ev);
+// True for the keys 1 to 3 anywhere: the game itself has no use for them.
+bool WatchReplayKey(TForm1& form, const platform::Event& ev);

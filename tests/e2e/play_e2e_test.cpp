@@ -175,8 +175,8 @@ TEST_F(RealWindowTest, KeyOneOnTheRankingPlaysThatPlacesReplayInTheWindow) {
   x_.Click();
   EXPECT_TRUE(WaitUntil([&] { return x_.WindowName(g.window()) == kTitle; }, 3000))
       << x_.WindowName(g.window());
-  EXPECT_FALSE(g.WaitShot([&](const Picture& p) { return rankingShown(p) && !IsGrid(p); }, 3000)
-                   .Empty())
+  EXPECT_FALSE(
+      g.WaitShot([&](const Picture& p) { return rankingShown(p) && !IsGrid(p); }, 3000).Empty())
       << "the ranking page did not come back";
 
   // The second place is the file's own entry: no replay.

@@ -241,6 +241,7 @@ TEST_F(WatchHere, RankingKeysWatchTheirPlacesReplayOrSayThereIsNone) {
     Frames(1);
     os->errors.clear();
     replayFrames = 0;
+    form->nav.lastFromPad = true;  // the game's own keys would turn this off
     platform::Event key;
     key.type = platform::Event::KeyDown;
     key.key = static_cast<platform::Key>(static_cast<int>(platform::Key::Digit1) + c.place - 1);
@@ -249,6 +250,7 @@ TEST_F(WatchHere, RankingKeysWatchTheirPlacesReplayOrSayThereIsNone) {
     Frames(1);
     EXPECT_EQ(replayFrames > 10, c.watched);
     EXPECT_EQ(form->scene, c.scene);
+    EXPECT_TRUE(form->nav.lastFromPad) << "the digit reached the game's own keys";
     EXPECT_EQ(os->errors, c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
   }
 }
