@@ -1,7 +1,9 @@
 // Program entry of the browser edition. The page has fetched the pictures and fonts into
 // /game/ and put the stored settings-and-ranking file into /save/. A tab may close at any
 // moment, so the table is saved whenever the game changes it, not only at close.
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -9,7 +11,9 @@
 #include "app/program.h"
 #include "platform/application.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/web/backend.h"
+#include "platform/web/world.h"
 #include "replay/game.h"
 #include "replay/shelf.h"
 
@@ -55,6 +59,45 @@ std::string StatusLine(const TForm1& f) {
   return "";
 }
 
+// A replay of the world ranking is watched only where the player is not in the middle of
+// something: during a game it would stop the clock and the recording of a game under way, in
+// the settings or at name entry it would drop what was being chosen or typed.
+bool WatchAllowedIn(Scene scene) {
+  switch (scene) {
+    case Scene::Title:
+    case Scene::SettingsRankingEasy:
+    case Scene::SettingsRankingNormal:
+    case Scene::SettingsRankingHard:
+    case Scene::GameRankingEasy:
+    case Scene::GameRankingNormal:
+    case Scene::GameRankingHard:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const char* const kWatchNotNow = "リプレイはタイトル画面かランキング画面で再生できます。";
+
+// A replay from the world ranking, started from the frame loop once the page asked for it.
+std::optional<replay::Replay> toWatch;
+
+// Watching in the running game's window comes with the in-window watcher; until then the
+// page is told it cannot play.
+std::string WatchWorldReplay(const replay::Replay&) {
+  return "no in-window watcher in this build";
+}
+
+// Runs the replay the page asked for, at the next frame of a scene that allows it.
+void WatchRequested() {
+  if (!toWatch || !Form1) return;
+  const replay::Replay r = std::move(*toWatch);
+  toWatch.reset();
+  if (!WatchAllowedIn(Form1->scene)) return platform::web::WatchEnded(kWatchNotNow);
+  const std::string reason = WatchWorldReplay(r);
+  platform::web::WatchEnded(reason.empty() ? "" : "再生できませんでした (" + reason + ")。");
+}
+
 }  // namespace
 
 int main() {
@@ -64,11 +107,32 @@ int main() {
   // Each ranked game's replay in /save/ beside the table; the page stores files by base name,
   // hence a prefix instead of a folder. One that cannot be kept costs nothing else.
   replay::Shelf shelf(platform::Files(), "replay-");
-  recorder->onFinished = [&shelf](const replay::Replay& game) {
+  // The world ranking's game being played, when the page had one ready for the difficulty.
+  std::optional<platform::web::IssuedGame> worldGame;
+  recorder->seedAtPress = [&worldGame](int difficulty) -> std::optional<std::uint32_t> {
+    worldGame = platform::web::TakeIssuedGame(difficulty);
+    if (!worldGame) return std::nullopt;
+    return worldGame->seed;
+  };
+  recorder->onFinished = [&shelf, &worldGame](const replay::Replay& game) {
     std::string error;
     if (!shelf.Keep(game, error))
       std::fprintf(stderr, "見極王: replay not kept: %s\n", error.c_str());
+    auto issued = std::exchange(worldGame, std::nullopt);
+    // A game an error sent back to the title has no result to rank.
+    if (!issued || game.outcome.ending == replay::Ending::Title) return;
+    platform::web::OfferResult({issued->id, replay::Encode(game), game.start.difficulty,
+                                game.outcome.score, game.outcome.stage, game.outcome.rank,
+                                platform::ToUtf8(game.outcome.name)});
   };
+  platform::web::SetWatchHandler([](const std::string& bytes) -> std::string {
+    replay::Replay r;
+    std::string reason;
+    if (!replay::Decode(bytes, r, reason)) return "リプレイとして読めません (" + reason + ")。";
+    if (!Form1 || !WatchAllowedIn(Form1->scene)) return kWatchNotNow;
+    toWatch = std::move(r);
+    return "";
+  });
   SetRankingResetHook([&shelf] { shelf.Clear(); });
   SetTableSaver([] {
     if (platform::Application && Form1) {
@@ -78,7 +142,13 @@ int main() {
   // Looked at once a frame; the page hears of it only when it changes.
   platform::web::SetFrameHook([] {
     static std::string said;
-    if (!Form1) return;
+    static bool watching = false;
+    if (!Form1 || watching) return;
+    if (toWatch) {
+      watching = true;
+      WatchRequested();
+      watching = false;
+    }
     const std::string now = StatusLine(*Form1);
     if (now.empty() || now == said) return;
     said = now;
@@ -86,6 +156,7 @@ int main() {
   });
   int code = RunApplication();
   platform::web::SetFrameHook(nullptr);
+  platform::web::SetWatchHandler(nullptr);
   SetTableSaver(nullptr);
   SetRankingResetHook(nullptr);
   platform::web::PageEnded();

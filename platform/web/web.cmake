@@ -68,13 +68,18 @@ target_link_libraries(mikiwame_resources PUBLIC mikiwame_platform)
 add_library(mikiwame_game STATIC ${GAME_SOURCES})
 target_link_libraries(mikiwame_game PUBLIC mikiwame_platform mikiwame_resources)
 
+# Replays: the page records each game, keeps the ranked ones and plays imported ones.
+add_library(mikiwame_replay STATIC replay/format.cpp replay/stream.cpp replay/backends.cpp
+                                   replay/game.cpp replay/shelf.cpp platform/headless/files.cpp)
+target_link_libraries(mikiwame_replay PUBLIC mikiwame_game)
+
 add_executable(mikiwame ${MIKIWAME_WEB_ENTRY} ${MIKIWAME_WEB_CHECK})
 target_include_directories(mikiwame PRIVATE ${MIKIWAME_GEN}/include)
-target_link_libraries(mikiwame PRIVATE mikiwame_game)
+target_link_libraries(mikiwame PRIVATE mikiwame_replay mikiwame_game)
 target_link_options(mikiwame PRIVATE
   -O2 -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144 -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=67108864 -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
-  -sEXPORTED_FUNCTIONS=_main,_mk_push_event,_mk_check_data_file,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_main,_mk_push_event,_mk_check_data_file,_mk_world_watch,_mk_world_name_bytes,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=ccall,FS,addRunDependency,removeRunDependency -msimd128)
 
 # The site, assembled by a script so that every step of it is in one readable place.

@@ -1,0 +1,155 @@
+// The world ranking in the page, against the ranking service serving the site itself (as
+// scripts/server.sh runs it): a game played on an issued seed is sent, ranked with its name
+// and computed score, and watched in the picture; a result the service could not take is kept
+// and sent once the service is back.
+"use strict";
+const { test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const { spawn } = require("node:child_process");
+const fs = require("node:fs");
+const net = require("node:net");
+const os = require("node:os");
+const path = require("node:path");
+const puppeteer = require("puppeteer-core");
+const { until, open, playEasy, pause } = require("./play.js");
+
+const site = process.env.MIKIWAME_SITE || path.join(__dirname, "../../build-web/site");
+const serverBin = process.env.MIKIWAME_SERVER_BIN || path.join(__dirname, "../../build/mikiwame-server");
+let browser, folder, port, base, server = null;
+const problems = [];
+
+async function freePort() {
+  return new Promise((resolve) => {
+    const probe = net.createServer().listen(0, "127.0.0.1", () => {
+      const p = probe.address().port;
+      probe.close(() => resolve(p));
+    });
+  });
+}
+
+// The service on the same port and database each time, so a restart finds what it had.
+async function startServer() {
+  server = spawn(serverBin, ["serve", "--listen", `127.0.0.1:${port}`, "--site", site,
+                             "--db", path.join(folder, "ranking.sqlite"), "--rate-limit", "0"],
+                 { stdio: ["ignore", "ignore", "inherit"] });
+  const deadline = Date.now() + 15000;
+  for (;;) {
+    try {
+      if ((await fetch(base + "v1/health")).ok) return;
+    } catch (e) {}
+    if (Date.now() > deadline) throw new Error("the ranking service did not start");
+    await pause(100);
+  }
+}
+async function stopServer() {
+  const child = server;
+  server = null;
+  await new Promise((resolve) => { child.once("exit", resolve); child.kill("SIGTERM"); });
+}
+
+before(async () => {
+  folder = fs.mkdtempSync(path.join(os.tmpdir(), "mikiwame-world-"));
+  port = await freePort();
+  base = `http://127.0.0.1:${port}/`;
+  await startServer();
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--mute-audio"],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await stopServer();
+  fs.rmSync(folder, { recursive: true, force: true });
+});
+
+// A page of its own (storage included), opted in, with a game of each difficulty issued.
+async function optedIn() {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on("pageerror", (e) => problems.push(e.message));
+  await open(page, base);
+  await page.click("#world summary");
+  await page.click("#worldjoin");
+  await page.waitForFunction(() => {
+    const g = JSON.parse(localStorage.getItem("mikiwame-world:issued") || "{}");
+    return g[1] && g[2] && g[3];
+  }, { timeout: 10000 });
+  return { context, page };
+}
+
+async function ranking(d) {
+  return (await (await fetch(`${base}v1/ranking/${d}?offset=0&limit=10`)).json()).entries;
+}
+
+// Plays two stages and a miss (too few for this browser's own top three, so the panel asks
+// for the name); answers the panel's offer with `name`. Returns the issued game's id.
+async function playAndOffer(page, name) {
+  const issued = await page.evaluate(() => JSON.parse(localStorage.getItem("mikiwame-world:issued"))[1].id);
+  await playEasy(page, 2);
+  await page.waitForSelector("#worldoffers .offer", { timeout: 20000 });
+  const used = await page.evaluate(() => JSON.parse(localStorage.getItem("mikiwame-world:issued"))[1]);
+  assert.ok(!used || used.id !== issued, "the issued game was not taken for the game played");
+  await page.type("#worldoffers .offer input", name);
+  await page.click("#worldoffers .offer button");
+  return issued;
+}
+
+test("a game on an issued seed is sent, ranked with its name and score, and its replay plays in the picture", async () => {
+  const { context, page } = await optedIn();
+  try {
+    const id = await playAndOffer(page, "<b>見極</b>");
+    await until(page, () => document.getElementById("worldsay").textContent.startsWith("送りました"), undefined, 20000);
+
+    // The service ranked it under its own computed score; the panel shows the same row.
+    const entry = (await ranking(1)).find((e) => e.game === id);
+    assert.ok(entry, "the service did not rank the game");
+    assert.equal(entry.name, "<b>見極</b>");
+    assert.ok(entry.score > 0);
+    await until(page, (g) => [...document.querySelectorAll("#worldlist1 tbody tr.own")].length === 1, id);
+    const row = await page.evaluate(() => [...document.querySelector("#worldlist1 tbody tr.own").cells].map((c) => c.textContent));
+    assert.deepEqual(row.slice(0, 4), [String(entry.rank), entry.name, String(entry.score), entry.stage]);
+    assert.match(await page.$eval("#worldmine", (e) => e.textContent), new RegExp(`鬼簡 ${entry.rank} 位`));
+    // Text from the service stays text.
+    assert.equal(await page.$$eval("#world b", (b) => b.length), 0);
+
+    // Its watch button plays it in the canvas, then the game is back where it was.
+    assert.equal(await page.evaluate(() => T.isGrid()), false);
+    await page.click("#worldlist1 tbody tr.own button");
+    await until(page, () => document.getElementById("world").dataset.watching === "1" &&
+                  /再生中/.test(document.getElementById("worldsay").textContent));
+    await until(page, () => T.isGrid() && / - リプレイ$/.test(document.title), undefined, 10000);
+    await until(page, () => !document.getElementById("world").dataset.watching, undefined, 60000);
+    assert.equal(await page.$eval("#worldsay", (e) => e.textContent), "リプレイの再生が終わりました。");
+    assert.equal(await page.evaluate(() => T.isGrid()), false);
+    assert.doesNotMatch(await page.title(), /リプレイ/);
+  } finally {
+    await context.close();
+  }
+});
+
+test("a result the service cannot take is kept in the page and sent when the service is back", async () => {
+  const { context, page } = await optedIn();
+  try {
+    await stopServer();
+    const id = await playAndOffer(page, "待つ人");
+    await until(page, () => /あとで送ります/.test(document.getElementById("worldsay").textContent), undefined, 20000);
+    const kept = await page.evaluate(() => JSON.parse(localStorage.getItem("mikiwame-world:pending")).map((p) => p.id));
+    assert.deepEqual(kept, [id]);
+
+    await startServer();
+    await page.evaluate(() => window.dispatchEvent(new Event("online")));
+    await until(page, () => document.getElementById("worldsay").textContent.startsWith("送りました"), undefined, 20000);
+    assert.equal(await page.evaluate(() => localStorage.getItem("mikiwame-world:pending")), "[]");
+    const entry = (await ranking(1)).find((e) => e.game === id);
+    assert.ok(entry && entry.name === "待つ人", "the kept result is not ranked");
+  } finally {
+    await context.close();
+  }
+});
+
+test("no world-ranking page threw an error", () => {
+  assert.deepEqual(problems, []);
+});
