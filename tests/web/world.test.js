@@ -150,6 +150,53 @@ test("a result the service cannot take is kept in the page and sent when the ser
   }
 });
 
+test("a kept result the service refuses, or past its day, is dropped and the player told why", async () => {
+  const cases = [
+    { until: Date.now() + 3600e3, said: /受け付けられませんでした \(.+\)/ }, // no such game: 404
+    { until: Date.now() - 1, said: /発行から 1 日を過ぎたため送れませんでした/ },
+  ];
+  for (const c of cases) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    try {
+      page.on("pageerror", (e) => problems.push(e.message));
+      await page.evaluateOnNewDocument((until) => {
+        localStorage.setItem("mikiwame-world:pending", JSON.stringify([{ id: "0".repeat(32), difficulty: 2,
+          score: 100, stage: 2, name: "誰か", replay: "TUtSUA==", until }]));
+      }, c.until);
+      await open(page, base);
+      await until(page, (re) => new RegExp(re).test(document.getElementById("worldsay").textContent), c.said.source, 10000);
+      assert.equal(await page.evaluate(() => localStorage.getItem("mikiwame-world:pending")), "[]");
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test("on a phone held upright the closed panel leaves the picture in view and its controls are large enough to touch", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    await open(page, base, { width: 390, height: 844, hasTouch: true, isMobile: true });
+    const inView = await page.evaluate(() => {
+      const r = document.getElementById("screen").getBoundingClientRect();
+      const s = document.querySelector("#world summary").getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= innerHeight && s.bottom <= innerHeight;
+    });
+    assert.ok(inView, "the picture or the panel's heading is out of view");
+    await page.click("#world summary");
+    await page.waitForSelector("#worldlist1 tbody button", { timeout: 10000 }); // the games ranked above
+    const small = await page.evaluate(() => [...document.querySelectorAll("#world summary, #world button, #world label")]
+      .filter((e) => e.offsetParent !== null)
+      .map((e) => [e.textContent.trim(), e.getBoundingClientRect()])
+      .filter(([, r]) => r.height < 44 || r.width < 44)
+      .map(([t]) => t));
+    assert.deepEqual(small, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test("no world-ranking page threw an error", () => {
   assert.deepEqual(problems, []);
 });
