@@ -21,7 +21,8 @@
   const gameId = /^[0-9a-f]{32}$/;
   // The service: this page's own site unless the page names another.
   const meta = document.querySelector('meta[name="mikiwame-world"]');
-  const api = new URL((meta && meta.content.trim()) || "/", location.href);
+  const named = (meta && meta.content.trim()) || "/";
+  const api = new URL(named.endsWith("/") ? named : named + "/", location.href);
   const running = () => window.Module && Module.calledRun;
 
   // ---- Kept in the page's storage ----

@@ -16,6 +16,7 @@ const { until, open, playEasy, pause } = require("./play.js");
 const site = process.env.MIKIWAME_SITE || path.join(__dirname, "../../build-web/site");
 const serverBin = process.env.MIKIWAME_SERVER_BIN || path.join(__dirname, "../../build/mikiwame-server");
 let browser, folder, port, base, server = null;
+let apart; // the site served from another origin, which names the service in its page
 const problems = [];
 
 async function freePort() {
@@ -30,7 +31,8 @@ async function freePort() {
 // The service on the same port and database each time, so a restart finds what it had.
 async function startServer() {
   server = spawn(serverBin, ["serve", "--listen", `127.0.0.1:${port}`, "--site", site,
-                             "--db", path.join(folder, "ranking.sqlite"), "--rate-limit", "0"],
+                             "--db", path.join(folder, "ranking.sqlite"), "--rate-limit", "0",
+                             "--cors-origin", apart.origin],
                  { stdio: ["ignore", "ignore", "inherit"] });
   const deadline = Date.now() + 15000;
   for (;;) {
@@ -47,10 +49,31 @@ async function stopServer() {
   await new Promise((resolve) => { child.once("exit", resolve); child.kill("SIGTERM"); });
 }
 
+// A copy of the site whose page names this test's service, served by scripts/serve.py.
+async function serveApart() {
+  const copy = path.join(folder, "site");
+  fs.cpSync(site, copy, { recursive: true });
+  for (const packed of ["index.html.br", "index.html.gz"]) fs.rmSync(path.join(copy, packed), { force: true });
+  const index = path.join(copy, "index.html");
+  const text = fs.readFileSync(index, "utf8");
+  const named = text.replace('<meta name="mikiwame-world" content="">', `<meta name="mikiwame-world" content="${base}">`);
+  assert.notEqual(named, text, "the page has no meta naming the service");
+  fs.writeFileSync(index, named);
+  const sitePort = await freePort();
+  const child = spawn("python3", [path.join(__dirname, "../../scripts/serve.py"), copy, String(sitePort)],
+                      { stdio: ["ignore", "pipe", "inherit"] });
+  await new Promise((resolve, reject) => {
+    child.stdout.once("data", resolve);
+    child.once("exit", () => reject(new Error("serve.py ended")));
+  });
+  return { origin: `http://127.0.0.1:${sitePort}`, child };
+}
+
 before(async () => {
   folder = fs.mkdtempSync(path.join(os.tmpdir(), "mikiwame-world-"));
   port = await freePort();
   base = `http://127.0.0.1:${port}/`;
+  apart = await serveApart();
   await startServer();
   browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
@@ -62,15 +85,16 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server) await stopServer();
+  if (apart) apart.child.kill();
   fs.rmSync(folder, { recursive: true, force: true });
 });
 
 // A page of its own (storage included), opted in, with a game of each difficulty issued.
-async function optedIn() {
+async function optedIn(url = base) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.on("pageerror", (e) => problems.push(e.message));
-  await open(page, base);
+  await open(page, url);
   await page.click("#world summary");
   await page.click("#worldjoin");
   await page.waitForFunction(() => {
@@ -192,6 +216,15 @@ test("on a phone held upright the closed panel leaves the picture in view and it
       .filter(([, r]) => r.height < 44 || r.width < 44)
       .map(([t]) => t));
     assert.deepEqual(small, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("a site hosted apart reaches the service its page names", async () => {
+  const { context, page } = await optedIn(apart.origin + "/");
+  try {
+    await page.waitForSelector("#worldlist1 tbody button", { timeout: 10000 }); // the games ranked above
   } finally {
     await context.close();
   }
