@@ -62,7 +62,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "見極王: replay not kept: %s\n", error.c_str());
   };
   SetRankingResetHook([&shelf] { shelf.Clear(); });
+  SetReplayWatcher(replay::ShelfWatcher(shelf));
   int code = RunApplication();
+  SetReplayWatcher(nullptr);
   SetRankingResetHook(nullptr);
   guard.Release();
   platform::SetBackend(nullptr);

@@ -32,6 +32,10 @@ enum class Key {
   PageDown,
   Space,
   Z,
+  // The digits of the top row and of the keypad alike.
+  Digit1,
+  Digit2,
+  Digit3,
 };
 
 // Buttons of a game controller, by their place on a standard pad.
@@ -174,6 +178,9 @@ class Backend {
 
 Backend& Os();
 void SetBackend(std::unique_ptr<Backend> backend);
+// Takes the installed backend out (none is installed afterwards), to be put back with
+// SetBackend: another one may stand in for it meanwhile.
+std::unique_ptr<Backend> TakeBackend();
 // Creates the SDL implementation (defined in the desktop's platform library only).
 std::unique_ptr<Backend> CreateSdlBackend();
 

@@ -549,6 +549,15 @@ class SdlBackend : public Backend {
         return Key::Space;
       case SDLK_z:
         return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::Z;
+      case SDLK_1:
+      case SDLK_KP_1:
+        return Key::Digit1;
+      case SDLK_2:
+      case SDLK_KP_2:
+        return Key::Digit2;
+      case SDLK_3:
+      case SDLK_KP_3:
+        return Key::Digit3;
       case SDLK_v:
         return (k.mod & KMOD_CTRL) ? Key::Paste : Key::Unknown;
       case SDLK_INSERT:
