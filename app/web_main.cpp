@@ -82,19 +82,13 @@ const char* const kWatchNotNow = "リプレイはタイトル画面かランキ�
 // A replay from the world ranking, started from the frame loop once the page asked for it.
 std::optional<replay::Replay> toWatch;
 
-// Watching in the running game's window comes with the in-window watcher; until then the
-// page is told it cannot play.
-std::string WatchWorldReplay(const replay::Replay&) {
-  return "no in-window watcher in this build";
-}
-
 // Runs the replay the page asked for, at the next frame of a scene that allows it.
 void WatchRequested() {
   if (!toWatch || !Form1) return;
   const replay::Replay r = std::move(*toWatch);
   toWatch.reset();
   if (!WatchAllowedIn(Form1->scene)) return platform::web::WatchEnded(kWatchNotNow);
-  const std::string reason = WatchWorldReplay(r);
+  const std::string reason = replay::WatchHere(r);
   platform::web::WatchEnded(reason.empty() ? "" : "再生できませんでした (" + reason + ")。");
 }
 

@@ -146,6 +146,24 @@
     mine.textContent = text;
   }
 
+  // Straight into the program with a UTF-8 text: ccall would hand back a promise while the
+  // game sleeps.
+  function withText(text, fn) {
+    const bytes = new TextEncoder().encode(text + "\0");
+    const at = Module._malloc(bytes.length);
+    HEAPU8.set(bytes, at);
+    try {
+      return fn(at);
+    } finally {
+      Module._free(at);
+    }
+  }
+  function textAt(at) {
+    let end = at;
+    while (HEAPU8[end]) ++end;
+    return new TextDecoder().decode(HEAPU8.subarray(at, end));
+  }
+
   // ---- Talking to the service ----
   // Reads an answer's body up to a bound; null when it is longer.
   async function readBounded(r, limit) {
@@ -273,7 +291,7 @@
   // Empty when the service will take the name, else why not. The service checks it again.
   function checkName(name) {
     if (!running()) return "";
-    const bytes = Module.ccall("mk_world_name_bytes", "number", ["string"], [name]);
+    const bytes = withText(name, (at) => Module._mk_world_name_bytes(at));
     if (bytes < 0) return "名前に使えない文字があります。";
     if (bytes > 16) return "名前が長すぎます (全角 8 文字、半角 16 文字まで)。";
     return "";
@@ -370,7 +388,7 @@
     } catch (e) {
       return say("リプレイを用意できませんでした。");
     }
-    const why = Module.ccall("mk_world_watch", "string", ["string"], ["watch.rpl"]);
+    const why = withText("watch.rpl", (at) => textAt(Module._mk_world_watch(at)));
     if (why) return say(why);
     watching = true;
     panel.dataset.watching = "1";

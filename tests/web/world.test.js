@@ -109,13 +109,21 @@ async function ranking(d) {
 }
 
 // Plays two stages and a miss (too few for this browser's own top three, so the panel asks
-// for the name); answers the panel's offer with `name`. Returns the issued game's id.
-async function playAndOffer(page, name) {
+// for the name); answers the panel's offer with `name`, after `refusedName` when given.
+// Returns the issued game's id.
+async function playAndOffer(page, name, refusedName = null) {
   const issued = await page.evaluate(() => JSON.parse(localStorage.getItem("mikiwame-world:issued"))[1].id);
   await playEasy(page, 2);
   await page.waitForSelector("#worldoffers .offer", { timeout: 20000 });
   const used = await page.evaluate(() => JSON.parse(localStorage.getItem("mikiwame-world:issued"))[1]);
   assert.ok(!used || used.id !== issued, "the issued game was not taken for the game played");
+  if (refusedName) {
+    // Checked in the page by the game's own rule before anything is sent.
+    await page.type("#worldoffers .offer input", refusedName);
+    await page.click("#worldoffers .offer button");
+    await until(page, () => /長すぎます/.test(document.querySelector("#worldoffers .offer .why").textContent));
+    await page.$eval("#worldoffers .offer input", (i) => { i.value = ""; });
+  }
   await page.type("#worldoffers .offer input", name);
   await page.click("#worldoffers .offer button");
   return issued;
@@ -124,7 +132,7 @@ async function playAndOffer(page, name) {
 test("a game on an issued seed is sent, ranked with its name and score, and its replay plays in the picture", async () => {
   const { context, page } = await optedIn();
   try {
-    const id = await playAndOffer(page, "<b>見極</b>");
+    const id = await playAndOffer(page, "<b>見極</b>", "見極王見極王見極王"); // 18 bytes
     await until(page, () => document.getElementById("worldsay").textContent.startsWith("送りました"), undefined, 20000);
 
     // The service ranked it under its own computed score; the panel shows the same row.
