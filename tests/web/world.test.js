@@ -177,6 +177,21 @@ test("a result the service cannot take is kept in the page and sent when the ser
     assert.equal(await page.evaluate(() => localStorage.getItem("mikiwame-world:pending")), "[]");
     const entry = (await ranking(1)).find((e) => e.game === id);
     assert.ok(entry && entry.name === "待つ人", "the kept result is not ranked");
+
+    // Sent by itself from now on, under the name last sent, with no offer.
+    await open(page, base);
+    await page.click("#world summary");
+    await page.click("#worldauto");
+    await page.waitForFunction((used) => {
+      const g = JSON.parse(localStorage.getItem("mikiwame-world:issued") || "{}")[1];
+      return g && g.id !== used;
+    }, { timeout: 10000 }, id);
+    const next = await page.evaluate(() => JSON.parse(localStorage.getItem("mikiwame-world:issued"))[1].id);
+    await playEasy(page, 1);
+    await until(page, () => document.getElementById("worldsay").textContent.startsWith("送りました"), undefined, 20000);
+    assert.equal(await page.$$eval("#worldoffers .offer", (o) => o.length), 0);
+    const again = (await ranking(1)).find((e) => e.game === next);
+    assert.ok(again && again.name === "待つ人", "the game was not sent by itself");
   } finally {
     await context.close();
   }
