@@ -286,6 +286,7 @@
     offers = [result, ...offers.filter((o) => o.id !== result.id)].slice(0, kKeepOffers);
     save("offers", offers);
     renderOffers();
+    panel.open = true; // under the picture: the game stays in view, the focus stays with it
     say(`${kNames[result.difficulty - 1]} の得点 ${result.score} を世界ランキングに送れます。`);
   };
   // Empty when the service will take the name, else why not. The service checks it again.

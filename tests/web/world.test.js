@@ -113,8 +113,10 @@ async function ranking(d) {
 // Returns the issued game's id.
 async function playAndOffer(page, name, refusedName = null) {
   const issued = await page.evaluate(() => JSON.parse(localStorage.getItem("mikiwame-world:issued"))[1].id);
+  await page.evaluate(() => { document.getElementById("world").open = false; });
   await playEasy(page, 2);
-  await page.waitForSelector("#worldoffers .offer", { timeout: 20000 });
+  // The panel opens by itself to offer it.
+  await page.waitForSelector("#worldoffers .offer", { visible: true, timeout: 20000 });
   const used = await page.evaluate(() => JSON.parse(localStorage.getItem("mikiwame-world:issued"))[1]);
   assert.ok(!used || used.id !== issued, "the issued game was not taken for the game played");
   if (refusedName) {
