@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -11,7 +12,9 @@
 #include "app/program.h"
 #include "platform/application.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/web/backend.h"
+#include "platform/web/world.h"
 #include "replay/format.h"
 #include "replay/game.h"
 #include "replay/shelf.h"
@@ -62,7 +65,9 @@ std::string StatusLine(const TForm1& f) {
 std::string pendingWatch;
 bool watching = false;
 
-// A replay may stand in for the title or a ranking page, never for a game being played.
+// A replay plays only where the player is not in the middle of something: during a game it
+// would stop the clock and the recording of the game under way, in the settings or at name
+// entry it would drop what was being chosen or typed.
 bool MayWatch(Scene scene) {
   switch (scene) {
     case Scene::Title:
@@ -108,6 +113,19 @@ void WatchPending() {
   if (!message.empty() && platform::Application) platform::Application->ShowMessageText(message);
 }
 
+const char* const kWatchNotNow = "リプレイはタイトル画面かランキング画面で再生できます。";
+
+// A replay of the world ranking, started from the frame loop once the page asked for it.
+std::optional<replay::Replay> toWatch;
+
+void WatchRequested() {
+  const replay::Replay r = std::move(*toWatch);
+  toWatch.reset();
+  if (!MayWatch(Form1->scene)) return platform::web::WatchEnded(kWatchNotNow);
+  const std::string reason = Watching([&r] { return replay::WatchHere(r); });
+  platform::web::WatchEnded(reason.empty() ? "" : "再生できませんでした (" + reason + ")。");
+}
+
 }  // namespace
 
 // The page hands a replay file (a path in the program's file system) to be played: 0 when it
@@ -126,13 +144,34 @@ int main() {
   // Each ranked game's replay in /save/ beside the table; the page stores files by base name,
   // hence a prefix instead of a folder. One that cannot be kept costs nothing else.
   replay::Shelf shelf(platform::Files(), "replay-");
+  // The world ranking's game being played, when the page had one ready for the difficulty.
+  std::optional<platform::web::IssuedGame> worldGame;
+  recorder->seedAtPress = [&worldGame](int difficulty) -> std::optional<std::uint32_t> {
+    worldGame = platform::web::TakeIssuedGame(difficulty);
+    if (!worldGame) return std::nullopt;
+    return worldGame->seed;
+  };
   // A watched game is no game of the player's: it keeps no replay and saves no table.
-  recorder->onFinished = [&shelf](const replay::Replay& game) {
+  recorder->onFinished = [&shelf, &worldGame](const replay::Replay& game) {
     if (watching) return;
     std::string error;
     if (!shelf.Keep(game, error))
       std::fprintf(stderr, "見極王: replay not kept: %s\n", error.c_str());
+    auto issued = std::exchange(worldGame, std::nullopt);
+    // A game an error sent back to the title has no result to rank.
+    if (!issued || game.outcome.ending == replay::Ending::Title) return;
+    platform::web::OfferResult({issued->id, replay::Encode(game), game.start.difficulty,
+                                game.outcome.score, game.outcome.stage, game.outcome.rank,
+                                platform::ToUtf8(game.outcome.name)});
   };
+  platform::web::SetWatchHandler([](const std::string& bytes) -> std::string {
+    replay::Replay r;
+    std::string reason;
+    if (!replay::Decode(bytes, r, reason)) return "リプレイとして読めません (" + reason + ")。";
+    if (!Form1 || !MayWatch(Form1->scene) || watching) return kWatchNotNow;
+    toWatch = std::move(r);
+    return "";
+  });
   SetRankingResetHook([&shelf] { shelf.Clear(); });
   // Keys 1 to 3 on a ranking page, as on the desktop.
   SetReplayWatcher(
@@ -153,6 +192,7 @@ int main() {
       pendingWatch.clear();
       return;
     }
+    if (toWatch && !watching) return WatchRequested();
     const std::string line = StatusLine(*Form1);
     if (line.empty()) return;
     const std::string now = (watching ? "リプレイ再生中: " : "") + line;
@@ -162,6 +202,7 @@ int main() {
   });
   int code = RunApplication();
   platform::web::SetFrameHook(nullptr);
+  platform::web::SetWatchHandler(nullptr);
   SetTableSaver(nullptr);
   SetReplayWatcher(nullptr);
   SetRankingResetHook(nullptr);

@@ -26,7 +26,7 @@ from fontTools import subset
 FACES = ["ipagp.ttf", "ipag.ttf"]
 # Fetched by the page before the first frame (with the pictures); the rest (with the tunes)
 # when first wanted.
-STARTUP = ["assets.js", "page.js", "page.css", "mikiwame.js", "mikiwame.wasm",
+STARTUP = ["assets.js", "page.js", "world.js", "page.css", "mikiwame.js", "mikiwame.wasm",
            "fonts/ipagp.ttf", "fonts/ipag.ttf"]
 LATER = ["fonts/ipagp-names.ttf", "fonts/ipag-names.ttf"]
 STILL = {".ogg", ".png", ".woff2"}  # already compressed
@@ -176,7 +176,7 @@ def main():
     index_path = os.path.join(site, "index.html")
     with open(index_path, encoding="utf-8") as f:
         index = f.read()
-    for plain in ("assets.js", "page.js", "page.css", "mikiwame.wasm", "manifest.webmanifest", "icon-64.png"):
+    for plain in ("assets.js", "page.js", "world.js", "page.css", "mikiwame.wasm", "manifest.webmanifest", "icon-64.png"):
         index = index.replace(f'"{plain}"', f'"{files[plain]}"')
     names = json.dumps(files, ensure_ascii=False, separators=(",", ":"))
     # The start-up files are asked for by the page's head, beside its script, not after it;
@@ -184,7 +184,7 @@ def main():
     preload = "".join(
         f'<link rel="preload" href="{files[n]}" as="script">' if n == "mikiwame.js" else
         f'<link rel="preload" href="{files[n]}" as="fetch" crossorigin>'
-        for n in startup_files if n not in ("assets.js", "page.js", "page.css"))
+        for n in startup_files if n not in ("assets.js", "page.js", "world.js", "page.css"))
     index = index.replace("<!--files-->", f"<script>window.MkFiles={names};</script>{preload}")
     with open(index_path, "w", encoding="utf-8") as f:
         f.write(index)

@@ -1,0 +1,442 @@
+// The world ranking beside the picture: the top of each difficulty, the player's own best
+// place, a replay of any ranked game to watch in the picture, and, for a player who chose to
+// take part, a game issued by the service ready for each difficulty and the results sent.
+// The program asks for a ready game at the press and hands back the finished one (MkWorld).
+"use strict";
+(function () {
+  const panel = document.getElementById("world");
+  if (!panel) return;
+  const kKey = "mikiwame-world:"; // apart from the game's files, which are kept under "mikiwame:"
+  const kNames = ["鬼簡", "鬼凡", "鬼畜"];
+  const kTop = 10; // entries shown
+  const kLook = 100; // entries looked through for the player's own games (the service's page limit)
+  const kKeepSent = 64, kKeepPending = 8, kKeepOffers = 3;
+  const kDay = 24 * 60 * 60 * 1000;
+  // A game with less than this left before its deadline is not started: play and sending fit.
+  const kMargin = 60 * 60 * 1000;
+  const kRetryMs = 3 * 60 * 1000;
+  const kTimeoutMs = 10000;
+  const kMaxReplay = 1 << 20; // a replay file is never larger
+  const kMaxAnswer = 256 * 1024; // a ranking page of 100 entries is far smaller
+  const gameId = /^[0-9a-f]{32}$/;
+  // The service: this page's own site unless the page names another.
+  const meta = document.querySelector('meta[name="mikiwame-world"]');
+  const named = (meta && meta.content.trim()) || "/";
+  const api = new URL(named.endsWith("/") ? named : named + "/", location.href);
+  const running = () => window.Module && Module.calledRun;
+
+  // ---- Kept in the page's storage ----
+  function load(name, fallback) {
+    try {
+      const text = localStorage.getItem(kKey + name);
+      return text === null ? fallback : JSON.parse(text);
+    } catch (e) {
+      return fallback;
+    }
+  }
+  let storeTold = false;
+  function save(name, value) {
+    try {
+      localStorage.setItem(kKey + name, JSON.stringify(value));
+    } catch (e) {
+      if (!storeTold) say("このブラウザーに保存できないため、送っていない記録はこのタブを閉じると失われます。");
+      storeTold = true;
+    }
+  }
+  const list = (v) => (Array.isArray(v) ? v : []);
+  const validGame = (g) => g && typeof g.id === "string" && gameId.test(g.id) &&
+    Number.isInteger(g.seed) && g.seed >= 0 && g.seed <= 0xffffffff && Number.isFinite(g.until);
+  const validResult = (r) => r && typeof r.id === "string" && gameId.test(r.id) &&
+    [1, 2, 3].includes(r.difficulty) && typeof r.replay === "string" && typeof r.name === "string" &&
+    Number.isFinite(r.until);
+  let issued = load("issued", {}); // difficulty: { id, seed, until }
+  if (!issued || typeof issued !== "object") issued = {};
+  let pending = list(load("pending", [])).filter(validResult); // oldest first
+  let offers = list(load("offers", [])).filter(validResult); // newest first
+  let sent = list(load("sent", [])).filter((s) => s && typeof s.id === "string" && gameId.test(s.id));
+  const joined = () => load("join", false) === true;
+  const auto = () => load("auto", false) === true;
+
+  // ---- The panel ----
+  const joinBox = document.getElementById("worldjoin");
+  const autoBox = document.getElementById("worldauto");
+  const sayLine = document.getElementById("worldsay");
+  const offersBox = document.getElementById("worldoffers");
+  const tabs = document.getElementById("worldtabs");
+  const tables = document.getElementById("worldtables");
+  const mine = document.getElementById("worldmine");
+  function say(text) {
+    sayLine.textContent = text;
+  }
+  function el(tag, props, ...children) {
+    const e = document.createElement(tag);
+    Object.assign(e, props || {});
+    for (const c of children) e.append(c);
+    return e;
+  }
+  let shown = 1;
+  const fetched = {}; // difficulty: entries (up to kLook)
+  const bodies = {}, tabButtons = {};
+  kNames.forEach((name, i) => {
+    const d = i + 1;
+    const tab = el("button", { type: "button", id: "worldtab" + d, textContent: name });
+    tab.setAttribute("role", "tab");
+    tab.setAttribute("aria-controls", "worldlist" + d);
+    tab.addEventListener("click", () => show(d));
+    tabButtons[d] = tab;
+    tabs.append(tab);
+    const head = el("tr", {}, ...["順位", "名前", "得点", "ステージ", "日付", "リプレイ"].map(
+      (t) => el("th", { scope: "col", textContent: t })));
+    bodies[d] = el("tbody");
+    const table = el("table", {}, el("caption", { textContent: `${name} の上位 ${kTop} 位` }),
+                     el("thead", {}, head), bodies[d]);
+    const box = el("div", { id: "worldlist" + d }, table);
+    box.setAttribute("role", "tabpanel");
+    box.setAttribute("aria-labelledby", "worldtab" + d);
+    tables.append(box);
+  });
+  tabs.addEventListener("keydown", (e) => {
+    const step = e.key === "ArrowRight" ? 1 : e.key === "ArrowLeft" ? -1 : 0;
+    if (!step) return;
+    e.preventDefault();
+    e.stopPropagation(); // not a key for the game
+    show(((shown - 1 + step + 3) % 3) + 1);
+    tabButtons[shown].focus();
+  });
+  function show(d) {
+    shown = d;
+    for (let i = 1; i <= 3; ++i) {
+      tabButtons[i].setAttribute("aria-selected", String(i === d));
+      tabButtons[i].tabIndex = i === d ? 0 : -1;
+      document.getElementById("worldlist" + i).hidden = i !== d;
+    }
+    renderMine();
+    if (panel.open) refresh(d);
+  }
+
+  function renderTable(d) {
+    const rows = (fetched[d] || []).slice(0, kTop).map((e) => {
+      const watch = el("button", { type: "button", textContent: "再生" });
+      watch.setAttribute("aria-label", `${e.rank} 位 ${e.name} のリプレイを再生`);
+      watch.addEventListener("click", () => watchReplay(e));
+      const date = new Date(e.date);
+      const tr = el("tr", {}, el("td", { textContent: String(e.rank) }), el("td", { textContent: e.name }),
+                    el("td", { textContent: String(e.score) }), el("td", { textContent: e.stage }),
+                    el("td", { textContent: isNaN(date) ? "" : date.toLocaleDateString("ja-JP") }),
+                    el("td", {}, watch));
+      if (sent.some((s) => s.id === e.game)) tr.className = "own";
+      return tr;
+    });
+    if (!rows.length) rows.push(el("tr", {}, el("td", { colSpan: 6, textContent: fetched[d] ? "まだ記録がありません" : "読み込んでいません" })));
+    bodies[d].replaceChildren(...rows);
+  }
+  // The best place among the games this page sent, in the entries fetched.
+  function renderMine() {
+    const ours = sent.filter((s) => s.difficulty === shown);
+    const entries = fetched[shown];
+    let text;
+    if (!ours.length) text = "このブラウザーから送った記録はまだありません。";
+    else if (!entries) text = "";
+    else {
+      const ids = new Set(ours.map((s) => s.id));
+      const best = entries.find((e) => ids.has(e.game));
+      text = best ? `あなたの最高順位: ${kNames[shown - 1]} ${best.rank} 位 (得点 ${best.score})`
+                  : `あなたの記録は ${kNames[shown - 1]} の上位 ${kLook} 位に入っていません。`;
+    }
+    mine.textContent = text;
+  }
+
+  // Straight into the program with a UTF-8 text: ccall would hand back a promise while the
+  // game sleeps.
+  function withText(text, fn) {
+    const bytes = new TextEncoder().encode(text + "\0");
+    const at = Module._malloc(bytes.length);
+    HEAPU8.set(bytes, at);
+    try {
+      return fn(at);
+    } finally {
+      Module._free(at);
+    }
+  }
+  function textAt(at) {
+    let end = at;
+    while (HEAPU8[end]) ++end;
+    return new TextDecoder().decode(HEAPU8.subarray(at, end));
+  }
+
+  // ---- Talking to the service ----
+  // Reads an answer's body up to a bound; null when it is longer.
+  async function readBounded(r, limit) {
+    if (Number(r.headers.get("Content-Length")) > limit) return null;
+    if (!r.body) return null;
+    const reader = r.body.getReader(), parts = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > limit) {
+        reader.cancel().catch(() => {});
+        return null;
+      }
+      parts.push(value);
+    }
+    const out = new Uint8Array(size);
+    let at = 0;
+    for (const p of parts) {
+      out.set(p, at);
+      at += p.length;
+    }
+    return out;
+  }
+  // { status, json, bytes, retryAfter }; status 0 when there was no answer.
+  async function call(method, path, body, limit = kMaxAnswer) {
+    const stop = new AbortController();
+    const timer = setTimeout(() => stop.abort(), kTimeoutMs);
+    try {
+      const r = await fetch(new URL(path, api), {
+        method, signal: stop.signal, cache: "no-store", credentials: "omit",
+        headers: body ? { "Content-Type": "application/json" } : {},
+        body: body ? JSON.stringify(body) : undefined,
+      });
+      const bytes = await readBounded(r, limit);
+      let json = null;
+      if (bytes && !(r.headers.get("Content-Type") || "").includes("octet-stream")) {
+        try { json = JSON.parse(new TextDecoder().decode(bytes)); } catch (e) { json = null; }
+      }
+      return { status: bytes ? r.status : 0, json, bytes, retryAfter: Number(r.headers.get("Retry-After")) || 0 };
+    } catch (e) {
+      return { status: 0 };
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+  const unanswered = (a) => a.status === 0 || a.status === 429 || a.status >= 500;
+  const reason = (a) => (a.json && typeof a.json.error === "string" ? a.json.error : "応答 " + a.status);
+  let quietUntil = 0; // after a 429, the service's Retry-After
+  function answered(a) {
+    if (a.status === 429) quietUntil = Date.now() + Math.min(a.retryAfter || 60, 3600) * 1000;
+    else if (!unanswered(a) && pending.length) setTimeout(flush, 0);
+  }
+
+  async function refresh(d) {
+    const a = await call("GET", `v1/ranking/${d}?offset=0&limit=${kLook}`);
+    answered(a);
+    if (a.status !== 200 || !a.json || !Array.isArray(a.json.entries)) {
+      if (!fetched[d]) say("世界ランキングを読み込めませんでした。");
+      return;
+    }
+    fetched[d] = a.json.entries.filter((e) => e && Number.isInteger(e.rank) && typeof e.name === "string" &&
+      Number.isInteger(e.score) && typeof e.stage === "string" && typeof e.game === "string" && gameId.test(e.game))
+      .slice(0, kLook);
+    renderTable(d);
+    if (d === shown) renderMine();
+  }
+
+  // ---- Issued games ----
+  const asking = {};
+  const ready = (d) => (validGame(issued[d]) && Date.now() < issued[d].until - kMargin ? issued[d] : null);
+  async function issue(d) {
+    if (!joined() || ready(d) || asking[d] || Date.now() < quietUntil) return;
+    asking[d] = true;
+    const a = await call("POST", "v1/games", { difficulty: d });
+    asking[d] = false;
+    answered(a);
+    const g = a.json;
+    if (a.status !== 201 || !g || !gameId.test(g.id) || !Number.isInteger(g.seed)) return;
+    // The deadline counted on this machine's clock from now, whatever the two clocks say.
+    const span = Date.parse(g.deadline) - Date.parse(g.issued);
+    const until = Date.now() + (span > 0 && span <= kDay ? span : kDay);
+    issued = load("issued", issued) || {};
+    issued[d] = { id: g.id, seed: g.seed >>> 0, until };
+    save("issued", issued);
+  }
+  const issueAll = () => [1, 2, 3].forEach((d) => issue(d));
+  let playing = null; // the issued game under way
+  const MkWorld = (window.MkWorld = {});
+  // Asked by the program at the press: "id seed" of the ready game, now used, or null.
+  MkWorld.take = function (d) {
+    issued = load("issued", issued) || {};
+    const g = joined() && ready(d);
+    if (!g) return null;
+    delete issued[d];
+    save("issued", issued);
+    playing = g;
+    setTimeout(() => issue(d), 0);
+    return g.id + " " + g.seed;
+  };
+
+  // ---- Results ----
+  function toBase64(bytes) {
+    let s = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s);
+  }
+  // Handed over by the program when a game on an issued seed reached the ranking.
+  MkWorld.offer = function (game) {
+    const until = playing && playing.id === game.id ? playing.until : Date.now() + kDay - kMargin;
+    playing = null;
+    const result = { id: game.id, difficulty: game.difficulty, score: game.score, stage: game.stage,
+                     name: game.name, replay: toBase64(game.replay), until };
+    const name = game.name || load("name", "");
+    if (auto() && typeof name === "string" && name && checkName(name) === "") {
+      result.name = name;
+      return send(result);
+    }
+    offers = [result, ...offers.filter((o) => o.id !== result.id)].slice(0, kKeepOffers);
+    save("offers", offers);
+    renderOffers();
+    panel.open = true; // under the picture: the game stays in view, the focus stays with it
+    say(`${kNames[result.difficulty - 1]} の得点 ${result.score} を世界ランキングに送れます。`);
+  };
+  // Empty when the service will take the name, else why not. The service checks it again.
+  function checkName(name) {
+    if (!running()) return "";
+    const bytes = withText(name, (at) => Module._mk_world_name_bytes(at));
+    if (bytes < 0) return "名前に使えない文字があります。";
+    if (bytes > 16) return "名前が長すぎます (全角 8 文字、半角 16 文字まで)。";
+    return "";
+  }
+  function renderOffers() {
+    offersBox.replaceChildren(...offers.map((o) => {
+      const label = `${kNames[o.difficulty - 1]} ステージ ${o.stage > 25 ? "ALL" : o.stage}、得点 ${o.score}`;
+      const input = el("input", { type: "text", value: o.name, autocomplete: "nickname", spellcheck: false });
+      input.setAttribute("aria-label", "送る名前");
+      const why = el("p", { className: "why" });
+      const go = el("button", { type: "button", textContent: "送る" });
+      const no = el("button", { type: "button", textContent: "送らない" });
+      go.addEventListener("click", () => {
+        const name = input.value.trim();
+        const bad = name ? checkName(name) : "名前を入力してください。";
+        why.textContent = bad;
+        if (bad) return input.focus();
+        save("name", name);
+        dropOffer(o);
+        send(Object.assign({}, o, { name }));
+      });
+      no.addEventListener("click", () => {
+        dropOffer(o);
+        say("送りませんでした。");
+      });
+      const form = el("div", { className: "offer" }, el("p", { textContent: label + " を世界ランキングに送りますか？" }),
+                      el("label", {}, "名前 ", input), go, no, why);
+      form.setAttribute("role", "group");
+      form.setAttribute("aria-label", label);
+      return form;
+    }));
+  }
+  function dropOffer(o) {
+    offers = offers.filter((x) => x.id !== o.id);
+    save("offers", offers);
+    renderOffers();
+  }
+  function send(result) {
+    pending = [...pending.filter((p) => p.id !== result.id), result].slice(-kKeepPending);
+    save("pending", pending);
+    say("送っています…");
+    flush();
+  }
+  // Sends the kept results, oldest first, until one gets no answer.
+  let flushing = false;
+  async function flush() {
+    if (flushing || !pending.length || Date.now() < quietUntil) return;
+    flushing = true;
+    try {
+      while (pending.length) {
+        const p = pending[0];
+        if (Date.now() > p.until) {
+          forget(p);
+          say(`${kNames[p.difficulty - 1]} の得点 ${p.score} は、発行から 1 日を過ぎたため送れませんでした。`);
+          continue;
+        }
+        const a = await call("POST", `v1/games/${p.id}/result`, { name: p.name, replay: p.replay });
+        if (unanswered(a)) {
+          answered(a);
+          say("世界ランキングのサービスにつながらないため、あとで送ります。");
+          break;
+        }
+        forget(p);
+        if (a.status === 200 && a.json && Number.isInteger(a.json.rank)) {
+          sent = [{ id: p.id, difficulty: p.difficulty }, ...sent.filter((s) => s.id !== p.id)].slice(0, kKeepSent);
+          save("sent", sent);
+          say(`送りました: ${kNames[p.difficulty - 1]} ${a.json.rank} 位、得点 ${a.json.score}`);
+          refresh(p.difficulty);
+        } else {
+          say(`世界ランキングに受け付けられませんでした (${reason(a)})。`);
+        }
+      }
+    } finally {
+      flushing = false;
+    }
+  }
+  function forget(p) {
+    pending = pending.filter((x) => x.id !== p.id);
+    save("pending", pending);
+  }
+
+  // ---- Watching a ranked game ----
+  let watching = false;
+  async function watchReplay(entry) {
+    if (!running()) return say("ゲームが始まってから再生してください。");
+    if (watching) return;
+    say("リプレイを読み込んでいます…");
+    const a = await call("GET", `v1/games/${entry.game}/replay`, null, kMaxReplay);
+    answered(a);
+    if (a.status !== 200 || !a.bytes) return say(`リプレイを読み込めませんでした (${unanswered(a) ? "通信できません" : reason(a)})。`);
+    try {
+      if (!FS.analyzePath("/world").exists) FS.mkdir("/world");
+      FS.writeFile("/world/watch.rpl", a.bytes);
+    } catch (e) {
+      return say("リプレイを用意できませんでした。");
+    }
+    const why = withText("watch.rpl", (at) => textAt(Module._mk_world_watch(at)));
+    if (why) return say(why);
+    watching = true;
+    panel.dataset.watching = "1";
+    // Keys go to the game again, where any key stops the watching.
+    if (panel.contains(document.activeElement)) document.activeElement.blur();
+    say(`リプレイを再生中: ${entry.rank} 位 ${entry.name}、得点 ${entry.score}。キーかクリックで止まります。`);
+  }
+  // The program's word that the watching ended: empty when it played.
+  MkWorld.watched = function (why) {
+    watching = false;
+    delete panel.dataset.watching;
+    try { FS.unlink("/world/watch.rpl"); } catch (e) {}
+    say(why || "リプレイの再生が終わりました。");
+  };
+
+  // ---- Choices and start ----
+  joinBox.checked = joined();
+  autoBox.checked = auto();
+  autoBox.disabled = !joinBox.checked;
+  joinBox.addEventListener("change", () => {
+    save("join", joinBox.checked);
+    autoBox.disabled = !joinBox.checked;
+    if (joinBox.checked) {
+      issueAll();
+      say("次のゲームから世界ランキングに参加します。");
+    } else {
+      issued = {};
+      save("issued", issued);
+      say("世界ランキングに参加しません。ゲームはこのブラウザーの中だけで遊びます。");
+    }
+  });
+  autoBox.addEventListener("change", () => save("auto", autoBox.checked));
+  // Keys in the panel are for the panel, not the game.
+  panel.addEventListener("keydown", (e) => e.stopPropagation());
+  panel.addEventListener("toggle", () => {
+    if (panel.open) refresh(shown);
+  });
+  [1, 2, 3].forEach(renderTable);
+  show(1);
+  renderOffers();
+  const retry = () => {
+    flush();
+    issueAll();
+  };
+  window.addEventListener("online", retry);
+  setInterval(retry, kRetryMs);
+  setTimeout(retry, 0);
+  if (pending.length) say("送っていない記録があります。サービスにつながりしだい送ります。");
+  MkWorld.flush = flush; // for the page's tests
+})();

@@ -1,0 +1,260 @@
+// The world ranking in the page, against the ranking service serving the site itself (as
+// scripts/server.sh runs it): a game played on an issued seed is sent, ranked with its name
+// and computed score, and watched in the picture; a result the service could not take is kept
+// and sent once the service is back.
+"use strict";
+const { test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const { spawn } = require("node:child_process");
+const fs = require("node:fs");
+const net = require("node:net");
+const os = require("node:os");
+const path = require("node:path");
+const puppeteer = require("puppeteer-core");
+const { until, open, playEasy, pause } = require("./play.js");
+
+const site = process.env.MIKIWAME_SITE || path.join(__dirname, "../../build-web/site");
+const serverBin = process.env.MIKIWAME_SERVER_BIN || path.join(__dirname, "../../build/mikiwame-server");
+let browser, folder, port, base, server = null;
+let apart; // the site served from another origin, which names the service in its page
+const problems = [];
+
+async function freePort() {
+  return new Promise((resolve) => {
+    const probe = net.createServer().listen(0, "127.0.0.1", () => {
+      const p = probe.address().port;
+      probe.close(() => resolve(p));
+    });
+  });
+}
+
+// The service on the same port and database each time, so a restart finds what it had.
+async function startServer() {
+  server = spawn(serverBin, ["serve", "--listen", `127.0.0.1:${port}`, "--site", site,
+                             "--db", path.join(folder, "ranking.sqlite"), "--rate-limit", "0",
+                             "--cors-origin", apart.origin],
+                 { stdio: ["ignore", "ignore", "inherit"] });
+  const deadline = Date.now() + 15000;
+  for (;;) {
+    try {
+      if ((await fetch(base + "v1/health")).ok) return;
+    } catch (e) {}
+    if (Date.now() > deadline) throw new Error("the ranking service did not start");
+    await pause(100);
+  }
+}
+async function stopServer() {
+  const child = server;
+  server = null;
+  await new Promise((resolve) => { child.once("exit", resolve); child.kill("SIGTERM"); });
+}
+
+// A copy of the site whose page names this test's service, served by scripts/serve.py.
+async function serveApart() {
+  const copy = path.join(folder, "site");
+  fs.cpSync(site, copy, { recursive: true });
+  for (const packed of ["index.html.br", "index.html.gz"]) fs.rmSync(path.join(copy, packed), { force: true });
+  const index = path.join(copy, "index.html");
+  const text = fs.readFileSync(index, "utf8");
+  const named = text.replace('<meta name="mikiwame-world" content="">', `<meta name="mikiwame-world" content="${base}">`);
+  assert.notEqual(named, text, "the page has no meta naming the service");
+  fs.writeFileSync(index, named);
+  const sitePort = await freePort();
+  const child = spawn("python3", [path.join(__dirname, "../../scripts/serve.py"), copy, String(sitePort)],
+                      { stdio: ["ignore", "pipe", "inherit"] });
+  await new Promise((resolve, reject) => {
+    child.stdout.once("data", resolve);
+    child.once("exit", () => reject(new Error("serve.py ended")));
+  });
+  return { origin: `http://127.0.0.1:${sitePort}`, child };
+}
+
+before(async () => {
+  folder = fs.mkdtempSync(path.join(os.tmpdir(), "mikiwame-world-"));
+  port = await freePort();
+  base = `http://127.0.0.1:${port}/`;
+  apart = await serveApart();
+  await startServer();
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--mute-audio"],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await stopServer();
+  if (apart) apart.child.kill();
+  fs.rmSync(folder, { recursive: true, force: true });
+});
+
+// A page of its own (storage included), opted in, with a game of each difficulty issued.
+async function optedIn(url = base) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on("pageerror", (e) => problems.push(e.message));
+  await open(page, url);
+  await page.click("#world summary");
+  await page.click("#worldjoin");
+  await page.waitForFunction(() => {
+    const g = JSON.parse(localStorage.getItem("mikiwame-world:issued") || "{}");
+    return g[1] && g[2] && g[3];
+  }, { timeout: 10000 });
+  return { context, page };
+}
+
+async function ranking(d) {
+  return (await (await fetch(`${base}v1/ranking/${d}?offset=0&limit=10`)).json()).entries;
+}
+
+// Plays two stages and a miss (too few for this browser's own top three, so the panel asks
+// for the name); answers the panel's offer with `name`, after `refusedName` when given.
+// Returns the issued game's id.
+async function playAndOffer(page, name, refusedName = null) {
+  const issued = await page.evaluate(() => JSON.parse(localStorage.getItem("mikiwame-world:issued"))[1].id);
+  await page.evaluate(() => { document.getElementById("world").open = false; });
+  await playEasy(page, 2);
+  // The panel opens by itself to offer it.
+  await page.waitForSelector("#worldoffers .offer", { visible: true, timeout: 20000 });
+  const used = await page.evaluate(() => JSON.parse(localStorage.getItem("mikiwame-world:issued"))[1]);
+  assert.ok(!used || used.id !== issued, "the issued game was not taken for the game played");
+  if (refusedName) {
+    // Checked in the page by the game's own rule before anything is sent.
+    await page.type("#worldoffers .offer input", refusedName);
+    await page.click("#worldoffers .offer button");
+    await until(page, () => /長すぎます/.test(document.querySelector("#worldoffers .offer .why").textContent));
+    await page.$eval("#worldoffers .offer input", (i) => { i.value = ""; });
+  }
+  await page.type("#worldoffers .offer input", name);
+  await page.click("#worldoffers .offer button");
+  return issued;
+}
+
+test("a game on an issued seed is sent, ranked with its name and score, and its replay plays in the picture", async () => {
+  const { context, page } = await optedIn();
+  try {
+    const id = await playAndOffer(page, "<b>見極</b>", "見極王見極王見極王"); // 18 bytes
+    await until(page, () => document.getElementById("worldsay").textContent.startsWith("送りました"), undefined, 20000);
+
+    // The service ranked it under its own computed score; the panel shows the same row.
+    const entry = (await ranking(1)).find((e) => e.game === id);
+    assert.ok(entry, "the service did not rank the game");
+    assert.equal(entry.name, "<b>見極</b>");
+    assert.ok(entry.score > 0);
+    await until(page, (g) => [...document.querySelectorAll("#worldlist1 tbody tr.own")].length === 1, id);
+    const row = await page.evaluate(() => [...document.querySelector("#worldlist1 tbody tr.own").cells].map((c) => c.textContent));
+    assert.deepEqual(row.slice(0, 4), [String(entry.rank), entry.name, String(entry.score), entry.stage]);
+    assert.match(await page.$eval("#worldmine", (e) => e.textContent), new RegExp(`鬼簡 ${entry.rank} 位`));
+    // Text from the service stays text.
+    assert.equal(await page.$$eval("#world b", (b) => b.length), 0);
+
+    // Its watch button plays it in the canvas, then the game is back where it was.
+    assert.equal(await page.evaluate(() => T.isGrid()), false);
+    await page.click("#worldlist1 tbody tr.own button");
+    await until(page, () => document.getElementById("world").dataset.watching === "1" &&
+                  /再生中/.test(document.getElementById("worldsay").textContent));
+    await until(page, () => T.isGrid() && / - リプレイ$/.test(document.title), undefined, 10000);
+    await until(page, () => !document.getElementById("world").dataset.watching, undefined, 60000);
+    assert.equal(await page.$eval("#worldsay", (e) => e.textContent), "リプレイの再生が終わりました。");
+    assert.equal(await page.evaluate(() => T.isGrid()), false);
+    assert.doesNotMatch(await page.title(), /リプレイ/);
+  } finally {
+    await context.close();
+  }
+});
+
+test("a result the service cannot take is kept in the page and sent when the service is back", async () => {
+  const { context, page } = await optedIn();
+  try {
+    await stopServer();
+    const id = await playAndOffer(page, "待つ人");
+    await until(page, () => /あとで送ります/.test(document.getElementById("worldsay").textContent), undefined, 20000);
+    const kept = await page.evaluate(() => JSON.parse(localStorage.getItem("mikiwame-world:pending")).map((p) => p.id));
+    assert.deepEqual(kept, [id]);
+
+    await startServer();
+    await page.evaluate(() => window.dispatchEvent(new Event("online")));
+    await until(page, () => document.getElementById("worldsay").textContent.startsWith("送りました"), undefined, 20000);
+    assert.equal(await page.evaluate(() => localStorage.getItem("mikiwame-world:pending")), "[]");
+    const entry = (await ranking(1)).find((e) => e.game === id);
+    assert.ok(entry && entry.name === "待つ人", "the kept result is not ranked");
+
+    // Sent by itself from now on, under the name last sent, with no offer.
+    await open(page, base);
+    await page.click("#world summary");
+    await page.click("#worldauto");
+    await page.waitForFunction((used) => {
+      const g = JSON.parse(localStorage.getItem("mikiwame-world:issued") || "{}")[1];
+      return g && g.id !== used;
+    }, { timeout: 10000 }, id);
+    const next = await page.evaluate(() => JSON.parse(localStorage.getItem("mikiwame-world:issued"))[1].id);
+    await playEasy(page, 1);
+    await until(page, () => document.getElementById("worldsay").textContent.startsWith("送りました"), undefined, 20000);
+    assert.equal(await page.$$eval("#worldoffers .offer", (o) => o.length), 0);
+    const again = (await ranking(1)).find((e) => e.game === next);
+    assert.ok(again && again.name === "待つ人", "the game was not sent by itself");
+  } finally {
+    await context.close();
+  }
+});
+
+test("a kept result the service refuses, or past its day, is dropped and the player told why", async () => {
+  const cases = [
+    { until: Date.now() + 3600e3, said: /受け付けられませんでした \(.+\)/ }, // no such game: 404
+    { until: Date.now() - 1, said: /発行から 1 日を過ぎたため送れませんでした/ },
+  ];
+  for (const c of cases) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    try {
+      page.on("pageerror", (e) => problems.push(e.message));
+      await page.evaluateOnNewDocument((until) => {
+        localStorage.setItem("mikiwame-world:pending", JSON.stringify([{ id: "0".repeat(32), difficulty: 2,
+          score: 100, stage: 2, name: "誰か", replay: "TUtSUA==", until }]));
+      }, c.until);
+      await open(page, base);
+      await until(page, (re) => new RegExp(re).test(document.getElementById("worldsay").textContent), c.said.source, 10000);
+      assert.equal(await page.evaluate(() => localStorage.getItem("mikiwame-world:pending")), "[]");
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test("on a phone held upright the closed panel leaves the picture in view and its controls are large enough to touch", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    await open(page, base, { width: 390, height: 844, hasTouch: true, isMobile: true });
+    const inView = await page.evaluate(() => {
+      const r = document.getElementById("screen").getBoundingClientRect();
+      const s = document.querySelector("#world summary").getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= innerHeight && s.bottom <= innerHeight;
+    });
+    assert.ok(inView, "the picture or the panel's heading is out of view");
+    await page.click("#world summary");
+    await page.waitForSelector("#worldlist1 tbody button", { timeout: 10000 }); // the games ranked above
+    const small = await page.evaluate(() => [...document.querySelectorAll("#world summary, #world button, #world label")]
+      .filter((e) => e.offsetParent !== null)
+      .map((e) => [e.textContent.trim(), e.getBoundingClientRect()])
+      .filter(([, r]) => r.height < 44 || r.width < 44)
+      .map(([t]) => t));
+    assert.deepEqual(small, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("a site hosted apart reaches the service its page names", async () => {
+  const { context, page } = await optedIn(apart.origin + "/");
+  try {
+    await page.waitForSelector("#worldlist1 tbody button", { timeout: 10000 }); // the games ranked above
+  } finally {
+    await context.close();
+  }
+});
+
+test("no world-ranking page threw an error", () => {
+  assert.deepEqual(problems, []);
+});
