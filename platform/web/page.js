@@ -133,6 +133,17 @@
     if (q.addEventListener) q.addEventListener("change", again, { once: true });
   })();
 
+  // The program's rows as an image, kept while they stay in the same place: a picture whose
+  // every row changes (the scrolling title) is the same rows each frame.
+  let rowsKept = null, rowsKey = null;
+  function rowsOf(buffer, at, w, y0, y1) {
+    if (rowsKept && rowsKey.buffer === buffer && rowsKey.at === at && rowsKey.w === w &&
+        rowsKey.y0 === y0 && rowsKey.y1 === y1) return rowsKept;
+    const rows = new Uint8ClampedArray(buffer, at + y0 * w * 4, (y1 - y0) * w * 4);
+    rowsKept = new ImageData(rows, w, y1 - y0);
+    rowsKey = { buffer, at, w, y0, y1 };
+    return rowsKept;
+  }
   let picture = null; // where the program keeps the last picture, for readers of the page
   Mk.present = function (buffer, at, w, h, spans, workMs, pictureAt, pw, ph) {
     picture = { buffer, at: pictureAt, w: pw, h: ph };
@@ -147,8 +158,7 @@
     }
     for (let i = 0; i < spans.length; i += 2) {
       const y0 = spans[i], y1 = spans[i + 1];
-      const rows = new Uint8ClampedArray(buffer, at + y0 * w * 4, (y1 - y0) * w * 4);
-      ctx2d.putImageData(new ImageData(rows, w, y1 - y0), 0, y0);
+      ctx2d.putImageData(rowsOf(buffer, at, w, y0, y1), 0, y0);
     }
     const now = performance.now();
     if (!Mk.firstFrame) firstFrame(now);
