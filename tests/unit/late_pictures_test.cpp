@@ -48,8 +48,6 @@ TEST_F(LatePictures, EachIsWaitedForWhereFirstDrawnAndShowsAsIfReadAtStart) {
   Frames(3);  // the title draws none of them
   EXPECT_TRUE(late.awaited.empty());
   RecordFrames();
-  TBitmap door;
-  door.LoadFromFile(data + "ld.lc");
   const struct {
     int d;
     std::vector<std::string> awaited;  // by the end of this game's doors
@@ -61,7 +59,9 @@ TEST_F(LatePictures, EachIsWaitedForWhereFirstDrawnAndShowsAsIfReadAtStart) {
     StartGame(g.d);
     EXPECT_EQ(late.awaited, g.awaited);
     ASSERT_GE(frames.size(), 11u);
-    TBitmap closed, label;
+    // Read only now, once the game has waited for them.
+    TBitmap door, closed, label;
+    door.LoadFromFile(data + "ld.lc");
     closed.SetWidth(640);
     closed.SetHeight(480);
     label.LoadFromFile(data + g.label);
