@@ -1,5 +1,6 @@
-// Program entry of the browser edition. The page has fetched the pictures and fonts into
-// /game/ and put the stored settings-and-ranking file into /save/. A tab may close at any
+// Program entry of the browser edition. The page has fetched the fonts and the title's picture
+// into /game/ (the other pictures follow there after the first frame) and put the stored
+// settings-and-ranking file into /save/. A tab may close at any
 // moment, so the table is saved whenever the game changes it, not only at close.
 #include <cstdint>
 #include <cstdio>

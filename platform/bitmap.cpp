@@ -8,6 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/bmp.h"
+#include "platform/files.h"
 #include "platform/fonts.h"
 
 namespace platform {
@@ -43,9 +44,11 @@ TBitmap::TBitmap() : canvas_(this) {}
 TBitmap::~TBitmap() = default;
 
 void TBitmap::SetWidth(int w) {
+  Arrive();
   Resize(w, pendingHeight_);
 }
 void TBitmap::SetHeight(int h) {
+  Arrive();
   Resize(pendingWidth_, h);
 }
 
@@ -71,6 +74,24 @@ void TBitmap::Resize(int w, int h) {
 }
 
 void TBitmap::LoadFromFile(const std::string& path) {
+  LateFiles* late = Late();
+  if (drawing && late && late->Pending(path)) {
+    latePath_ = path;
+    return;
+  }
+  latePath_.clear();
+  Read(path);
+}
+
+void TBitmap::Arrive() {
+  if (latePath_.empty()) return;
+  const std::string path = std::move(latePath_);
+  latePath_.clear();
+  if (LateFiles* late = Late()) late->Await(path);
+  Read(path);
+}
+
+void TBitmap::Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
   // Read whole in one call, bounded: the game's pictures are under a megabyte.
@@ -115,6 +136,7 @@ int TCanvas::TextHeight(const AnsiString& /*text*/) {
 }
 
 void TCanvas::TextOut(int x, int y, const AnsiString& text) {
+  owner_->Arrive();
   if (!drawing || !owner_->Pixels()) return;
   FontEngine& fonts = Os().Fonts();
   int pixels = PointsToPixels(Font.Size);
@@ -127,6 +149,7 @@ void TCanvas::TextOut(int x, int y, const AnsiString& text) {
 }
 
 void TCanvas::FillRect(const TRect& r) {
+  owner_->Arrive();
   std::uint32_t* pixels = owner_->Pixels();
   const int width = owner_->Width(), height = owner_->Height();
   if (!drawing || !pixels || r.Right <= r.Left || r.Bottom <= r.Top) return;
@@ -141,6 +164,7 @@ void TCanvas::FillRect(const TRect& r) {
 }
 
 TColor TCanvas::Pixel(int x, int y) const {
+  owner_->Arrive();
   const std::uint32_t* pixels = owner_->Pixels();
   if (!pixels || x < 0 || y < 0 || x >= owner_->Width() || y >= owner_->Height()) return clBlack;
   std::uint32_t p = pixels[static_cast<std::ptrdiff_t>(y) * owner_->Width() + x];
@@ -149,6 +173,7 @@ TColor TCanvas::Pixel(int x, int y) const {
 }
 
 void TCanvas::SetPixel(int x, int y, TColor c) {
+  owner_->Arrive();
   std::uint32_t* pixels = owner_->Pixels();
   if (!drawing || !pixels || x < 0 || y < 0 || x >= owner_->Width() || y >= owner_->Height())
     return;
@@ -158,6 +183,8 @@ void TCanvas::SetPixel(int x, int y, TColor c) {
 void BitBlt(TCanvas& dst, int x, int y, int w, int h, TCanvas& src, int sx, int sy) {
   TBitmap& d = dst.Bitmap();
   const TBitmap& s = src.Bitmap();
+  d.Arrive();
+  src.Bitmap().Arrive();
   if (!drawing || !d.Pixels() || !s.Pixels() || w <= 0 || h <= 0) return;
   // Clip to the source, then to the target, moving the other rectangle with each cut.
   if (sx < 0) x -= sx, w += sx, sx = 0;

@@ -57,7 +57,9 @@ class TBitmap {
   void SetWidth(int w);
   void SetHeight(int h);
   // Loads a BMP file whatever its extension, taking the file's own size.
-  // Throws EFOpenError naming the path.
+  // Throws EFOpenError naming the path. A file still on its way (see LateFiles) is read where
+  // the bitmap is first drawn from or onto, after waiting for it; until then the bitmap keeps
+  // the size and pixels it had.
   void LoadFromFile(const std::string& path);
   // Writes a BMP file (for tests and tools).
   void SaveToFile(const std::string& path) const;
@@ -68,7 +70,13 @@ class TBitmap {
   const std::uint32_t* Pixels() const { return pixels_.empty() ? nullptr : pixels_.data(); }
 
  private:
+  friend class TCanvas;
+  friend void BitBlt(TCanvas&, int, int, int, int, TCanvas&, int, int);
+  void Read(const std::string& path);
+  // Reads a late file now, once it is there.
+  void Arrive();
   void Resize(int w, int h);
+  std::string latePath_;  // a file still to read, or empty
   std::vector<std::uint32_t> pixels_;
   int width_ = 0, height_ = 0;
   int pendingWidth_ = 0, pendingHeight_ = 0;

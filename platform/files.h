@@ -46,6 +46,21 @@ class FileStore {
 // The platform's file store (the installed backend's).
 FileStore& Files();
 
+// Files that reach the program after it starts: the page fetches all but what the title needs
+// in the background. A reader asks Pending() before reading such a file, and may read it later,
+// where it is first needed, after Await().
+class LateFiles {
+ public:
+  virtual ~LateFiles() = default;
+  // True while `path` is not there yet but is on its way (or its fetch failed).
+  virtual bool Pending(const std::string& path) = 0;
+  // Returns once `path` is there; meanwhile the program waits, telling the player of a failure.
+  virtual void Await(const std::string& path) = 0;
+};
+// Not owned. None (the default, the desktop's case) means every file is there from the start.
+void SetLateFiles(LateFiles* late);
+LateFiles* Late();
+
 // The desktop's: POSIX files, relative paths taken in `folder` (the working folder when empty).
 // Defined in the desktop's platform library only.
 std::unique_ptr<FileStore> CreatePosixFiles(const std::string& folder = "");

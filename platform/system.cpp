@@ -54,6 +54,18 @@ FileStore& Files() {
   return Os().Files();
 }
 
+namespace {
+LateFiles* lateFiles = nullptr;
+}  // namespace
+
+void SetLateFiles(LateFiles* late) {
+  lateFiles = late;
+}
+
+LateFiles* Late() {
+  return lateFiles;
+}
+
 std::uint32_t GetTickCount() {
   return Os().Ticks();
 }

@@ -24,8 +24,8 @@ import brotli
 from fontTools import subset
 
 FACES = ["ipagp.ttf", "ipag.ttf"]
-# Fetched by the page before the first frame (with the pictures); the rest (with the tunes)
-# when first wanted.
+# Fetched by the page before the first frame (with the title's pictures); the other pictures
+# just after it; the rest (with the tunes) when first wanted.
 STARTUP = ["assets.js", "page.js", "world.js", "page.css", "mikiwame.js", "mikiwame.wasm",
            "fonts/ipagp.ttf", "fonts/ipag.ttf"]
 LATER = ["fonts/ipagp-names.ttf", "fonts/ipag-names.ttf"]
@@ -133,11 +133,13 @@ def main():
     parser.add_argument("site")
     parser.add_argument("--icon", required=True)
     parser.add_argument("--pictures", nargs="+", required=True)
+    parser.add_argument("--title-pictures", nargs="+", required=True)
     parser.add_argument("--tunes", nargs="+", required=True)
     parser.add_argument("--sources", nargs="+", required=True)
     args = parser.parse_args()
     site = args.site
     startup_files = STARTUP + args.pictures
+    first_frame_files = STARTUP + args.title_pictures
 
     # Old packed files go: the site is rebuilt from the plain names each time.
     for base, _, names in os.walk(site):
@@ -179,12 +181,12 @@ def main():
     for plain in ("assets.js", "page.js", "world.js", "page.css", "mikiwame.wasm", "manifest.webmanifest", "icon-64.png"):
         index = index.replace(f'"{plain}"', f'"{files[plain]}"')
     names = json.dumps(files, ensure_ascii=False, separators=(",", ":"))
-    # The start-up files are asked for by the page's head, beside its script, not after it;
-    # a second tab finds them in the cache, as their names never change.
+    # The first frame's files are asked for by the page's head, beside its script, not after
+    # it; a second tab finds them in the cache, as their names never change.
     preload = "".join(
         f'<link rel="preload" href="{files[n]}" as="script">' if n == "mikiwame.js" else
         f'<link rel="preload" href="{files[n]}" as="fetch" crossorigin>'
-        for n in startup_files if n not in ("assets.js", "page.js", "world.js", "page.css"))
+        for n in first_frame_files if n not in ("assets.js", "page.js", "world.js", "page.css"))
     index = index.replace("<!--files-->", f"<script>window.MkFiles={names};</script>{preload}")
     with open(index_path, "w", encoding="utf-8") as f:
         f.write(index)

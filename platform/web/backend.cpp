@@ -88,6 +88,13 @@ EM_JS(void, mk_tune_play, (const char* name, int fromMs),
       { Mk.tunePlay(UTF8ToString(name), fromMs); });
 EM_JS(int, mk_tune_stop, (), { return Mk.tuneStop(); });
 EM_JS(int, mk_tune_position, (), { return Mk.tunePosition(); });
+// Files the page brings after the first frame: 1 there (or not one of those), 0 on its way,
+// -1 its fetch failed.
+EM_JS(int, mk_file_state, (const char* name), { return Mk.fileState(UTF8ToString(name)); });
+// Waits for such a file (fetching it again after a failure): 1 once it is there; -1 when it
+// failed, with the page's error box open.
+EM_ASYNC_JS(int, mk_await_file, (const char* name),
+            { return await Mk.awaitFile(UTF8ToString(name)); });
 
 namespace platform {
 namespace web {
@@ -186,10 +193,33 @@ class WebMidiDevice : public MidiDevice {
   bool playing_ = false;
 };
 
+// The page's files in `folder`: some arrive after the first frame, written in by the page.
+class PageLateFiles : public LateFiles {
+ public:
+  explicit PageLateFiles(std::string folder) : folder_(std::move(folder)) {}
+  bool Pending(const std::string& path) override {
+    return Ours(path) && mk_file_state(path.c_str() + folder_.size()) != 1;
+  }
+  // A failure is the page's box; once the player has closed it, the file is fetched again.
+  void Await(const std::string& path) override {
+    if (!Ours(path)) return;
+    while (mk_await_file(path.c_str() + folder_.size()) != 1) {
+      while (mk_error_open()) emscripten_sleep(30);
+    }
+  }
+
+ private:
+  bool Ours(const std::string& path) const { return path.compare(0, folder_.size(), folder_) == 0; }
+  std::string folder_;
+};
+
 class WebBackend : public Backend {
  public:
   explicit WebBackend(std::string folder)
-      : folder_(std::move(folder)), fonts_(CreateStbFonts(folder_ + "fonts/", true)) {
+      : folder_(std::move(folder)),
+        fonts_(CreateStbFonts(folder_ + "fonts/", true)),
+        late_(folder_) {
+    SetLateFiles(&late_);
     // The page makes events with the program's own numbers.
     static const int events[] = {Event::MouseMove,   Event::MouseDown, Event::MouseUp,
                                  Event::MouseWheel,  Event::KeyDown,   Event::TextInput,
@@ -220,6 +250,8 @@ class WebBackend : public Backend {
     for (int i = 0; i < 12; ++i) pads[i] = static_cast<int>(padOrder[i]);
     mk_pad_codes(padEvents, pads);
   }
+
+  ~WebBackend() override { SetLateFiles(nullptr); }
 
   std::uint32_t Ticks() override { return NowMs(); }
   std::int64_t CalendarSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -367,6 +399,7 @@ class WebBackend : public Backend {
  private:
   std::string folder_;
   std::unique_ptr<FontEngine> fonts_;
+  PageLateFiles late_;
   std::unique_ptr<FileStore> files_ = CreatePageFiles("/save");
   std::vector<std::uint32_t> source_, scaled_;
   int sourceW_ = 0, sourceH_ = 0;

@@ -11,7 +11,8 @@
 namespace platform {
 namespace web {
 
-// `folder` holds the pictures and fonts/ (fetched by the page before the game starts). The
+// `folder` holds the pictures and fonts/ (those the title needs fetched by the page before the
+// game starts, the others written in as they arrive: see LateFiles). The
 // game's own files are in /save/, where the page put the stored ones, and each one written is
 // kept in the page's storage at once.
 std::unique_ptr<Backend> CreateWebBackend(const std::string& folder);

@@ -8,8 +8,10 @@
   // Desynchronized: the canvas goes to the screen without a pass through the page's
   // compositor each frame, about a third of the renderer's idle time on the title.
   const ctx2d = canvas.getContext("2d", { alpha: false, desynchronized: true });
-  // assets.js, written by the build, names the pictures and the tunes (by stem; .ogg here).
+  // assets.js, written by the build, names the pictures (in the order a player first needs
+  // them; `title`: those the title draws) and the tunes (by stem; .ogg here).
   const kPictures = window.MkAssets.pictures;
+  const kTitlePictures = window.MkAssets.title || kPictures;
   const kFonts = ["ipagp.ttf", "ipag.ttf"];
   const kTunes = window.MkAssets.tunes;
   const kStore = "mikiwame:";
@@ -131,6 +133,17 @@
     if (q.addEventListener) q.addEventListener("change", again, { once: true });
   })();
 
+  // The program's rows as an image, kept while they stay in the same place: a picture whose
+  // every row changes (the scrolling title) is the same rows each frame.
+  let rowsKept = null, rowsKey = null;
+  function rowsOf(buffer, at, w, y0, y1) {
+    if (rowsKept && rowsKey.buffer === buffer && rowsKey.at === at && rowsKey.w === w &&
+        rowsKey.y0 === y0 && rowsKey.y1 === y1) return rowsKept;
+    const rows = new Uint8ClampedArray(buffer, at + y0 * w * 4, (y1 - y0) * w * 4);
+    rowsKept = new ImageData(rows, w, y1 - y0);
+    rowsKey = { buffer, at, w, y0, y1 };
+    return rowsKept;
+  }
   let picture = null; // where the program keeps the last picture, for readers of the page
   Mk.present = function (buffer, at, w, h, spans, workMs, pictureAt, pw, ph) {
     picture = { buffer, at: pictureAt, w: pw, h: ph };
@@ -145,8 +158,7 @@
     }
     for (let i = 0; i < spans.length; i += 2) {
       const y0 = spans[i], y1 = spans[i + 1];
-      const rows = new Uint8ClampedArray(buffer, at + y0 * w * 4, (y1 - y0) * w * 4);
-      ctx2d.putImageData(new ImageData(rows, w, y1 - y0), 0, y0);
+      ctx2d.putImageData(rowsOf(buffer, at, w, y0, y1), 0, y0);
     }
     const now = performance.now();
     if (!Mk.firstFrame) firstFrame(now);
@@ -769,26 +781,77 @@
   function firstFrame(now) {
     Mk.firstFrame = now;
     say("");
-    // Offline play, for a packed site only (its worker knows the files of its version).
+    fetchLateFiles();
+  }
+  const kMissing = (name, why) => `ゲームのファイル ${name} を読み込めませんでした (${why})。`;
+  let done = 0, total = 0;
+  function fetchResponse(name) {
+    return fetch(url(name)).then((r) => {
+      if (!r.ok) throw new Error(kMissing(name, "サーバーの応答 " + r.status));
+      return r;
+    }, () => { throw new Error(kMissing(name, "通信できません")); });
+  }
+  function counted(promise) {
+    ++total;
+    return promise.then((v) => {
+      say(`読み込み中… ${++done} / ${total}`);
+      return v;
+    });
+  }
+  const fetchBytes = (name) => fetchResponse(name).then((r) => r.arrayBuffer()).then((b) => new Uint8Array(b));
+  // The program is fetched and compiled while the lock is asked for, compiled as it arrives
+  // where the server names its type.
+  function compileProgram() {
+    if (typeof WebAssembly !== "object") return null;
+    const response = fetchResponse("mikiwame.wasm");
+    const whole = () => response.then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
+    if (!WebAssembly.compileStreaming) return counted(whole());
+    return counted(response.then((r) => {
+      if ((r.headers.get("Content-Type") || "").split(";")[0].trim() !== "application/wasm") return whole();
+      return WebAssembly.compileStreaming(r);
+    }));
+  }
+  const wasm = compileProgram();
+  if (wasm) wasm.catch(() => {});
+
+  // ---- Files that follow the first frame ----
+  // The pictures the title does not draw come after its first frame, one at a time in the
+  // order a player first needs them, each into the program's file system as it arrives. The
+  // program waits for one it needs sooner (Mk.awaitFile); one that failed is fetched again then.
+  const late = new Map(); // name: { state: 0 on its way, 1 there, -1 failed; done; why }
+  for (const n of kPictures) if (!kTitlePictures.includes(n)) late.set(n, { state: 0, done: null, why: "" });
+  function fetchLate(name) {
+    const entry = late.get(name);
+    if (!entry.done) {
+      entry.state = 0;
+      entry.done = fetchBytes(name).then((bytes) => {
+        FS.writeFile("/game/" + name, bytes);
+        entry.state = 1;
+      }, (e) => {
+        entry.state = -1;
+        entry.why = e.message;
+        entry.done = null;
+      });
+    }
+    return entry.done;
+  }
+  Mk.fileState = (name) => (late.has(name) ? late.get(name).state : 1);
+  Mk.awaitFile = async function (name) {
+    const entry = late.get(name);
+    if (!entry) return 1;
+    if (entry.state !== 1) await fetchLate(name);
+    if (entry.state === 1) return 1;
+    Mk.showError("見極王", entry.why + "\nOK を押すと、もう一度読み込みます。");
+    return -1;
+  };
+  async function fetchLateFiles() {
+    for (const name of late.keys()) await fetchLate(name);
+    // Offline play, for a packed site only (its worker knows the files of its version); once
+    // the files above are in, so that it finds them in the browser's cache.
     if (window.MkFiles && "serviceWorker" in navigator) {
       navigator.serviceWorker.register("sw.js").catch(() => {});
     }
   }
-  const kMissing = (name, why) => `ゲームのファイル ${name} を読み込めませんでした (${why})。`;
-  let done = 0, total = 0;
-  function fetchBytes(name) {
-    ++total;
-    return fetch(url(name)).then((r) => {
-      if (!r.ok) throw new Error(kMissing(name, "サーバーの応答 " + r.status));
-      return r.arrayBuffer();
-    }, () => { throw new Error(kMissing(name, "通信できません")); }).then((b) => {
-      say(`読み込み中… ${++done} / ${total}`);
-      return new Uint8Array(b);
-    });
-  }
-  // The program is fetched and compiled while the lock is asked for.
-  const wasm = typeof WebAssembly === "object" ? fetchBytes("mikiwame.wasm").then((b) => WebAssembly.compile(b)) : null;
-  if (wasm) wasm.catch(() => {});
   function start() {
     Mk.loadStart = performance.now();
     myStamp = stampNow();
@@ -797,7 +860,7 @@
     say("読み込み中…");
     allowImport(true);
     listReplays();
-    const files = Promise.all([...kFonts.map((f) => fetchBytes("fonts/" + f)), ...kPictures.map(fetchBytes)]);
+    const files = Promise.all([...kFonts.map((f) => "fonts/" + f), ...kTitlePictures].map((n) => counted(fetchBytes(n))));
     files.catch((e) => failStart(e.message));
     window.Module = {
       canvas: canvas,
@@ -815,7 +878,7 @@
           FS.mkdir("/game/fonts");
           FS.mkdir("/save");
           kFonts.forEach((n, i) => FS.writeFile("/game/fonts/" + n, all[i]));
-          kPictures.forEach((n, i) => FS.writeFile("/game/" + n, all[kFonts.length + i]));
+          kTitlePictures.forEach((n, i) => FS.writeFile("/game/" + n, all[kFonts.length + i]));
           all.length = 0; // the program's file system holds them now
           for (const n of ["pekoto.dat", "pekoto.dat.damaged", ...storedReplays()]) {
             const bytes = storedFile(n);

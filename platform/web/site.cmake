@@ -41,11 +41,25 @@ foreach(_t ${MIKIWAME_TUNES})
   get_filename_component(_stem ${_t} NAME_WE)
   list(APPEND _tune_stems ${_stem})
 endforeach()
-string(REPLACE ";" "\", \"" _pictures "${MIKIWAME_PICTURES}")
+# The page fetches only what the title draws before its first frame; the other pictures follow
+# in the order a player first meets them: the doors, their labels, game over, the clear.
+set(_title_pictures mttlback.lc)
+set(_picture_order ${_title_pictures} ld.lc nl.lc df.lc over.lc clr.lc)
+set(_unordered ${MIKIWAME_PICTURES})
+list(REMOVE_ITEM _unordered ${_picture_order})
+set(_unknown ${_picture_order})
+list(REMOVE_ITEM _unknown ${MIKIWAME_PICTURES})
+if(_unordered OR _unknown)
+  message(FATAL_ERROR "site.cmake's picture order (${_picture_order}) does not match the "
+                      "manifest's pictures (${MIKIWAME_PICTURES})")
+endif()
+string(REPLACE ";" "\", \"" _pictures "${_picture_order}")
+string(REPLACE ";" "\", \"" _title "${_title_pictures}")
 string(REPLACE ";" "\", \"" _tunes "${_tune_stems}")
 file(WRITE ${WORK_DIR}/assets.js
   "// Written by the build from assets/manifest.cmake.\n"
-  "window.MkAssets = { pictures: [\"${_pictures}\"], tunes: [\"${_tunes}\"] };\n")
+  "window.MkAssets = { pictures: [\"${_pictures}\"], title: [\"${_title}\"], "
+  "tunes: [\"${_tunes}\"] };\n")
 put(${WORK_DIR}/assets.js ${SITE_DIR}/assets.js)
 
 # The tunes, rendered as the desktop plays them (FluidSynth, TimGM6mb), to Ogg Vorbis. The MIDI
@@ -90,7 +104,8 @@ endforeach()
 string(REPLACE ";" ".ogg;" _tune_files "${_tune_stems}.ogg")
 execute_process(COMMAND ${PYTHON3} ${SOURCE_DIR}/scripts/pack-site.py ${SITE_DIR}
                         --icon ${HOST_DIR}/generated/icon_data.cpp
-                        --pictures ${MIKIWAME_PICTURES} --tunes ${_tune_files}
+                        --pictures ${MIKIWAME_PICTURES} --title-pictures ${_title_pictures}
+                        --tunes ${_tune_files}
                         --sources ${SOURCE_DIR}/app ${SOURCE_DIR}/game ${SOURCE_DIR}/menus
                         ${SOURCE_DIR}/display
                 RESULT_VARIABLE _rc)

@@ -39,9 +39,11 @@ endif()
 file(MAKE_DIRECTORY ${MIKIWAME_GEN}/include)
 file(CREATE_LINK /usr/include/stb ${MIKIWAME_GEN}/include/stb SYMBOLIC)
 
-# Same flags as ever: -O2 whatever the build type's default, exceptions on.
+# Same flags as ever: -O2 whatever the build type's default, exceptions on. Bulk memory makes
+# memcpy and memmove one instruction: without it, every row copy of 512 bytes or more (the
+# frame's BitBlts) is a call out to JavaScript.
 set(CMAKE_CXX_FLAGS_RELEASE "-O2")
-add_compile_options(-fexceptions)
+add_compile_options(-fexceptions -mbulk-memory)
 
 file(GLOB PLATFORM_WEB_SOURCES CONFIGURE_DEPENDS platform/web/*.cpp platform/posix/*.cpp)
 # The page draws text with stb_truetype, as the headless platform can.
@@ -80,7 +82,8 @@ target_link_options(mikiwame PRIVATE
   -O2 -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144 -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=67108864 -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -sEXPORTED_FUNCTIONS=_main,_mk_push_event,_mk_check_data_file,_mk_watch_replay,_mk_world_watch,_mk_world_name_bytes,_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=ccall,FS,addRunDependency,removeRunDependency -msimd128)
+  -sEXPORTED_RUNTIME_METHODS=ccall,FS,addRunDependency,removeRunDependency -msimd128
+  -mbulk-memory)
 
 # The site, assembled by a script so that every step of it is in one readable place.
 find_program(MIKIWAME_FLUIDSYNTH fluidsynth REQUIRED)

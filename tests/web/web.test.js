@@ -892,6 +892,54 @@ for (const f of kFailures) {
   });
 }
 
+// The doors' picture is not among the first frame's files: it comes after, and a player quicker
+// than it waits at the doors. Here its first two fetches fail (the second held back a while):
+// the doors wait, then the Japanese box, and OK fetches it again.
+test("a picture the title does not draw comes after the first frame; the doors wait for it", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    let asked = 0, release;
+    const held = new Promise((r) => { release = r; });
+    await page.setBypassServiceWorker(true);
+    await page.setRequestInterception(true);
+    page.on("request", async (r) => {
+      if (!/\/ld-[0-9a-f]+\.lc$/.test(r.url())) return r.continue();
+      ++asked;
+      if (asked === 2) await held;
+      return asked <= 2 ? r.respond({ status: 404, body: "" }) : r.continue();
+    });
+    await page.setViewport({ width: 1024, height: 700 });
+    await page.goto(base);
+    await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
+    await page.evaluate(kReader);
+    const early = await page.evaluate(() => performance.getEntriesByType("resource")
+      .filter((e) => /\/(ld|nl|df|over|clr)-[0-9a-f]+\.lc$/.test(e.name) && e.startTime < Mk.firstFrame).length);
+    assert.equal(early, 0, "pictures the title does not draw were fetched before its first frame");
+    await page.waitForFunction(() => performance.getEntriesByType("resource").some((e) => /\/clr-/.test(e.name)),
+                               { timeout: 10000 });
+    assert.equal(asked, 1);
+
+    await hoverThenClick(page, 322, 251, titleEntry(240));
+    for (let i = 0; i < 200 && asked < 2; ++i) await new Promise((r) => setTimeout(r, 50));
+    assert.equal(asked, 2);
+    // The page still answers while the program waits.
+    const frames = await page.evaluate(() => Mk.frames.length);
+    await new Promise((r) => setTimeout(r, 700));
+    assert.equal(await page.evaluate(() => Mk.frames.length), frames, "the doors moved without their picture");
+    assert.ok(await page.evaluate(() => document.getElementById("errorbox").hidden));
+    release();
+    await page.waitForFunction(() => !document.getElementById("errorbox").hidden, { timeout: 10000 });
+    const text = await page.evaluate(() => document.getElementById("errortext").textContent);
+    assert.ok(text.includes("ld.lc を読み込めませんでした"), text);
+    await page.click("#errorok");
+    await until(page, () => T.isGrid(), undefined, 15000);
+    assert.equal(asked, 3);
+  } finally {
+    await context.close();
+  }
+});
+
 test("with scripts off the page says how to play", async () => {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
