@@ -32,7 +32,14 @@ enum class Key {
   PageDown,
   Space,
   Z,
+  // Keys beside the game: the title's way to the world ranking, and a difficulty by number.
+  W,
+  Digit1,
+  Digit2,
+  Digit3,
 };
+// The highest key value, the bound a stored event is checked against.
+constexpr Key kLastKey = Key::Digit3;
 
 // Buttons of a game controller, by their place on a standard pad.
 enum class PadButton {
