@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/program.h"
 #include "resources/embedded.h"
 
 using namespace platform;
@@ -32,7 +33,11 @@ TForm1::TForm1() : Image1(this), Edit1(this) {
     if (scene != Scene::Busy) ToggleScreen();
   };
   Edit1.OnKeyPress = [this](TObject* s, char& k) { Edit1KeyPress(s, k); };
-  OnInput = [this](TObject* s, const platform::Event& ev) { FormInput(s, ev); };
+  OnInput = [this](TObject* s, const platform::Event& ev) {
+    FormInput(s, ev);
+    // Beside the game's own keys: 1 to 3 on a ranking page play a place's replay.
+    WatchReplayKey(*this, ev);
+  };
 }
 
 TForm1::~TForm1() {

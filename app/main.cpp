@@ -85,7 +85,7 @@ std::string WatchFromService(const std::string& bytes) {
   replay::Replay game;
   std::string reason;
   if (!replay::Decode(bytes, game, reason)) return reason;
-  return "watching in the game's window is not built yet";
+  return replay::WatchHere(game);
 }
 
 }  // namespace
@@ -124,9 +124,11 @@ int main(int argc, char** argv) {
     desk->Finished(game.start.difficulty, game.start.seed, game.outcome.name, replay::Encode(game));
   };
   SetRankingResetHook([&shelf] { shelf.Clear(); });
+  SetReplayWatcher(replay::ShelfWatcher(shelf));
   SetWorldPanel(desk.get());
   int code = RunApplication();
   SetWorldPanel(nullptr);
+  SetReplayWatcher(nullptr);
   recorder->seedAtPress = nullptr;
   recorder->onFinished = nullptr;
   desk.reset();

@@ -21,7 +21,31 @@ std::function<void()>& ResetHook() {
   return hook;
 }
 
+ReplayWatcher& Watcher() {
+  static ReplayWatcher watch;
+  return watch;
+}
+
 }  // namespace
+
+void SetReplayWatcher(ReplayWatcher watch) {
+  Watcher() = std::move(watch);
+}
+
+void WatchReplayKey(TForm1& form, const Event& ev) {
+  if (ev.type != Event::KeyDown || ev.repeat || !Watcher()) return;
+  const int place = ev.key == Key::Digit1   ? 1
+                    : ev.key == Key::Digit2 ? 2
+                    : ev.key == Key::Digit3 ? 3
+                                            : 0;
+  int difficulty = 0;
+  for (int d = 1; d <= 3; ++d) {
+    if (form.scene == SettingsRankingOf(d) || form.scene == GameRankingOf(d)) difficulty = d;
+  }
+  if (place == 0 || difficulty == 0) return;
+  const std::string said = Watcher()(difficulty, place, form.ranking.score[difficulty][place - 1]);
+  if (!said.empty() && Application) Application->ShowMessageText(said);
+}
 
 void RankingReset() {
   if (ResetHook()) ResetHook()();

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
+
+#include "platform/backend.h"
+
+class TForm1;
 
 // Creates the application and the main form, runs the message loop until the form closes,
 // and destroys the form. Needs the platform backend installed. Returns the exit code.
@@ -15,3 +21,11 @@ void SetTableSaver(std::function<void()> save);
 // The player reset the ranking: whatever the entry point keeps of the ranked games goes too.
 void RankingReset();
 void SetRankingResetHook(std::function<void()> hook);
+
+// Keys 1 to 3 on a ranking page ask to watch the replay of that place. The entry point's
+// watcher finds and plays it (difficulty 1 to 3, place 1 to 3, the score the page shows
+// there) and returns what to tell the player when it cannot, else empty. Without a watcher
+// the keys do nothing.
+using ReplayWatcher = std::function<std::string(int difficulty, int place, std::int32_t score)>;
+void SetReplayWatcher(ReplayWatcher watch);
+void WatchReplayKey(TForm1& form, const platform::Event& ev);

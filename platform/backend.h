@@ -32,14 +32,15 @@ enum class Key {
   PageDown,
   Space,
   Z,
-  // Keys beside the game: the title's way to the world ranking, and a difficulty by number.
-  W,
+  // The digits of the top row and of the keypad alike.
   Digit1,
   Digit2,
   Digit3,
+  // The title's way to the world ranking.
+  W,
 };
 // The highest key value, the bound a stored event is checked against.
-constexpr Key kLastKey = Key::Digit3;
+constexpr Key kLastKey = Key::W;
 
 // Buttons of a game controller, by their place on a standard pad.
 enum class PadButton {
@@ -181,6 +182,9 @@ class Backend {
 
 Backend& Os();
 void SetBackend(std::unique_ptr<Backend> backend);
+// Takes the installed backend out (none is installed afterwards), to be put back with
+// SetBackend: another one may stand in for it meanwhile.
+std::unique_ptr<Backend> TakeBackend();
 // Creates the SDL implementation (defined in the desktop's platform library only).
 std::unique_ptr<Backend> CreateSdlBackend();
 

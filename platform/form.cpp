@@ -42,6 +42,7 @@ TForm::TForm() {
 TForm::~TForm() = default;
 
 void TForm::SetCaption(const std::string& utf8) {
+  caption_ = utf8;
   Os().SetCaption(utf8);
 }
 

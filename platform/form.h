@@ -96,6 +96,7 @@ class TForm : public TObject {
   std::function<void(TObject*)> OnScreenKey;
 
   void SetCaption(const std::string& utf8);
+  const std::string& Caption() const { return caption_; }
   void SetColor(TColor c) { color_ = c; }
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle s);
@@ -165,6 +166,7 @@ class TForm : public TObject {
 
  private:
   void ApplyGeometry();
+  std::string caption_;
   TColor color_ = clBlack;
   TBorderStyle borderStyle_ = bsSingle;
   TFormStyle formStyle_ = fsNormal;

@@ -44,6 +44,12 @@ void SetBackend(std::unique_ptr<Backend> backend) {
   BackendSlot() = backend.release();
 }
 
+std::unique_ptr<Backend> TakeBackend() {
+  std::unique_ptr<Backend> taken(BackendSlot());
+  BackendSlot() = nullptr;
+  return taken;
+}
+
 FileStore& Files() {
   return Os().Files();
 }

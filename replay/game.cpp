@@ -1,10 +1,14 @@
 #include "replay/game.h"
 
+#include <cstdio>
 #include <exception>
+#include <functional>
 #include <mutex>
 
 #include "app/Unit1.h"
 #include "platform/bitmap.h"
+#include "platform/files.h"
+#include "replay/shelf.h"
 #include "resources/builtin.h"
 
 namespace replay {
@@ -253,12 +257,139 @@ void PlayFromPress(platform::TApplication& app, PlayingBackend* player, const Re
 
 }  // namespace
 
-std::string Watch(const Replay& r, std::unique_ptr<platform::Backend> inner) {
-  if (r.identity != GameIdentity()) return "unknown stage sets or rules";
-  if (!FormValuesPlausible(r.start.form)) return "malformed start";
+namespace {
+
+// The running game's files as a watched replay sees them: read, never changed.
+class ReadOnlyFiles : public platform::FileStore {
+ public:
+  explicit ReadOnlyFiles(platform::FileStore& files) : files_(files) {}
+  bool Read(const std::string& path, std::size_t limit, std::string& bytes, bool& whole) override {
+    return files_.Read(path, limit, bytes, whole);
+  }
+  bool Replace(const std::string& path, const std::string&, std::string& replaced,
+               std::string& error) override {
+    replaced = path;
+    error = "a replay being watched writes nothing";
+    return false;
+  }
+  bool Remove(const std::string& path) override { return !files_.Exists(path); }
+  bool MakeFolder(const std::string& path) override {
+    return files_.Describe(path).kind == platform::PathKind::Directory;
+  }
+  platform::PathInfo Describe(const std::string& path) override { return files_.Describe(path); }
+  std::string FullPath(const std::string& path) override { return files_.FullPath(path); }
+
+ private:
+  platform::FileStore& files_;
+};
+
+// The running game's window, lent to a replay watched in it. The window stays as the running
+// game laid it out (size, place, frame, display mode, text input). Outside the playback (the
+// watched form's start-up, and what is left of its game once stopped) nothing is shown or
+// heard, input is not taken, and waits pass at once on a clock of their own, so a stopped
+// replay winds down without a frame or a tune.
+class LentWindow : public platform::Backend {
+ public:
+  LentWindow(platform::Backend& os, bool& closeAsked)
+      : os_(os), closeAsked_(closeAsked), files_(os.Files()) {}
+  PlayingBackend* player = nullptr;
+
+  std::uint32_t Ticks() override { return os_.Ticks() + skipped_; }
+  std::int64_t CalendarSeconds() override { return os_.CalendarSeconds(); }
+  void Delay(std::uint32_t ms) override { Live() ? os_.Delay(ms) : void(skipped_ += ms); }
+  bool PollEvent(platform::Event& ev) override {
+    while (os_.PollEvent(ev)) {
+      if (ev.type == platform::Event::CloseRequest) closeAsked_ = true;
+      if (Live()) return true;
+    }
+    return false;
+  }
+  void WaitEvent(std::uint32_t timeoutMs) override {
+    Live() ? os_.WaitEvent(timeoutMs) : void(skipped_ += timeoutMs);
+  }
+  bool TakeMouseEvent(platform::Event&) override { return false; }
+  bool CursorInClient(int& x, int& y) override { return os_.CursorInClient(x, y); }
+  void SetCaption(const std::string& utf8) override { os_.SetCaption(utf8); }
+  void SetIcon(int, int, const unsigned char*) override {}
+  void SetBordered(bool) override {}
+  void SetAlwaysOnTop(bool) override {}
+  void SetClientSize(int, int) override {}
+  void SetPosition(int, int) override {}
+  void FrameExtents(int& left, int& top, int& right, int& bottom) override {
+    os_.FrameExtents(left, top, right, bottom);
+  }
+  void ShowWindow() override {}
+  void Present(const platform::TBitmap& picture) override {
+    if (Live()) os_.Present(picture);
+  }
+  void StartTextInput(int, int, int, int) override {}
+  void StopTextInput() override {}
+  std::string ClipboardText() override { return {}; }
+  void ScreenSize(int& w, int& h) override { os_.ScreenSize(w, h); }
+  int BitsPerPixel() override { return os_.BitsPerPixel(); }
+  bool CurrentMode(platform::DisplayMode& mode) override { return os_.CurrentMode(mode); }
+  bool SwitchMode(const platform::DisplayMode&) override { return false; }
+  bool RestoreMode() override { return false; }
+  void ShowError(const std::string& title, const std::string& message) override {
+    os_.ShowError(title, message);
+  }
+  bool PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
+                bool sync) override {
+    return Live() ? os_.PlayWave(name, data, size, sync) : true;
+  }
+  std::unique_ptr<platform::MidiDevice> CreateMidiDevice() override;
+  platform::FontEngine& Fonts() override { return os_.Fonts(); }
+  platform::FileStore& Files() override { return files_; }
+  std::string ProgramPath() override { return os_.ProgramPath(); }
+
+  bool Live() const { return player && player->state() == PlayingBackend::State::Playing; }
+
+ private:
+  platform::Backend& os_;
+  bool& closeAsked_;
+  ReadOnlyFiles files_;
+  std::uint32_t skipped_ = 0;
+};
+
+// A tune of the watched game: heard only while it plays back.
+class LentTune : public platform::MidiDevice {
+ public:
+  LentTune(std::unique_ptr<platform::MidiDevice> inner, const LentWindow& window)
+      : inner_(std::move(inner)), window_(window) {}
+  bool Open(const std::string& path, std::string& error) override {
+    return inner_->Open(path, error);
+  }
+  void Close() override { inner_->Close(); }
+  void Play() override {
+    if (window_.Live()) inner_->Play();
+  }
+  void Stop() override { inner_->Stop(); }
+  void Rewind() override { inner_->Rewind(); }
+  bool Playing() override {
+    if (!window_.Live()) inner_->Stop();
+    return window_.Live() && inner_->Playing();
+  }
+  bool AtEnd() override { return !window_.Live() || inner_->AtEnd(); }
+  void SetNotify(bool on) override { inner_->SetNotify(on); }
+  std::uint32_t LengthMs() override { return inner_->LengthMs(); }
+
+ private:
+  std::unique_ptr<platform::MidiDevice> inner_;
+  const LentWindow& window_;
+};
+
+std::unique_ptr<platform::MidiDevice> LentWindow::CreateMidiDevice() {
+  return std::make_unique<LentTune>(os_.CreateMidiDevice(), *this);
+}
+
+// Plays r on a platform of its own over `inner` with a main form and an application of its
+// own, and takes the platform down again. `ready` sees the player before the form exists.
+std::string PlayWatched(const Replay& r, std::unique_ptr<platform::Backend> inner,
+                        const std::function<void(PlayingBackend*)>& ready) {
   auto owned = std::make_unique<PlayingBackend>(std::move(inner), r, FormHooks());
   PlayingBackend* player = owned.get();
   player->Watch();
+  if (ready) ready(player);
   platform::SetBackend(std::move(owned));
   std::string reason;
   {
@@ -268,11 +399,14 @@ std::string Watch(const Replay& r, std::unique_ptr<platform::Backend> inner) {
     player->onStop = [&app] { app.Terminate(); };
     try {
       app.CreateForm(Form1);
+      // What the replay does to the ranking is never saved, not even by a saver that saves
+      // each change as it comes.
+      if (Form1) Form1->dataFileRead = false;
       PlayFromPress(app, player, r);
     } catch (const std::exception& e) {
       reason = std::string("cannot set the game up: ") + e.what();
     }
-    if (Form1) Form1->dataFileRead = false;  // what the replay did to the ranking stays unsaved
+    if (Form1) Form1->dataFileRead = false;
     app.DestroyMainForm();
     platform::Application = nullptr;
   }
@@ -285,6 +419,65 @@ std::string Watch(const Replay& r, std::unique_ptr<platform::Backend> inner) {
   }
   platform::SetBackend(nullptr);
   return reason;
+}
+
+}  // namespace
+
+std::string Watch(const Replay& r, std::unique_ptr<platform::Backend> inner) {
+  if (r.identity != GameIdentity()) return "unknown stage sets or rules";
+  if (!FormValuesPlausible(r.start.form)) return "malformed start";
+  return PlayWatched(r, std::move(inner), nullptr);
+}
+
+std::string WatchHere(const Replay& r) {
+  if (r.identity != GameIdentity()) return "unknown stage sets or rules";
+  if (!FormValuesPlausible(r.start.form)) return "malformed start";
+  TForm1* const running = Form1;
+  platform::TApplication* const application = platform::Application;
+  std::unique_ptr<platform::Backend> os = platform::TakeBackend();
+  if (!os) return "no window to play in";
+  // Under the recorder: the watched game is no new game of the player's.
+  platform::Backend* window = os.get();
+  while (auto* recorder = dynamic_cast<RecordingBackend*>(window)) window = &recorder->inner();
+  const std::uint32_t seed = platform::RandState();
+  bool closeAsked = false;
+  auto lent = std::make_unique<LentWindow>(*window, closeAsked);
+  LentWindow* const lentWindow = lent.get();
+  std::string reason;
+  try {
+    reason = PlayWatched(r, std::move(lent),
+                         [lentWindow](PlayingBackend* player) { lentWindow->player = player; });
+  } catch (const std::exception& e) {
+    reason = std::string("cannot set the game up: ") + e.what();
+  }
+  platform::SetBackend(std::move(os));
+  platform::RandSeed(seed);
+  Form1 = running;
+  platform::Application = application;
+  if (running) {
+    platform::Os().SetCaption(running->Caption());
+    running->Repaint();
+    // The close that stopped the watching closes the game as the close button does.
+    if (closeAsked) running->Close();
+  }
+  return reason;
+}
+
+std::function<std::string(int, int, std::int32_t)> ShelfWatcher(Shelf& shelf) {
+  return [&shelf](int difficulty, int place, std::int32_t score) -> std::string {
+    const std::string path = shelf.PathOf(difficulty, place);
+    Replay game;
+    std::string reason;
+    if (!shelf.Load(difficulty, place, score, game, reason)) {
+      if (platform::Files().Exists(path))
+        std::fprintf(stderr, "見極王: %s: %s\n", path.c_str(), reason.c_str());
+      return "この順位のリプレイはありません。";
+    }
+    reason = WatchHere(game);
+    if (reason.empty()) return "";
+    std::fprintf(stderr, "見極王: %s: %s\n", path.c_str(), reason.c_str());
+    return "この順位のリプレイは再生できません。";
+  };
 }
 
 VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "replay/format.h"
 
 namespace replay {
+
+class Shelf;
 
 // The main form's state as the decorators need it.
 GameHooks FormHooks();
@@ -51,6 +54,18 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options);
 // or the watcher's first key, click or tap; the settings-and-ranking file is left as it was.
 // Empty when it played (or was stopped by the watcher), else why not.
 std::string Watch(const Replay& r, std::unique_ptr<platform::Backend> inner);
+
+// Watch, in the running game's own window, from within its message loop (a key's handler):
+// then the running game goes on as it stood (its form, scene, picture, tune, random numbers
+// and platform), the settings-and-ranking file untouched and nothing recorded. A close during
+// the watching closes the running game once the watching has ended.
+std::string WatchHere(const Replay& r);
+
+// Watches the kept replay of a place (difficulty and place 1 to 3, the score the ranking shows
+// there) with WatchHere. Empty when it played, else what to tell the player; why a kept file
+// could not be used goes to standard error.
+std::function<std::string(int difficulty, int place, std::int32_t score)> ShelfWatcher(
+    Shelf& shelf);
 
 // The result as one line of JSON.
 std::string ToJson(const VerifyResult& r);

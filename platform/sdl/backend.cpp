@@ -549,17 +549,17 @@ class SdlBackend : public Backend {
         return Key::Space;
       case SDLK_z:
         return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::Z;
-      case SDLK_w:
-        return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::W;
       case SDLK_1:
       case SDLK_KP_1:
-        return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::Digit1;
+        return Key::Digit1;
       case SDLK_2:
       case SDLK_KP_2:
-        return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::Digit2;
+        return Key::Digit2;
       case SDLK_3:
       case SDLK_KP_3:
-        return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::Digit3;
+        return Key::Digit3;
+      case SDLK_w:
+        return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::W;
       case SDLK_v:
         return (k.mod & KMOD_CTRL) ? Key::Paste : Key::Unknown;
       case SDLK_INSERT:

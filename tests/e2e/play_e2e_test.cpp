@@ -146,5 +146,61 @@ TEST_F(RealWindowTest, RankedNameTypedInTheFieldIsSaved) {
   }
 }
 
+// A ranked game's replay watched from its ranking page: key 1 plays it in the same window,
+// marked as a replay; a click ends it and the page is back. A place without a replay says so
+// in the error box. Nothing the watching did is recorded or saved.
+TEST_F(RealWindowTest, KeyOneOnTheRankingPlaysThatPlacesReplayInTheWindow) {
+  // Low scores for 鬼簡, so the game takes the first place.
+  std::vector<std::string> lines = DefaultFileLines();
+  for (int r = 0; r < 3; ++r) lines[9 * r + 1] = std::to_string(3 - r);
+  WriteFile(DataPath(), JoinCrLf(lines));
+  Game& g = LaunchShown();
+  ASSERT_TRUE(ReachNameField(g, 3));
+  x_.Focus(g.window());
+  x_.TypeText("tester");
+  x_.PressKey("Return");
+  auto rankingShown = [](const Picture& p) { return p.Count({0, 0, 640, 70}, kAqua) > 300; };
+  const Picture page = g.WaitShot(
+      [&](const Picture& p) { return rankingShown(p) && p.Count(kNameField, kLime) < 100; }, 3000);
+  ASSERT_FALSE(page.Empty()) << "no ranking page after the name";
+  const std::string kept = ReadFile(work_ / "replays/1-1.rpl");
+  ASSERT_FALSE(kept.empty()) << "the game left no replay";
+
+  x_.PressKey("1");
+  EXPECT_TRUE(WaitUntil(
+      [&] { return x_.WindowName(g.window()).find("リプレイ") != std::string::npos; }, 3000))
+      << "the caption does not say it is a replay";
+  EXPECT_FALSE(g.WaitShot(IsGrid, 8000).Empty()) << "the replay never reached its first stage";
+  x_.MovePointer(g.window(), 320, 240);
+  x_.Click();
+  EXPECT_TRUE(WaitUntil([&] { return x_.WindowName(g.window()) == kTitle; }, 3000))
+      << x_.WindowName(g.window());
+  EXPECT_FALSE(g.WaitShot([&](const Picture& p) { return rankingShown(p) && !IsGrid(p); }, 3000)
+                   .Empty())
+      << "the ranking page did not come back";
+
+  // The second place is the file's own entry: no replay.
+  x_.Focus(g.window());
+  x_.PressKey("2");
+  const WindowId box = g.WaitOtherWindow(5000);
+  ASSERT_NE(box, 0u) << "no error box for a place without a replay";
+  EXPECT_EQ(x_.WindowName(box), kTitle);
+  x_.SendDeleteWindow(box);
+  SleepMs(300);
+  EXPECT_TRUE(g.process().Running());
+
+  g.Close();
+  const std::optional<int> code = g.process().WaitExit(5000);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(ReadFile(work_ / "replays/1-1.rpl"), kept);
+  EXPECT_FALSE(FileExists(work_ / "replays/1-2.rpl")) << "the watched game was kept as a new one";
+  bool crlf = false;
+  const std::vector<std::string> saved = CrLfLines(ReadFile(DataPath()), crlf);
+  ASSERT_EQ(saved.size(), 29u);
+  EXPECT_EQ(saved[0], "tester");
+  EXPECT_EQ(saved[9], lines[0]) << "one game ranked, not two";
+}
+
 }  // namespace
 }  // namespace e2e

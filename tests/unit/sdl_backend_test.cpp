@@ -476,11 +476,13 @@ TEST_F(SdlWindow, KeysTheNameFieldUsesAreTranslatedAndOthersSkipped) {
       {SDLK_SPACE, 0, Key::Space},
       {SDLK_z, 0, Key::Z},
       {SDLK_z, KMOD_LCTRL, Key::Unknown},
-      {SDLK_w, 0, Key::W},
-      {SDLK_w, KMOD_LCTRL, Key::Unknown},
       {SDLK_1, 0, Key::Digit1},
       {SDLK_KP_2, 0, Key::Digit2},
-      {SDLK_3, KMOD_LALT, Key::Unknown},
+      {SDLK_3, 0, Key::Digit3},
+      {SDLK_KP_3, 0, Key::Digit3},
+      {SDLK_4, 0, Key::Unknown},
+      {SDLK_w, 0, Key::W},
+      {SDLK_w, KMOD_LCTRL, Key::Unknown},
   };
   for (const Case& c : cases) {
     PushKey(c.sym, c.mod);
