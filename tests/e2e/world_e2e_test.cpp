@@ -1,6 +1,7 @@
 // The world ranking from a real window: the service on this machine (SQLite in the test's
 // folder), the client switched on from the command line, a game played through XTest at a
-// person's pace, its result ranked by the service, and the world scene listing it.
+// person's pace, its result ranked by the service, and the world scene listing it and playing
+// its replay.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -131,6 +132,26 @@ TEST_F(WorldWindowTest, AGameOnAnIssuedSeedReachesTheServiceAndTheWorldScene) {
                     8000)
                    .Empty())
       << "the world scene shows no highlighted row";
+
+  // Return plays the entry's replay, fetched from the service, in the same window; a click
+  // ends it and the world scene is back.
+  x_.PressKey("Return");
+  EXPECT_TRUE(WaitUntil(
+      [&] { return x_.WindowName(g.window()).find("リプレイ") != std::string::npos; }, 5000))
+      << "the caption does not say it is a replay";
+  EXPECT_FALSE(g.WaitShot(IsGrid, 8000).Empty()) << "the replay never reached its first stage";
+  x_.MovePointer(g.window(), 320, 240);
+  x_.Click();
+  EXPECT_TRUE(WaitUntil([&] { return x_.WindowName(g.window()) == kTitle; }, 3000))
+      << x_.WindowName(g.window());
+  EXPECT_FALSE(g.WaitShot(
+                    [&](const Picture& p) {
+                      return p.Count(firstRow, Rgb{255, 255, 0}) >= 100;
+                    },
+                    3000)
+                   .Empty())
+      << "the world scene did not come back";
+  x_.Focus(g.window());
   x_.PressKey("Escape");
   SleepMs(300);
 
@@ -145,6 +166,9 @@ TEST_F(WorldWindowTest, AGameOnAnIssuedSeedReachesTheServiceAndTheWorldScene) {
     if (lines[9 * r] == "tester") homeScore = std::stoi(lines[9 * r + 1]);
   EXPECT_EQ(worldScore, homeScore);
   EXPECT_EQ(ReadFile(work_ / "world-pending.json"), "{\"results\":[]}") << "nothing left to send";
+  auto after = Get("/v1/ranking/1?offset=0&limit=10");
+  EXPECT_EQ(nlohmann::json::parse(after.body, nullptr, false)["entries"].size(), 1u)
+      << "the watched game was sent as another";
 }
 
 }  // namespace
