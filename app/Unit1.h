@@ -115,6 +115,18 @@ class TForm1 : public platform::TForm {
   void PadKeyboardSpace();
   void PadKeyboardNextPage();
   void DrawPadKeyboard();
+
+  // The world ranking's scene (app/world_scene.cpp), beside the game's own.
+  // A key of the world ranking (W, 1 to 3) in the title or its scene; true when taken.
+  bool WorldKey(platform::Key k);
+  void EnterWorld();
+  void DrawWorld();
+  void WorldCommand(NavCommand c);
+  struct WorldNav {
+    int difficulty = 1;
+    int selected = 0;  // row of the highlight
+    std::string note;  // a line for the player (UTF-8), e.g. why a replay did not play
+  } world;
   struct NavState {
     Scene scene = Scene::None;          // scene the held highlight belongs to
     int stage = 0;                      // stage the grid position belongs to

@@ -43,6 +43,7 @@ void TForm1::FormInput(TObject*, const Event& ev) {
     return;
   }
   nav.lastFromPad = false;
+  if (!ev.repeat && WorldKey(ev.key)) return;
   NavCommand c;
   switch (ev.key) {
     case Key::Up:
@@ -90,6 +91,10 @@ void TForm1::FormInput(TObject*, const Event& ev) {
 void TForm1::RunNavCommand(NavCommand c) {
   // Long actions and the game-over after an empty clock take no input.
   if (scene == Scene::Busy || (scene == Scene::Play && play.timeLeft <= 0)) return;
+  if (scene == Scene::World && c != NavCommand::Back) {
+    WorldCommand(c);
+    return;
+  }
   switch (c) {
     case NavCommand::Act:
       Image1Click(this);

@@ -1,12 +1,17 @@
 // Program entry: one instance per user and display, then the application on the SDL platform.
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <string>
 
 #include "app/program.h"
+#include "app/world/world_desk.h"
+#include "app/world/world_settings.h"
+#include "app/world_panel.h"
 #include "platform/backend.h"
 #include "platform/files.h"
+#include "platform/http.h"
 #include "platform/native/instance_lock.h"
 #include "replay/game.h"
 #include "replay/shelf.h"
@@ -37,10 +42,58 @@ int WatchFile(const std::string& path) {
   return 1;
 }
 
+// `mikiwame --world URL|on|off` and `mikiwame --world-name NAME`: the world ranking's
+// settings, written beside pekoto.dat; the game does not start.
+int SetWorld(const std::string& option, const std::string& value) {
+  const auto files = platform::CreatePosixFiles();
+  world::SettingsFile file(*files);
+  std::string why;
+  world::Settings s = file.Load(&why);
+  if (!why.empty()) std::fprintf(stderr, "見極王: %s\n", why.c_str());
+  if (option == "--world-name") {
+    if (!value.empty() && !world::SettingsFile::NameFromUtf8(value, s.name, &why)) {
+      std::fprintf(stderr, "見極王: %s\n", why.c_str());
+      return 1;
+    }
+    if (value.empty()) s.name.clear();
+  } else if (value == "on" || value == "off") {
+    if (value == "on" && s.address.empty()) {
+      std::fprintf(stderr, "見極王: no address set: mikiwame --world URL\n");
+      return 1;
+    }
+    s.on = value == "on";
+  } else {
+    if (!world::SettingsFile::CheckAddress(value, &why)) {
+      std::fprintf(stderr, "見極王: %s\n", why.c_str());
+      return 1;
+    }
+    s.address = value;
+    s.on = true;
+  }
+  if (!file.Save(s, &why)) {
+    std::fprintf(stderr, "見極王: %s: %s\n",
+                 files->FullPath(world::SettingsFile::kFileName).c_str(), why.c_str());
+    return 1;
+  }
+  std::printf("world ranking %s%s%s\n", s.on ? "on" : "off", s.address.empty() ? "" : ": ",
+              s.address.c_str());
+  return 0;
+}
+
+// A replay from the service, watched in the game's own window.
+std::string WatchFromService(const std::string& bytes) {
+  replay::Replay game;
+  std::string reason;
+  if (!replay::Decode(bytes, game, reason)) return reason;
+  return replay::WatchHere(game);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--replay") return WatchFile(argv[2]);
+  if (argc == 3 && (std::string(argv[1]) == "--world" || std::string(argv[1]) == "--world-name"))
+    return SetWorld(argv[1], argv[2]);
   platform::NamedLock guard;
   if (!guard.Acquire("kiwamero@" + platform::DisplaySession())) return 1;
   replay::RecordingBackend* recorder = nullptr;
@@ -56,15 +109,29 @@ int main(int argc, char** argv) {
   // Each ranked game's replay beside the settings-and-ranking file. A replay that cannot be
   // written costs the player nothing else: said on the terminal, the game goes on.
   replay::Shelf shelf(platform::Files(), "replays/");
-  recorder->onFinished = [&shelf](const replay::Replay& game) {
+  // The world ranking: nothing is asked or sent until the player switches it on.
+  const auto http = platform::CreateCurlHttp();
+  auto desk = std::make_unique<world::Desk>(platform::Files(), *http,
+                                            [] { return std::int64_t{std::time(nullptr)}; });
+  desk->say = [](const std::string& text) { std::fprintf(stderr, "見極王: %s\n", text.c_str()); };
+  desk->watchReplay = WatchFromService;
+  desk->Start();
+  recorder->seedAtPress = [&desk](int difficulty) { return desk->SeedAtPress(difficulty); };
+  recorder->onFinished = [&shelf, &desk](const replay::Replay& game) {
     std::string error;
     if (!shelf.Keep(game, error))
       std::fprintf(stderr, "見極王: replay not kept: %s\n", error.c_str());
+    desk->Finished(game.start.difficulty, game.start.seed, game.outcome.name, replay::Encode(game));
   };
   SetRankingResetHook([&shelf] { shelf.Clear(); });
   SetReplayWatcher(replay::ShelfWatcher(shelf));
+  SetWorldPanel(desk.get());
   int code = RunApplication();
+  SetWorldPanel(nullptr);
   SetReplayWatcher(nullptr);
+  recorder->seedAtPress = nullptr;
+  recorder->onFinished = nullptr;
+  desk.reset();
   SetRankingResetHook(nullptr);
   guard.Release();
   platform::SetBackend(nullptr);

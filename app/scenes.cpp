@@ -55,6 +55,11 @@ const SceneRow kScenes[] = {
    [](TForm1& f) { f.DrawRanking(3); },
    [](TForm1& f) { f.scene = Scene::Title; },
    Scene::Title, Highlight::None},
+  // Keys choose and watch (TForm1::WorldCommand); a click does nothing.
+  {Scene::World,                 true,
+   [](TForm1& f) { f.DrawWorld(); },
+   nullptr,
+   Scene::Title, Highlight::None},
   // Long actions draw for themselves and take no input.
   {Scene::Busy,                  false, nullptr, nullptr, kNowhere, Highlight::None},
 };

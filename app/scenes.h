@@ -25,6 +25,8 @@ enum class Scene : std::int32_t {
   GameRankingEasy = 10,
   GameRankingNormal = 11,
   GameRankingHard = 12,
+  // The world ranking, a scene of our own reached by W on the title.
+  World = 20,
   // Long actions stand in this scene: clicks during them do nothing.
   Busy = 99,
 };

@@ -57,6 +57,7 @@ std::string StatusLine(const TForm1& f) {
       return "ゲーム終了、" + score + "。ランキング " + Difficulty(p.difficulty);
     case Scene::None:
     case Scene::Busy:
+    case Scene::World:  // the page has its own world ranking beside the picture
       break;
   }
   return "";

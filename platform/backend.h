@@ -36,7 +36,11 @@ enum class Key {
   Digit1,
   Digit2,
   Digit3,
+  // The title's way to the world ranking.
+  W,
 };
+// The highest key value, the bound a stored event is checked against.
+constexpr Key kLastKey = Key::W;
 
 // Buttons of a game controller, by their place on a standard pad.
 enum class PadButton {

@@ -225,7 +225,7 @@ bool StreamReader::Event(Call c, bool& got, platform::Event& ev) {
   if (mask & kPoint) r_.SVar32(ev.x, kMaxCoordinate), r_.SVar32(ev.y, kMaxCoordinate);
   if (mask & kButton) r_.SVar32(ev.button, 16);
   if (mask & kClicks) r_.SVar32(ev.clicks, 255);
-  if ((mask & kKey) && r_.Var(u, static_cast<std::uint64_t>(platform::Key::Digit3))) {
+  if ((mask & kKey) && r_.Var(u, static_cast<std::uint64_t>(platform::kLastKey))) {
     ev.key = static_cast<platform::Key>(u);
   }
   if (mask & kText) r_.Bytes(ev.text, kMaxEventText);

@@ -558,6 +558,8 @@ class SdlBackend : public Backend {
       case SDLK_3:
       case SDLK_KP_3:
         return Key::Digit3;
+      case SDLK_w:
+        return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::W;
       case SDLK_v:
         return (k.mod & KMOD_CTRL) ? Key::Paste : Key::Unknown;
       case SDLK_INSERT:

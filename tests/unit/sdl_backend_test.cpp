@@ -481,6 +481,8 @@ TEST_F(SdlWindow, KeysTheNameFieldUsesAreTranslatedAndOthersSkipped) {
       {SDLK_3, 0, Key::Digit3},
       {SDLK_KP_3, 0, Key::Digit3},
       {SDLK_4, 0, Key::Unknown},
+      {SDLK_w, 0, Key::W},
+      {SDLK_w, KMOD_LCTRL, Key::Unknown},
   };
   for (const Case& c : cases) {
     PushKey(c.sym, c.mod);

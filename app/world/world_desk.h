@@ -1,0 +1,96 @@
+// The desktop's side of the world ranking: the settings, a seed asked for at each press, each
+// finished game sent (or kept until the service answers), and the ranking the world scene
+// shows. Slow calls run on a thread of their own so the window never waits on them, except the
+// seed at the press (a short limit) and a replay the player asked to watch.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/world/world_client.h"
+#include "app/world/world_settings.h"
+#include "app/world_panel.h"
+
+namespace world {
+
+class Desk : public WorldPanel {
+ public:
+  using Clock = std::function<std::int64_t()>;  // seconds since 1970
+  // How long each kind of call may take, in milliseconds.
+  static constexpr std::uint32_t kSeedTimeoutMs = 3000;
+  static constexpr std::uint32_t kReadTimeoutMs = 5000;
+  static constexpr std::uint32_t kSendTimeoutMs = 10000;
+  // A ranking shown is asked for again after this many seconds.
+  static constexpr std::int64_t kFreshS = 30;
+
+  // `background` false runs every call at once on the caller's thread (tests).
+  Desk(platform::FileStore& files, platform::HttpClient& http, Clock now, bool background = true);
+  ~Desk() override;
+
+  Settings settings();
+  // A message for the player's terminal (UTF-8); may be called from the background thread.
+  std::function<void(const std::string&)> say;
+  // Plays a replay file's bytes in the window; empty when it played, else why not.
+  std::function<std::string(const std::string& bytes)> watchReplay;
+
+  // WorldPanel.
+  void Show(int difficulty) override;
+  WorldView View(int difficulty) override;
+  void Toggle() override;
+  std::string Watch(const std::string& game) override;
+
+  // At the press: the seed of a game the service issued, when on and it answered in time.
+  std::optional<std::uint32_t> SeedAtPress(int difficulty);
+  // A game reached its end; sent when it was played on the seed the service issued for it.
+  // A game that did not rank at home has no entered name: it goes under the settings' name,
+  // or is not sent when that is empty. Kept results are tried again after it.
+  void Finished(int difficulty, std::uint32_t seed, const platform::AnsiString& enteredName,
+                const std::string& replay);
+  // Reads the settings (saying what was wrong with them) and sends the results kept from
+  // before. Call once, after `say` is set.
+  void Start();
+  // Until the background has nothing left to do.
+  void Idle();
+
+ private:
+  struct Issued {
+    std::string id;
+    std::uint32_t seed = 0;
+    int difficulty = 0;
+    std::int64_t at = 0;
+  };
+  struct Board {
+    WorldState state = WorldState::Connecting;
+    std::vector<WorldRow> rows;
+    std::int64_t at = 0;  // when it was asked for
+    bool asking = false;
+  };
+  void Run(std::function<void()> job);
+  void Loop();
+  void Say(const std::string& text);
+  void SendPending(WorldClient& client);
+
+  platform::FileStore& files_;
+  platform::HttpClient& http_;
+  Clock now_;
+  SettingsFile file_;
+  std::mutex pendingMutex_;  // the kept results' file, written by both threads
+  PendingResults pending_;
+  std::mutex mutex_;  // guards what follows
+  Settings settings_;
+  std::optional<Issued> issued_;
+  std::map<int, Board> boards_;
+  std::condition_variable wake_, idle_;
+  std::deque<std::function<void()>> jobs_;
+  bool stop_ = false, working_ = false;
+  std::thread thread_;
+};
+
+}  // namespace world
