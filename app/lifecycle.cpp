@@ -1,5 +1,7 @@
 // Start-up and shutdown of the main form.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/Unit1.h"
 #include "display/DisplayMode.h"
@@ -10,8 +12,8 @@ using namespace platform;
 
 namespace {
 
-bool FileExists(const std::string& path) {
-  return Files().Describe(path).kind == PathKind::Regular;
+bool FileExists(FileStore& files, const std::string& path) {
+  return files.Describe(path).kind == PathKind::Regular;
 }
 
 // The pictures and tunes lie beside the program in a build tree, and in share/mikiwame
@@ -22,28 +24,47 @@ std::string DataFolderBeside(const std::string& programDir) {
   return parent + "share/mikiwame/";
 }
 
+struct DataFolders {
+  std::string base;   // where the pictures and tunes are read
+  std::string other;  // the other place looked in, named when a picture is missing
+};
+
+DataFolders DataFoldersOf(FileStore& files, const std::string& exe) {
+  std::string programDir = exe.substr(0, exe.find_last_of('/') + 1);
+  std::string installed = DataFolderBeside(programDir);
+  if (!FileExists(files, programDir + "mttlback.lc") &&
+      FileExists(files, installed + "mttlback.lc")) {
+    return {installed, programDir};
+  }
+  return {programDir, installed};
+}
+
+// The pictures the window waits for, in the order their absence is reported.
+constexpr const char* kStartPictures[] = {"mttlback.lc", "ld.lc", "over.lc", "clr.lc"};
+
 void LoadPicture(TBitmap& bitmap, const AnsiString& dir, const char* name,
                  const std::string& otherPlace) {
   try {
     bitmap.LoadFromFile(dir + name);
   } catch (const EFOpenError& e) {
-    if (FileExists(dir + name) || otherPlace.empty()) throw;
+    if (FileExists(Files(), dir + name) || otherPlace.empty()) throw;
     throw EFOpenError(std::string(e.what()) + "\nLooked in " + dir + " and in " + otherPlace);
   }
 }
 
 }  // namespace
 
+void ReadStartPicturesAhead(FileStore& files, const std::string& exe) {
+  const std::string base = DataFoldersOf(files, exe).base;
+  std::vector<std::string> paths;
+  for (const char* name : kStartPictures) paths.push_back(base + name);
+  ReadPicturesAhead(paths);
+}
+
 void TForm1::FormCreate(TObject*) {
-  std::string exe = Application->ExeName();
-  std::string programDir = exe.substr(0, exe.find_last_of('/') + 1);
-  std::string installed = DataFolderBeside(programDir);
-  baseDir = programDir;
-  std::string otherPlace = installed;
-  if (!FileExists(programDir + "mttlback.lc") && FileExists(installed + "mttlback.lc")) {
-    baseDir = installed;
-    otherPlace = programDir;
-  }
+  const DataFolders folders = DataFoldersOf(Files(), Application->ExeName());
+  baseDir = folders.base;
+  const std::string& otherPlace = folders.other;
 
   RandSeed(static_cast<std::uint32_t>(CalendarSeconds()));
 
@@ -67,10 +88,10 @@ void TForm1::FormCreate(TObject*) {
   try {
     // Read side by side, as they hold back the window; of several missing, the first in this
     // order is the one reported.
-    RunTogether({[&] { LoadPicture(*bgTile, baseDir, "mttlback.lc", otherPlace); },
-                 [&] { LoadPicture(*doorImage, baseDir, "ld.lc", otherPlace); },
-                 [&] { LoadPicture(*overImage, baseDir, "over.lc", otherPlace); },
-                 [&] { LoadPicture(*clearImage, baseDir, "clr.lc", otherPlace); }});
+    RunTogether({[&] { LoadPicture(*bgTile, baseDir, kStartPictures[0], otherPlace); },
+                 [&] { LoadPicture(*doorImage, baseDir, kStartPictures[1], otherPlace); },
+                 [&] { LoadPicture(*overImage, baseDir, kStartPictures[2], otherPlace); },
+                 [&] { LoadPicture(*clearImage, baseDir, kStartPictures[3], otherPlace); }});
   } catch (...) {
     // Without its pictures the game cannot run: end once the error has been shown. The
     // ranking was never read, so nothing may be written over the stored file.

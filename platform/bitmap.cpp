@@ -4,7 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/bmp.h"
@@ -25,7 +29,80 @@ std::uint32_t Argb(TColor c) {
 
 bool drawing = true;
 
+// Reads and decodes a picture file; on failure, the message LoadFromFile throws.
+std::string ReadPicture(const std::string& path, DecodedBmp& picture, bool pixels) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return "Cannot open file \"" + path + "\". " + std::strerror(errno);
+  // Read whole in one call, bounded: the game's pictures are under a megabyte.
+  const std::streamoff size = in.tellg();
+  std::string bytes;
+  std::string why;
+  if (size < 0) {
+    why = "read error";
+  } else if (size > kMaxPictureBytes) {
+    why = "larger than " + std::to_string(kMaxPictureBytes >> 20) + " MiB";
+  } else {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(&bytes[0], size)) why = "read error";
+  }
+  if (!why.empty() || !DecodeBmp(bytes, picture, why, pixels)) {
+    return "Cannot read the picture \"" + path + "\": " + (why.empty() ? "read error" : why);
+  }
+  return {};
+}
+
+struct EarlyRead {
+  bool ok = false, pixels = false;
+  DecodedBmp picture;
+};
+
+std::mutex aheadLock;
+// Destroyed at exit, which waits for any read still running rather than pull its memory away.
+std::map<std::string, std::future<EarlyRead>>& Ahead() {
+  static std::map<std::string, std::future<EarlyRead>> ahead;
+  return ahead;
+}
+
+// The early read of path, if one was started and succeeded with the pixels now wanted.
+bool TakeEarlyRead(const std::string& path, DecodedBmp& picture) {
+  std::future<EarlyRead> pending;
+  {
+    std::lock_guard<std::mutex> hold(aheadLock);
+    auto it = Ahead().find(path);
+    if (it == Ahead().end()) return false;
+    pending = std::move(it->second);
+    Ahead().erase(it);
+  }
+  EarlyRead read = pending.get();
+  if (!read.ok || read.pixels != drawing) return false;
+  picture = std::move(read.picture);
+  return true;
+}
+
 }  // namespace
+
+void ReadPicturesAhead(const std::vector<std::string>& paths) {
+#ifdef __EMSCRIPTEN__
+  // The page's program has one thread: nothing to read beside.
+  (void)paths;
+#else
+  std::lock_guard<std::mutex> hold(aheadLock);
+  for (const std::string& path : paths) {
+    if (Ahead().count(path)) continue;
+    Ahead()[path] = std::async(std::launch::async, [path, pixels = drawing] {
+      EarlyRead read;
+      read.pixels = pixels;
+      try {
+        read.ok = ReadPicture(path, read.picture, pixels).empty();
+      } catch (...) {
+        read.ok = false;  // read again when wanted, and reported then
+      }
+      return read;
+    });
+  }
+#endif
+}
 
 void SetDrawing(bool on) {
   drawing = on;
@@ -56,11 +133,13 @@ void TBitmap::Resize(int w, int h) {
   pendingWidth_ = w, pendingHeight_ = h;
   if (w <= 0 || h <= 0) w = h = 0;
   if (width_ == w && height_ == h) return;
-  if (!drawing) {
-    // Nothing will be drawn: a size without pixels.
+  if (!drawing || pixels_.empty()) {
+    // Nothing will be drawn: a size without pixels. Nothing drawn yet: white all over, made
+    // when first used.
     pixels_.clear();
     pixels_.shrink_to_fit();
     width_ = w, height_ = h;
+    blank_ = drawing && w > 0;
     return;
   }
   std::vector<std::uint32_t> fresh(static_cast<std::size_t>(w) * h, 0xFFFFFFFFu);
@@ -71,6 +150,11 @@ void TBitmap::Resize(int w, int h) {
   }
   pixels_.swap(fresh);
   width_ = w, height_ = h;
+}
+
+void TBitmap::MakeWhite() const {
+  pixels_.assign(static_cast<std::size_t>(width_) * height_, 0xFFFFFFFFu);
+  blank_ = false;
 }
 
 void TBitmap::LoadFromFile(const std::string& path) {
@@ -92,27 +176,13 @@ void TBitmap::Arrive() {
 }
 
 void TBitmap::Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-  // Read whole in one call, bounded: the game's pictures are under a megabyte.
-  const std::streamoff size = in.tellg();
-  std::string bytes;
-  std::string why;
-  if (size < 0) {
-    why = "read error";
-  } else if (size > kMaxPictureBytes) {
-    why = "larger than " + std::to_string(kMaxPictureBytes >> 20) + " MiB";
-  } else {
-    bytes.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (size > 0 && !in.read(&bytes[0], size)) why = "read error";
-  }
   DecodedBmp picture;
-  if (!why.empty() || !DecodeBmp(bytes, picture, why, drawing)) {
-    throw EFOpenError("Cannot read the picture \"" + path +
-                      "\": " + (why.empty() ? "read error" : why));
+  if (!TakeEarlyRead(path, picture)) {
+    const std::string error = ReadPicture(path, picture, drawing);
+    if (!error.empty()) throw EFOpenError(error);
   }
   pixels_.swap(picture.pixels);
+  blank_ = false;
   width_ = pendingWidth_ = picture.width;
   height_ = pendingHeight_ = picture.height;
 }
@@ -120,7 +190,7 @@ void TBitmap::Read(const std::string& path) {
 void TBitmap::SaveToFile(const std::string& path) const {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (width_ > 0 && out) {
-    std::string bytes = EncodeBmp24(width_, height_, pixels_.data());
+    std::string bytes = EncodeBmp24(width_, height_, Made());
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
   }

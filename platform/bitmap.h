@@ -66,8 +66,8 @@ class TBitmap {
   TCanvas& Canvas() { return canvas_; }
 
   // Opaque ARGB8888 pixels, rows packed (the stride is Width()); nullptr while empty.
-  std::uint32_t* Pixels() { return pixels_.empty() ? nullptr : pixels_.data(); }
-  const std::uint32_t* Pixels() const { return pixels_.empty() ? nullptr : pixels_.data(); }
+  std::uint32_t* Pixels() { return Made(); }
+  const std::uint32_t* Pixels() const { return Made(); }
 
  private:
   friend class TCanvas;
@@ -77,11 +77,24 @@ class TBitmap {
   void Arrive();
   void Resize(int w, int h);
   std::string latePath_;  // a file still to read, or empty
-  std::vector<std::uint32_t> pixels_;
+  // A bitmap sized but not yet touched is all white: its memory is filled at first use, so
+  // one that is loaded over, or drawn on only later, costs nothing at start-up.
+  std::uint32_t* Made() const {
+    if (blank_) MakeWhite();
+    return pixels_.empty() ? nullptr : pixels_.data();
+  }
+  void MakeWhite() const;
+  mutable std::vector<std::uint32_t> pixels_;
+  mutable bool blank_ = false;
   int width_ = 0, height_ = 0;
   int pendingWidth_ = 0, pendingHeight_ = 0;
   TCanvas canvas_;
 };
+
+// Starts reading and decoding these picture files on threads of their own, beside other
+// start-up work. The next LoadFromFile of each path takes the result; one whose early read
+// failed reads the file again itself, so its error is reported as always.
+void ReadPicturesAhead(const std::vector<std::string>& paths);
 
 // Copies w by h pixels from (sx, sy) of src to (x, y) of dst, clipped to both; no blending.
 void BitBlt(TCanvas& dst, int x, int y, int w, int h, TCanvas& src, int sx, int sy);

@@ -64,5 +64,7 @@ LateFiles* Late();
 // The desktop's: POSIX files, relative paths taken in `folder` (the working folder when empty).
 // Defined in the desktop's platform library only.
 std::unique_ptr<FileStore> CreatePosixFiles(const std::string& folder = "");
+// The running program's own file, absolute; empty when the system does not say.
+std::string RunningProgramFile();
 
 }  // namespace platform

@@ -168,6 +168,12 @@ class PosixFiles : public FileStore {
 
 }  // namespace
 
+std::string RunningProgramFile() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
 std::unique_ptr<FileStore> CreatePosixFiles(const std::string& folder) {
   return std::make_unique<PosixFiles>(folder);
 }

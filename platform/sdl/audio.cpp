@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -16,6 +17,45 @@ namespace platform {
 namespace sdl {
 
 namespace {
+
+// SDL2_mixer brings FluidSynth and two dozen libraries of its own: opened at the first sound,
+// not before the window. These pointers stand in for its functions in this file.
+// clang-format off
+#define MIKIWAME_MIXER_FUNCTIONS(F)                                                        \
+  F(Mix_AllocateChannels) F(Mix_CloseAudio) F(Mix_FreeChunk) F(Mix_FreeMusic)             \
+  F(Mix_HaltChannel) F(Mix_HaltMusic) F(Mix_Init) F(Mix_LoadMUSType_RW) F(Mix_LoadWAV_RW)  \
+  F(Mix_OpenAudio) F(Mix_PauseMusic) F(Mix_PausedMusic) F(Mix_PlayChannel)                 \
+  F(Mix_PlayMusic) F(Mix_Playing) F(Mix_PlayingMusic) F(Mix_QuerySpec) F(Mix_Quit)         \
+  F(Mix_ResumeMusic) F(Mix_SetSoundFonts)
+// clang-format on
+#define MIKIWAME_MIXER_POINTER(name) decltype(&::name) name = nullptr;
+MIKIWAME_MIXER_FUNCTIONS(MIKIWAME_MIXER_POINTER)
+
+// The library by the name it is installed under, as the dynamic linker would find it.
+bool LoadMixer(std::string& error) {
+  static void* library = nullptr;
+  if (library) return true;
+  void* handle = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    error = std::string("SDL2_mixer cannot be loaded: ") + (why ? why : "not found");
+    return false;
+  }
+  bool whole = true;
+#define MIKIWAME_MIXER_LOOKUP(name)                                                    \
+  if (void* symbol = dlsym(handle, #name)) std::memcpy(&name, &symbol, sizeof symbol); \
+  if (!name) {                                                                         \
+    whole = false;                                                                     \
+    error = "SDL2_mixer has no " #name;                                                \
+  }
+  MIKIWAME_MIXER_FUNCTIONS(MIKIWAME_MIXER_LOOKUP)
+  if (!whole) {
+    dlclose(handle);
+    return false;
+  }
+  library = handle;  // kept to the end: the mixer's own threads run in it
+  return true;
+}
 
 constexpr const char* kFontFolder = "/usr/share/sounds/sf2";
 constexpr const char* kPreferredFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
@@ -214,6 +254,7 @@ Audio::~Audio() {
 bool Audio::Ready() {
   if (tried_) return open_;
   tried_ = true;
+  if (!LoadMixer(error_)) return false;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error_ = SDL_GetError();
     return false;

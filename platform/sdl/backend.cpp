@@ -406,10 +406,8 @@ class SdlBackend : public Backend {
   FileStore& Files() override { return *files_; }
 
   std::string ProgramPath() override {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
-    std::string path;
+    std::string path = RunningProgramFile();
+    if (!path.empty()) return path;
     if (char* base = SDL_GetBasePath()) {
       path = base;
       SDL_free(base);
