@@ -270,14 +270,19 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
   const std::int64_t ttl = std::min(rules_.ranking_cache_ms, Rules::kMaxRankingCacheMs);
   std::uint64_t generation = 0;
   if (ttl > 0) {
-    std::lock_guard<std::mutex> lock(cache_mu_);
-    auto it = cache_.find(key);
-    if (it != cache_.end() && now >= it->second.filled && now - it->second.filled < ttl) {
+    std::shared_ptr<const std::string> page;
+    {
+      std::shared_lock<std::shared_mutex> lock(cache_mu_);
+      auto it = cache_.find(key);
+      if (it != cache_.end() && now >= it->second.filled && now - it->second.filled < ttl)
+        page = it->second.text;
+      generation = cache_generation_;
+    }
+    if (page) {
       Answer a;
-      a.text = it->second.text;
+      a.text = *page;
       return a;
     }
-    generation = cache_generation_;
   }
   return Guard([&] {
     auto rows = Reads().With([&](Connection& c) {
@@ -296,11 +301,12 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
     Answer a;
     a.text = nlohmann::json{{"entries", std::move(entries)}}.dump();
     if (ttl > 0) {
-      std::lock_guard<std::mutex> lock(cache_mu_);
+      auto page = std::make_shared<const std::string>(a.text);
+      std::unique_lock<std::shared_mutex> lock(cache_mu_);
       // Read before a change this process made: not kept, or its sender might not see it.
       if (generation == cache_generation_) {
         if (cache_.size() >= kMaxCachedPages) cache_.clear();
-        cache_[key] = CachedPage{now, a.text};
+        cache_[key] = CachedPage{now, std::move(page)};
       }
     }
     return a;
@@ -308,7 +314,7 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
 }
 
 void Service::ForgetRankings() {
-  std::lock_guard<std::mutex> lock(cache_mu_);
+  std::unique_lock<std::shared_mutex> lock(cache_mu_);
   cache_.clear();
   ++cache_generation_;
 }

@@ -7,8 +7,10 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <shared_mutex>
 #include <string>
 #include <tuple>
 
@@ -80,9 +82,10 @@ class Service {
   Rules rules_;
   struct CachedPage {
     std::int64_t filled;  // when its query began
-    std::string text;
+    std::shared_ptr<const std::string> text;
   };
-  std::mutex cache_mu_;
+  // Readers share it, so a reader descheduled while holding it holds up no other reader.
+  std::shared_mutex cache_mu_;
   std::map<std::tuple<long, long, long>, CachedPage> cache_;  // difficulty, offset, limit
   std::uint64_t cache_generation_ = 0;  // bumped whenever this process changes a ranking
   static constexpr std::size_t kMaxCachedPages = 256;
