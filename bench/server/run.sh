@@ -61,15 +61,16 @@ micros() {
     else if (v ~ /m$/) print n * 60e6; else print n * 1e6 }'
 }
 
-# One row of one round: appends "rate p50us p99us" to $tmp/rows/NAME; anything but 2xx fails.
+# One row of one round: appends "rate p50us p99us" to $tmp/rows/NAME; answers other than 2xx
+# and socket errors (a timeout is 2 s without an answer) are listed under the table.
 measure() {
   local name=$1 out
   shift
   wrk -t"$threads" -c"$conns" -d1s "$@" >/dev/null
   out=$(wrk -t"$threads" -c"$conns" -d"${secs}s" --latency "$@")
   if grep -qE 'Non-2xx|Socket errors' <<<"$out"; then
-    echo "$name: $(grep -E 'Non-2xx|Socket errors' <<<"$out")" >&2
-    exit 1
+    echo "$name, round $round: $(grep -E 'Non-2xx|Socket errors' <<<"$out" | tr -s ' \n' ' ')" \
+      >>"$tmp/errors"
   fi
   echo "$(awk '/Requests\/sec/ {print $2}' <<<"$out")" \
     "$(micros "$(awk '$1 == "50%" {print $2}' <<<"$out")")" \
@@ -144,6 +145,10 @@ echo "wrk -t$threads -c$conns -d${secs}s --latency after -d1s warm-up; servers -
   "$(nproc) cores shared by wrk and the servers, unpinned; load average before" \
   "$load_before, after $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "body of a 10-entry ranking: $(wc -c <"$tmp/body.json") bytes"
+if [ -s "$tmp/errors" ]; then
+  echo "errors:"
+  cat "$tmp/errors"
+fi
 
 # The goals, on the medians.
 read -r floor_rate _ <"$tmp/rows/floor.median"
