@@ -21,7 +21,7 @@ const char* kUsage =
     "                       [--read-db postgresql://...]\n"
     "                       [--site DIR] [--cors-origin ORIGIN]... [--trusted-proxy ADDR]...\n"
     "                       [--rate-limit PER_SECOND] [--burst N] [--threads N]\n"
-    "                       [--timeout SECONDS] [--access-log]\n"
+    "                       [--timeout SECONDS] [--ranking-cache MS] [--access-log]\n"
     "       mikiwame-server hide GAME_ID --db ...\n"
     "       mikiwame-server unhide GAME_ID --db ...\n"
     "       mikiwame-server migrate --db ...\n";
@@ -40,6 +40,7 @@ int RunMain(int argc, char** argv, const Verifier& verifier) {
   std::string db = "mikiwame-ranking.sqlite";
   std::string read_db;
   HttpOptions http;
+  Rules rules;
   int i = 1;
   if (i < argc && argv[i][0] != '-') command = argv[i++];
   if ((command == "hide" || command == "unhide") && i < argc && argv[i][0] != '-')
@@ -81,6 +82,9 @@ int RunMain(int argc, char** argv, const Verifier& verifier) {
       http.threads = static_cast<int>(n);
     } else if (a == "--timeout" && ParseNumber(value(), n) && n >= 1) {
       http.timeout_seconds = static_cast<int>(n);
+    } else if (a == "--ranking-cache" && ParseNumber(value(), n) &&
+               n <= Rules::kMaxRankingCacheMs) {
+      rules.ranking_cache_ms = static_cast<std::int64_t>(n);
     } else if (a == "--access-log") {
       http.access_log = true;
     } else if (a == "--help" || a == "-h") {
@@ -123,7 +127,7 @@ int RunMain(int argc, char** argv, const Verifier& verifier) {
     }
   }
 
-  Service service(pool, verifier, &Service::SystemNow);
+  Service service(pool, verifier, &Service::SystemNow, rules);
   service.SetReadPool(reads.get());
   if (command == "migrate") {
     std::printf("database schema is up to date\n");

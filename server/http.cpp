@@ -19,6 +19,8 @@ void Send(httplib::Response& res, const Answer& a) {
   res.status = a.status;
   if (a.is_bytes)
     res.set_content(a.bytes, "application/octet-stream");
+  else if (!a.text.empty())
+    res.set_content(a.text, "application/json");
   else
     res.set_content(a.json.dump(), "application/json");
   res.set_header("Cache-Control", "no-store");

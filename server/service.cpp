@@ -242,6 +242,7 @@ Answer Service::Submit(const std::string& id, const std::string& body) {
         return c.Exec(kFinishGame, {id, now, *name.name, std::int64_t{game.score}, stage,
                                     std::int64_t{game.time_left}, replay64}) == 1;
       });
+      ForgetRankings();  // the sender's next read shows the game
       if (finished_here) {
         std::printf("ranked game %s: difficulty %d, score %d\n", id.c_str(), difficulty,
                     game.score);
@@ -261,6 +262,28 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
   long lim = limit.empty() ? 10 : SmallNumber(limit, 100);
   if (off < 0) return Error(400, "offset must be a number from 0 to 1000000");
   if (lim < 1) return Error(400, "limit must be a number from 1 to 100");
+  // Readers ask for the same few pages over and over: a page read a moment ago is answered
+  // again without the database. Its age is checked both ways, so a clock set back cannot keep
+  // a page for good.
+  const auto key = std::make_tuple(d, off, lim);
+  const std::int64_t now = now_();
+  const std::int64_t ttl = std::min(rules_.ranking_cache_ms, Rules::kMaxRankingCacheMs);
+  std::uint64_t generation = 0;
+  if (ttl > 0) {
+    std::shared_ptr<const std::string> page;
+    {
+      std::shared_lock<std::shared_mutex> lock(cache_mu_);
+      auto it = cache_.find(key);
+      if (it != cache_.end() && now >= it->second.filled && now - it->second.filled < ttl)
+        page = it->second.text;
+      generation = cache_generation_;
+    }
+    if (page) {
+      Answer a;
+      a.text = *page;
+      return a;
+    }
+  }
   return Guard([&] {
     auto rows = Reads().With([&](Connection& c) {
       return c.Query(kRanking, {std::int64_t{d}, std::int64_t{lim}, std::int64_t{off}});
@@ -276,9 +299,24 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
                          {"game", AsText(r[0])}});
     }
     Answer a;
-    a.json = {{"entries", std::move(entries)}};
+    a.text = nlohmann::json{{"entries", std::move(entries)}}.dump();
+    if (ttl > 0) {
+      auto page = std::make_shared<const std::string>(a.text);
+      std::unique_lock<std::shared_mutex> lock(cache_mu_);
+      // Read before a change this process made: not kept, or its sender might not see it.
+      if (generation == cache_generation_) {
+        if (cache_.size() >= kMaxCachedPages) cache_.clear();
+        cache_[key] = CachedPage{now, std::move(page)};
+      }
+    }
     return a;
   });
+}
+
+void Service::ForgetRankings() {
+  std::unique_lock<std::shared_mutex> lock(cache_mu_);
+  cache_.clear();
+  ++cache_generation_;
 }
 
 Answer Service::Replay(const std::string& id) {
@@ -307,11 +345,13 @@ Answer Service::Health() {
 
 bool Service::SetHidden(const std::string& id, bool hidden) {
   if (!IsGameId(id)) return false;
-  return pool_.With([&](Connection& c) {
+  const bool changed = pool_.With([&](Connection& c) {
     return InTransaction(c, [&] {
       return c.Exec(kSetHidden, {id, std::int64_t{hidden ? 1 : 0}}) == 1;
     });
   });
+  ForgetRankings();
+  return changed;
 }
 
 }  // namespace mikiwame::server

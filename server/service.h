@@ -6,8 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <shared_mutex>
 #include <string>
+#include <tuple>
 
 #include "server/db.h"
 #include "server/verifier.h"
@@ -18,11 +23,16 @@ struct Rules {
   std::int64_t deadline_ms = 24LL * 3600 * 1000;  // a result is taken up to a day after issue
   std::uint32_t min_answer_ms = 250;              // no person answers a stage faster
   std::size_t max_replay_bytes = 64 * 1024;
+  // A ranking page is answered from memory for this long (0: never). Every other process
+  // sees a submission within this bound; the process that ranked it sees it at once.
+  std::int64_t ranking_cache_ms = 250;
+  static constexpr std::int64_t kMaxRankingCacheMs = 1000;
 };
 
 struct Answer {
   int status = 200;
-  nlohmann::json json;  // the body, unless bytes is set
+  nlohmann::json json;  // the body, unless bytes or text is set
+  std::string text;     // the body as JSON text already written
   std::string bytes;
   bool is_bytes = false;
 };
@@ -44,7 +54,10 @@ class Service {
 
   // Rankings and replays read from `reads` (a PostgreSQL replica, say) when set; everything that
   // writes, and the rank told to a sender, stays on the main pool. Null for the main pool.
-  void SetReadPool(Pool* reads) { reads_ = reads; }
+  void SetReadPool(Pool* reads) {
+    reads_ = reads;
+    ForgetRankings();
+  }
 
   // For the administrator: false when no ranked game has that id.
   bool SetHidden(const std::string& id, bool hidden);
@@ -60,12 +73,22 @@ class Service {
   static constexpr std::int64_t kPurgeEveryMs = 60 * 1000;
 
   Pool& Reads() { return reads_ ? *reads_ : pool_; }
+  void ForgetRankings();
 
   Pool& pool_;
   Pool* reads_ = nullptr;
   Verifier verifier_;
   Clock now_;
   Rules rules_;
+  struct CachedPage {
+    std::int64_t filled;  // when its query began
+    std::shared_ptr<const std::string> text;
+  };
+  // Readers share it, so a reader descheduled while holding it holds up no other reader.
+  std::shared_mutex cache_mu_;
+  std::map<std::tuple<long, long, long>, CachedPage> cache_;  // difficulty, offset, limit
+  std::uint64_t cache_generation_ = 0;  // bumped whenever this process changes a ranking
+  static constexpr std::size_t kMaxCachedPages = 256;
   std::atomic<std::int64_t> last_purge_{std::numeric_limits<std::int64_t>::min() / 2};
 };
 

@@ -86,6 +86,37 @@ TEST_P(Api, IssuedGamesAreVerifiedRankedAndWatchable) {
   EXPECT_FALSE(s.Svc().SetHidden(std::string(32, 'a'), true));
 }
 
+// Pages are answered again from memory for a moment. The sender sees its own game at once;
+// a change made elsewhere (another process, the command line) shows once the moment is over,
+// and a clock set back does not keep a page.
+TEST_P(Api, RankingPagesFromMemoryStayWithinTheirBound) {
+  const std::int64_t ttl = Rules{}.ranking_cache_ms;
+  ASSERT_GT(ttl, 0);
+  ASSERT_LE(ttl, 1000);
+  auto [id, seed] = s.Issue(1);
+  s.Advance(Play{}.play_ms);
+  EXPECT_EQ(Get("/v1/ranking/1").json["entries"].size(), 0u);
+  ASSERT_EQ(Submit(id, "Rik", ReplayFor(1, seed)).status, 200);
+  EXPECT_EQ(Get("/v1/ranking/1").json["entries"].size(), 1u);
+
+  auto set_hidden_elsewhere = [&](int hidden) {
+    s.Db().With([&](Connection& c) {
+      InTransaction(c, [&] {
+        c.Exec("UPDATE games SET hidden = $2 WHERE id = $1", {id, std::int64_t{hidden}});
+      });
+    });
+  };
+  set_hidden_elsewhere(1);
+  s.Advance(ttl - 1);
+  EXPECT_EQ(Get("/v1/ranking/1").json["entries"].size(), 1u);  // still the page read before
+  s.Advance(1);
+  EXPECT_EQ(Get("/v1/ranking/1").json["entries"].size(), 0u);
+
+  set_hidden_elsewhere(0);
+  s.Advance(-60 * 1000);
+  EXPECT_EQ(Get("/v1/ranking/1").json["entries"].size(), 1u);
+}
+
 TEST_P(Api, TimingRules) {
   struct Case {
     const char* what;

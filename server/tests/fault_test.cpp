@@ -121,6 +121,8 @@ TEST_P(Faults, TheAdministratorHidesAndShowsAnEntryFromTheCommandLine) {
     std::string cmd =
         std::string(MIKIWAME_SERVER_TESTING) + " " + args + " --db '" + db + "' >/dev/null 2>&1";
     int st = std::system(cmd.c_str());
+    // Another process's change shows once the server's pages in memory have aged out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(Rules{}.ranking_cache_ms));
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   };
   EXPECT_EQ(admin("hide " + games[1].id), 0);
