@@ -39,12 +39,13 @@ bool WatchReplayKey(TForm1& form, const Event& ev) {
                     : ev.key == Key::Digit3 ? 3
                                             : 0;
   if (place == 0) return false;
-  if (ev.repeat || !Watcher()) return true;
   int difficulty = 0;
   for (int d = 1; d <= 3; ++d) {
     if (form.scene == SettingsRankingOf(d) || form.scene == GameRankingOf(d)) difficulty = d;
   }
-  if (difficulty == 0) return true;
+  // The world ranking's scene chooses its difficulty with them; elsewhere they do nothing.
+  if (difficulty == 0) return form.scene != Scene::World;
+  if (ev.repeat || !Watcher()) return true;
   const std::string said = Watcher()(difficulty, place, form.ranking.score[difficulty][place - 1]);
   if (!said.empty() && Application) Application->ShowMessageText(said);
   return true;

@@ -35,5 +35,6 @@ void SetRankingResetHook(std::function<void()> hook);
 // the keys do nothing.
 using ReplayWatcher = std::function<std::string(int difficulty, int place, std::int32_t score)>;
 void SetReplayWatcher(ReplayWatcher watch);
-// True for the keys 1 to 3 anywhere: the game itself has no use for them.
+// True for the keys 1 to 3 anywhere but the world ranking's scene, whose keys they are: the
+// game itself has no use for them.
 bool WatchReplayKey(TForm1& form, const platform::Event& ev);
