@@ -268,22 +268,64 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
   const auto key = std::make_tuple(d, off, lim);
   const std::int64_t now = now_();
   const std::int64_t ttl = std::min(rules_.ranking_cache_ms, Rules::kMaxRankingCacheMs);
-  std::uint64_t generation = 0;
-  if (ttl > 0) {
-    std::shared_ptr<const std::string> page;
-    {
-      std::shared_lock<std::shared_mutex> lock(cache_mu_);
-      auto it = cache_.find(key);
-      if (it != cache_.end() && now >= it->second.filled && now - it->second.filled < ttl)
-        page = it->second.text;
-      generation = cache_generation_;
-    }
-    if (page) {
+  if (ttl <= 0) return ReadRanking(d, off, lim);
+  auto fresh = [&](const CachedPage& p) { return now >= p.filled && now - p.filled < ttl; };
+  {
+    std::shared_lock<std::shared_mutex> lock(cache_mu_);
+    auto it = cache_.find(key);
+    if (it != cache_.end() && fresh(it->second)) {
       Answer a;
-      a.text = *page;
+      a.text = *it->second.text;
       return a;
     }
   }
+  // Expired or never read: one caller reads it, the others asking meanwhile take its answer.
+  // A read begun before a change this process made is not joined, so a sender still sees its
+  // own game at once.
+  std::promise<Answer> promise;
+  std::uint64_t generation = 0;
+  {
+    std::unique_lock<std::shared_mutex> lock(cache_mu_);
+    auto it = cache_.find(key);
+    if (it != cache_.end() && fresh(it->second)) {
+      Answer a;
+      a.text = *it->second.text;
+      return a;
+    }
+    generation = cache_generation_;
+    auto r = refreshing_.find(key);
+    if (r != refreshing_.end() && r->second.generation == generation) {
+      std::shared_future<Answer> answer = r->second.answer;
+      lock.unlock();
+      return answer.get();
+    }
+    refreshing_[key] = Refresh{generation, promise.get_future().share()};
+  }
+  Answer a;
+  try {
+    a = ReadRanking(d, off, lim);
+  } catch (...) {
+    // Not left behind: the next caller reads again (those waiting get the failure).
+    std::unique_lock<std::shared_mutex> lock(cache_mu_);
+    if (generation == cache_generation_) refreshing_.erase(key);
+    throw;
+  }
+  {
+    std::unique_lock<std::shared_mutex> lock(cache_mu_);
+    // Read before a change this process made: not kept, or its sender might not see it.
+    if (generation == cache_generation_) {
+      if (a.status == 200) {
+        if (cache_.size() >= kMaxCachedPages) cache_.clear();
+        cache_[key] = CachedPage{now, std::make_shared<const std::string>(a.text)};
+      }
+      refreshing_.erase(key);
+    }
+  }
+  promise.set_value(a);
+  return a;
+}
+
+Answer Service::ReadRanking(long d, long off, long lim) {
   return Guard([&] {
     auto rows = Reads().With([&](Connection& c) {
       return c.Query(kRanking, {std::int64_t{d}, std::int64_t{lim}, std::int64_t{off}});
@@ -300,15 +342,6 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
     }
     Answer a;
     a.text = nlohmann::json{{"entries", std::move(entries)}}.dump();
-    if (ttl > 0) {
-      auto page = std::make_shared<const std::string>(a.text);
-      std::unique_lock<std::shared_mutex> lock(cache_mu_);
-      // Read before a change this process made: not kept, or its sender might not see it.
-      if (generation == cache_generation_) {
-        if (cache_.size() >= kMaxCachedPages) cache_.clear();
-        cache_[key] = CachedPage{now, std::move(page)};
-      }
-    }
     return a;
   });
 }
@@ -316,6 +349,7 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
 void Service::ForgetRankings() {
   std::unique_lock<std::shared_mutex> lock(cache_mu_);
   cache_.clear();
+  refreshing_.clear();  // their readers still get their answers; no one new joins them
   ++cache_generation_;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <limits>
 #include <map>
 #include <memory>
@@ -74,6 +75,7 @@ class Service {
 
   Pool& Reads() { return reads_ ? *reads_ : pool_; }
   void ForgetRankings();
+  Answer ReadRanking(long d, long off, long lim);
 
   Pool& pool_;
   Pool* reads_ = nullptr;
@@ -88,6 +90,13 @@ class Service {
   std::shared_mutex cache_mu_;
   std::map<std::tuple<long, long, long>, CachedPage> cache_;  // difficulty, offset, limit
   std::uint64_t cache_generation_ = 0;  // bumped whenever this process changes a ranking
+  // The one read under way for an expired page: others asking for it wait for its answer
+  // instead of all going to the database at once.
+  struct Refresh {
+    std::uint64_t generation;
+    std::shared_future<Answer> answer;
+  };
+  std::map<std::tuple<long, long, long>, Refresh> refreshing_;
   static constexpr std::size_t kMaxCachedPages = 256;
   std::atomic<std::int64_t> last_purge_{std::numeric_limits<std::int64_t>::min() / 2};
 };

@@ -229,6 +229,51 @@ TEST(ReadPool, RankingsAndReplaysAreReadFromTheReplicaAndSendersGetTheMainRank) 
   EXPECT_EQ(Call(s.Client(), "GET", "/v1/ranking/1").json["entries"].size(), 1u);
 }
 
+// When a page expires under load, one caller reads it and the others take its answer: the
+// table is locked so the reads pile up, and PostgreSQL shows how many of them wait.
+TEST(RankingRefresh, ABurstOfReadsOnAnExpiredPageMakesOneDatabaseRead) {
+  LocalServer s{Backend::kPostgres};
+  auto [id, seed] = s.Issue(1);
+  s.Advance(5000);
+  ASSERT_EQ(
+      Call(s.Client(), "POST", "/v1/games/" + id + "/result", ResultBody("Rik", ReplayFor(1, seed)))
+          .status,
+      200);
+  ASSERT_EQ(s.Svc().Ranking("1", "", "").status, 200);
+  s.Advance(Rules{}.ranking_cache_ms);
+
+  auto locker = OpenPostgres(s.Db().Target());
+  auto watcher = OpenPostgres(s.Db().Target());
+  auto waiting = [&] {
+    return AsInt(
+        watcher->Query("SELECT COUNT(*) FROM pg_stat_activity WHERE"
+                       " wait_event_type = 'Lock' AND datname = current_database()",
+                       {})[0][0]);
+  };
+  locker->Begin();
+  locker->Exec("LOCK TABLE games IN ACCESS EXCLUSIVE MODE", {});
+  constexpr int kReaders = 6;
+  std::atomic<int> started{0};
+  std::vector<Answer> answers(kReaders);
+  std::vector<std::thread> readers;
+  for (int i = 0; i < kReaders; ++i) {
+    readers.emplace_back([&, i] {
+      ++started;
+      answers[i] = s.Svc().Ranking("1", "", "");
+    });
+  }
+  while (started < kReaders || waiting() == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // time for any others to arrive
+  EXPECT_EQ(waiting(), 1);
+  locker->Rollback();
+  for (auto& t : readers) t.join();
+  for (const Answer& a : answers) {
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(nlohmann::json::parse(a.text)["entries"].size(), 1u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, Api, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
                          [](const auto& info) { return BackendName(info.param); });
 
