@@ -116,18 +116,18 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The fonts, the soundfont and SDL2_mixer (opened at the first sound) are found at run time, by
-# name and by path: no linker sees them.
-set(_found_at_run_time "fonts-ipafont-gothic, timgm6mb-soundfont, libsdl2-mixer-2.0-0")
+# The fonts, the soundfont, SDL2_mixer (opened at the first sound) and libcurl (at the first
+# request to the world ranking) are found at run time, by name and by path: no linker sees them.
+set(_found_at_run_time "fonts-ipafont-gothic, timgm6mb-soundfont, libsdl2-mixer-2.0-0, libcurl4")
 find_program(MIKIWAME_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(MIKIWAME_DPKG_SHLIBDEPS)
-  # The libraries the game links (SDL2, SDL2_ttf, fontconfig, libcurl, the C and C++
-  # run-times), with the versions this build needs.
+  # The libraries the game links (SDL2, SDL2_ttf, fontconfig, the C and C++ run-times), with
+  # the versions this build needs.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_found_at_run_time}")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libsdl2-2.0-0, libsdl2-ttf-2.0-0, libfontconfig1, libx11-6, libcurl4, libc6, libstdc++6, libgcc-s1, ${_found_at_run_time}")
+      "libsdl2-2.0-0, libsdl2-ttf-2.0-0, libfontconfig1, libx11-6, libc6, libstdc++6, libgcc-s1, ${_found_at_run_time}")
 endif()
 set(CPACK_MIKIWAME_BINDIR "${MIKIWAME_INSTALL_BINDIR}")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_options.cmake)
