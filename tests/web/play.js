@@ -22,6 +22,8 @@ const kReader = () => {
       return same(at(d, 0, 0), grey) && same(at(d, 639, 479), grey) && count(d, [0, 0, 640, 435], grey) > 640 * 435 / 2;
     },
     noHighlight: () => count(shot(), [0, 0, 640, 435], [255, 0, 0]) === 0,
+    // A highlighted cell's glyph edges blend with red, so it is left out of the vote; when every
+    // other cell agrees, the odd one is the highlighted one.
     oddCell: () => {
       const d = shot(), shapes = [], votes = new Map();
       let lit = -1;
@@ -44,9 +46,24 @@ const kReader = () => {
       const p = i >> 2, x = p % 640, y = (p / 640) | 0;
       return x >= 300 && x < 470 && y >= 440 && y < 472;
     }).join(","),
+    region: (x0, y0, w, h) => {
+      const d = shot();
+      let s = "";
+      for (let y = y0; y < y0 + h; ++y) for (let x = x0; x < x0 + w; ++x) s += at(d, x, y).join(".") + ",";
+      return s;
+    },
   };
   return true;
 };
+
+// Debian's Chromium, headless and silent.
+function launchChromium() {
+  return require("puppeteer-core").launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--mute-audio"],
+  });
+}
 
 async function until(page, fn, arg, timeout = 8000) {
   return page.waitForFunction(fn, { timeout, polling: 30 }, arg);
@@ -107,4 +124,4 @@ async function playEasy(page, stages) {
   await page.mouse.move(mx, my);
 }
 
-module.exports = { kReader, until, open, point, hoverThenClick, onRed, titleEntry, playEasy, pause };
+module.exports = { kReader, until, open, point, hoverThenClick, onRed, titleEntry, cellBox, playEasy, pause, launchChromium };

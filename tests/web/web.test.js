@@ -7,7 +7,8 @@ const assert = require("node:assert/strict");
 const { spawn } = require("node:child_process");
 const net = require("node:net");
 const path = require("node:path");
-const puppeteer = require("puppeteer-core");
+const play = require("./play.js");
+const { kReader, until, point, hoverThenClick, onRed, titleEntry, cellBox, launchChromium } = play;
 
 const site = process.env.MIKIWAME_SITE || path.join(__dirname, "../../build-web/site");
 let base, browser;
@@ -34,11 +35,7 @@ async function serve() {
 
 before(async () => {
   base = (await serve()).url;
-  browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--mute-audio"],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => {
@@ -46,93 +43,11 @@ after(async () => {
   for (const child of servers) child.kill();
 });
 
-// Reads the canvas inside the page: counts of a colour in a rectangle, the grid and its odd
-// cell (the one glyph whose white shape differs from all the others').
-const kReader = () => {
-  const c = { width: 640, height: 480 };
-  const shot = () => Mk.picture();
-  const at = (d, x, y) => { const i = (y * c.width + x) * 4; return [d[i], d[i + 1], d[i + 2]]; };
-  const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
-  const count = (d, [x0, y0, w, h], rgb) => {
-    let n = 0;
-    for (let y = y0; y < y0 + h; ++y) for (let x = x0; x < x0 + w; ++x) if (same(at(d, x, y), rgb)) ++n;
-    return n;
-  };
-  const cellX = (i) => 5 + 40 * Math.floor(i / 11), cellY = (i) => 5 + 40 * (i % 11);
-  const grey = [128, 128, 128];
-  window.T = {
-    count: (rect, rgb) => count(shot(), rect, rgb),
-    isGrid: () => {
-      const d = shot();
-      return same(at(d, 0, 0), grey) && same(at(d, 639, 479), grey) && count(d, [0, 0, 640, 435], grey) > 640 * 435 / 2;
-    },
-    noHighlight: () => count(shot(), [0, 0, 640, 435], [255, 0, 0]) === 0,
-    // A highlighted cell's glyph edges blend with red, so it is left out of the vote; when every
-    // other cell agrees, the odd one is the highlighted one.
-    oddCell: () => {
-      const d = shot(), shapes = [], votes = new Map();
-      let lit = -1;
-      for (let i = 0; i < 176; ++i) {
-        let s = "";
-        for (let y = cellY(i) - 3; y < cellY(i) + 33; ++y)
-          for (let x = cellX(i) - 3; x < cellX(i) + 33; ++x) {
-            const p = at(d, x, y);
-            s += p[0] >= 200 && p[1] >= 200 && p[2] >= 200 ? "1" : "0";
-          }
-        shapes.push(s);
-        if (count(d, [cellX(i), cellY(i), 22, 22], [255, 0, 0]) >= 20) lit = i;
-        else votes.set(s, (votes.get(s) || 0) + 1);
-      }
-      const common = [...votes.entries()].sort((a, b) => b[1] - a[1])[0];
-      if (common[1] !== (lit >= 0 ? 174 : 175)) return common[1] === 175 && lit >= 0 ? lit : -1;
-      return shapes.findIndex((s, i) => i !== lit && s !== common[0]);
-    },
-    stageText: () => Array.from(shot().slice(0)).filter((_, i) => {
-      const p = i >> 2, x = p % 640, y = (p / 640) | 0;
-      return x >= 300 && x < 470 && y >= 440 && y < 472;
-    }).join(","),
-    region: (x0, y0, w, h) => {
-      const d = shot();
-      let s = "";
-      for (let y = y0; y < y0 + h; ++y) for (let x = x0; x < x0 + w; ++x) s += at(d, x, y).join(".") + ",";
-      return s;
-    },
-  };
-  return true;
-};
-
 async function open(page, viewport = { width: 1024, height: 700 }) {
   page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
   page.on("pageerror", (e) => problems.push(e.message));
-  await page.setViewport(viewport);
-  await page.goto(base);
-  await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
-  await page.evaluate(kReader);
+  await play.open(page, base, viewport);
 }
-
-async function until(page, fn, arg, timeout = 8000) {
-  return page.waitForFunction(fn, { timeout, polling: 30 }, arg);
-}
-
-// A point of the picture in page coordinates, whatever the page's scaling.
-async function point(page, x, y) {
-  return page.evaluate(([x, y]) => {
-    const r = document.getElementById("screen").getBoundingClientRect();
-    return [r.left + ((x + 0.5) * r.width) / 640, r.top + ((y + 0.5) * r.height) / 480];
-  }, [x, y]);
-}
-
-async function hoverThenClick(page, x, y, ready) {
-  const [px, py] = await point(page, x, y);
-  await page.mouse.move(px, py);
-  await until(page, ready.fn, ready.arg);
-  await page.mouse.down();
-  await page.mouse.up();
-}
-
-const onRed = (rect) => ({ fn: (r) => T.count(r, [255, 0, 0]) >= 100, arg: rect });
-const titleEntry = (y) => onRed([280, y - 4, 80, 34]);
-const cellBox = (i) => [5 + 40 * Math.floor(i / 11), 5 + 40 * (i % 11), 22, 22];
 
 async function nextStage(page, previous) {
   await until(page, (prev) => T.isGrid() && T.stageText() !== prev, previous);

@@ -10,8 +10,7 @@ const fs = require("node:fs");
 const net = require("node:net");
 const os = require("node:os");
 const path = require("node:path");
-const puppeteer = require("puppeteer-core");
-const { until, open, playEasy, pause } = require("./play.js");
+const { until, open, playEasy, pause, launchChromium } = require("./play.js");
 
 const site = process.env.MIKIWAME_SITE || path.join(__dirname, "../../build-web/site");
 const serverBin = process.env.MIKIWAME_SERVER_BIN || path.join(__dirname, "../../build/mikiwame-server");
@@ -75,11 +74,7 @@ before(async () => {
   base = `http://127.0.0.1:${port}/`;
   apart = await serveApart();
   await startServer();
-  browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--mute-audio"],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => {
