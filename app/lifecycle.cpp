@@ -39,9 +39,6 @@ DataFolders DataFoldersOf(FileStore& files, const std::string& exe) {
   return {programDir, installed};
 }
 
-// The pictures the window waits for, in the order their absence is reported.
-constexpr const char* kStartPictures[] = {"mttlback.lc", "ld.lc", "over.lc", "clr.lc"};
-
 void LoadPicture(TBitmap& bitmap, const AnsiString& dir, const char* name,
                  const std::string& otherPlace) {
   try {
@@ -53,13 +50,6 @@ void LoadPicture(TBitmap& bitmap, const AnsiString& dir, const char* name,
 }
 
 }  // namespace
-
-void ReadStartPicturesAhead(FileStore& files, const std::string& exe) {
-  const std::string base = DataFoldersOf(files, exe).base;
-  std::vector<std::string> paths;
-  for (const char* name : kStartPictures) paths.push_back(base + name);
-  ReadPicturesAhead(paths);
-}
 
 void TForm1::FormCreate(TObject*) {
   const DataFolders folders = DataFoldersOf(Files(), Application->ExeName());
@@ -86,12 +76,12 @@ void TForm1::FormCreate(TObject*) {
   for (const Size& s : sizes) s.bitmap->SetHeight(s.h);
 
   try {
-    // Read side by side, as they hold back the window; of several missing, the first in this
-    // order is the one reported.
-    RunTogether({[&] { LoadPicture(*bgTile, baseDir, kStartPictures[0], otherPlace); },
-                 [&] { LoadPicture(*doorImage, baseDir, kStartPictures[1], otherPlace); },
-                 [&] { LoadPicture(*overImage, baseDir, kStartPictures[2], otherPlace); },
-                 [&] { LoadPicture(*clearImage, baseDir, kStartPictures[3], otherPlace); }});
+    // Each is checked here, before the window shows; their pixels are decoded once the first
+    // frame wants one.
+    LoadPicture(*bgTile, baseDir, "mttlback.lc", otherPlace);
+    LoadPicture(*doorImage, baseDir, "ld.lc", otherPlace);
+    LoadPicture(*overImage, baseDir, "over.lc", otherPlace);
+    LoadPicture(*clearImage, baseDir, "clr.lc", otherPlace);
   } catch (...) {
     // Without its pictures the game cannot run: end once the error has been shown. The
     // ranking was never read, so nothing may be written over the stored file.

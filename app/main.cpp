@@ -96,9 +96,6 @@ int main(int argc, char** argv) {
     return SetWorld(argv[1], argv[2]);
   platform::NamedLock guard;
   if (!guard.Acquire("kiwamero@" + platform::DisplaySession())) return 1;
-  // The pictures are read while SDL and the window system start.
-  const std::string exe = platform::RunningProgramFile();
-  if (!exe.empty()) ReadStartPicturesAhead(*platform::CreatePosixFiles(), exe);
   replay::RecordingBackend* recorder = nullptr;
   try {
     auto recorded = replay::RecordGames(platform::CreateSdlBackend());

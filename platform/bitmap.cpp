@@ -5,10 +5,12 @@
 #include <cstring>
 #include <fstream>
 #include <future>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/bmp.h"
@@ -52,54 +54,86 @@ std::string ReadPicture(const std::string& path, DecodedBmp& picture, bool pixel
   return {};
 }
 
-struct EarlyRead {
-  bool ok = false, pixels = false;
-  DecodedBmp picture;
-};
+#ifndef __EMSCRIPTEN__
+// Only a file's first bytes are read to check it: its headers lie well inside them.
+constexpr std::size_t kCheckedBytes = 64 << 10;
 
-std::mutex aheadLock;
-// Destroyed at exit, which waits for any read still running rather than pull its memory away.
-std::map<std::string, std::future<EarlyRead>>& Ahead() {
-  static std::map<std::string, std::future<EarlyRead>> ahead;
-  return ahead;
-}
-
-// The early read of path, if one was started and succeeded with the pixels now wanted.
-bool TakeEarlyRead(const std::string& path, DecodedBmp& picture) {
-  std::future<EarlyRead> pending;
-  {
-    std::lock_guard<std::mutex> hold(aheadLock);
-    auto it = Ahead().find(path);
-    if (it == Ahead().end()) return false;
-    pending = std::move(it->second);
-    Ahead().erase(it);
+// Checks a picture file's headers, and gives its size, without reading its pixels; on
+// failure, the message LoadFromFile throws, as a whole read would give.
+std::string CheckPicture(const std::string& path, DecodedBmp& picture) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return "Cannot open file \"" + path + "\". " + std::strerror(errno);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxPictureBytes) return ReadPicture(path, picture, false);
+  std::string head(static_cast<std::size_t>(std::min<std::streamoff>(size, kCheckedBytes)), '\0');
+  in.seekg(0);
+  std::string why;
+  if (!head.empty() && !in.read(&head[0], static_cast<std::streamsize>(head.size()))) {
+    why = "read error";
+  } else if (CheckBmp(head, static_cast<std::uint64_t>(size), picture, why)) {
+    return {};
   }
-  EarlyRead read = pending.get();
-  if (!read.ok || read.pixels != drawing) return false;
-  picture = std::move(read.picture);
-  return true;
+  // Headers past the first bytes, or a file that changed meanwhile: the whole file decides.
+  if (head.size() < static_cast<std::size_t>(size)) return ReadPicture(path, picture, false);
+  return "Cannot read the picture \"" + path + "\": " + why;
 }
+#endif
 
 }  // namespace
 
-void ReadPicturesAhead(const std::vector<std::string>& paths) {
-#ifdef __EMSCRIPTEN__
-  // The page's program has one thread: nothing to read beside.
-  (void)paths;
-#else
-  std::lock_guard<std::mutex> hold(aheadLock);
-  for (const std::string& path : paths) {
-    if (Ahead().count(path)) continue;
-    Ahead()[path] = std::async(std::launch::async, [path, pixels = drawing] {
-      EarlyRead read;
-      read.pixels = pixels;
-      try {
-        read.ok = ReadPicture(path, read.picture, pixels).empty();
-      } catch (...) {
-        read.ok = false;  // read again when wanted, and reported then
-      }
-      return read;
-    });
+// A picture checked but not yet decoded. Decodings wait until a picture is first wanted (at
+// start-up, for the window's first frame, after it shows); then the others waiting start on
+// threads of their own, and the one wanted is read where it is wanted.
+struct TBitmap::Decoding {
+  explicit Decoding(std::string file);
+  ~Decoding();  // one started is waited for
+  // Takes this decoding off the waiting list and starts the others there.
+  void StartOthers();
+  static std::mutex waitingLock;
+  static std::vector<Decoding*>& Waiting();
+  std::string path;
+  bool started = false;
+  std::future<std::pair<std::string, DecodedBmp>> result;  // the error, or the picture
+};
+
+std::mutex TBitmap::Decoding::waitingLock;
+std::vector<TBitmap::Decoding*>& TBitmap::Decoding::Waiting() {
+  static auto& waiting = *new std::vector<Decoding*>;
+  return waiting;
+}
+
+TBitmap::Decoding::Decoding(std::string file) : path(std::move(file)) {
+  std::lock_guard<std::mutex> hold(waitingLock);
+  Waiting().push_back(this);
+}
+
+TBitmap::Decoding::~Decoding() {
+  std::lock_guard<std::mutex> hold(waitingLock);
+  auto& waiting = Waiting();
+  waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+}
+
+void TBitmap::Decoding::StartOthers() {
+  std::lock_guard<std::mutex> hold(waitingLock);
+  std::vector<Decoding*> others;
+  others.swap(Waiting());
+#ifndef __EMSCRIPTEN__  // the page's program has one thread, and never decodes beside
+  for (Decoding* d : others) {
+    if (d == this) continue;
+    try {
+      d->result = std::async(std::launch::async, [path = d->path] {
+        std::pair<std::string, DecodedBmp> read;
+        try {
+          read.first = ReadPicture(path, read.second, true);
+        } catch (const std::exception& e) {
+          read.first = e.what();
+        }
+        return read;
+      });
+      d->started = true;
+    } catch (const std::system_error&) {
+      // No thread to be had: read where it is wanted.
+    }
   }
 #endif
 }
@@ -118,6 +152,7 @@ int PointsToPixels(int points) {
 
 TBitmap::TBitmap() : canvas_(this) {}
 
+// Waits for a decoding still running rather than pull its memory away.
 TBitmap::~TBitmap() = default;
 
 void TBitmap::SetWidth(int w) {
@@ -158,16 +193,38 @@ void TBitmap::MakeWhite() const {
 }
 
 void TBitmap::LoadFromFile(const std::string& path) {
+  decoding_.reset();
   LateFiles* late = Late();
   if (drawing && late && late->Pending(path)) {
     latePath_ = path;
     return;
   }
   latePath_.clear();
+#ifndef __EMSCRIPTEN__
+  if (drawing) {
+    // A bad file is reported here, as by a whole read; its pixels, most of the work, are
+    // decoded beside whatever comes next (at start-up, the window's showing).
+    DecodedBmp header;
+    const std::string error = CheckPicture(path, header);
+    if (!error.empty()) throw EFOpenError(error);
+    Adopt(header);  // its size now, its pixels when it is first used
+    decoding_ = std::make_unique<Decoding>(path);
+    return;
+  }
+#endif
   Read(path);
 }
 
 void TBitmap::Arrive() {
+  if (decoding_) {
+    const std::unique_ptr<Decoding> decoding = std::move(decoding_);
+    decoding->StartOthers();
+    if (!decoding->started) return Read(decoding->path);
+    auto read = decoding->result.get();
+    // Changed since its check: read once more, and report what stands there now.
+    if (!read.first.empty()) return Read(decoding->path);
+    return Adopt(read.second);
+  }
   if (latePath_.empty()) return;
   const std::string path = std::move(latePath_);
   latePath_.clear();
@@ -177,10 +234,12 @@ void TBitmap::Arrive() {
 
 void TBitmap::Read(const std::string& path) {
   DecodedBmp picture;
-  if (!TakeEarlyRead(path, picture)) {
-    const std::string error = ReadPicture(path, picture, drawing);
-    if (!error.empty()) throw EFOpenError(error);
-  }
+  const std::string error = ReadPicture(path, picture, drawing);
+  if (!error.empty()) throw EFOpenError(error);
+  Adopt(picture);
+}
+
+void TBitmap::Adopt(DecodedBmp& picture) {
   pixels_.swap(picture.pixels);
   blank_ = false;
   width_ = pendingWidth_ = picture.width;
@@ -188,9 +247,10 @@ void TBitmap::Read(const std::string& path) {
 }
 
 void TBitmap::SaveToFile(const std::string& path) const {
+  const std::uint32_t* pixels = Pixels();  // a picture still arriving, first
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (width_ > 0 && out) {
-    std::string bytes = EncodeBmp24(width_, height_, Made());
+    std::string bytes = EncodeBmp24(width_, height_, pixels);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
   }

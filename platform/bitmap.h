@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace platform {
 enum TBrushStyle { bsSolid, bsClear };
 
 class TBitmap;
+struct DecodedBmp;
 
 class TCanvas {
  public:
@@ -57,26 +59,34 @@ class TBitmap {
   void SetWidth(int w);
   void SetHeight(int h);
   // Loads a BMP file whatever its extension, taking the file's own size.
-  // Throws EFOpenError naming the path. A file still on its way (see LateFiles) is read where
-  // the bitmap is first drawn from or onto, after waiting for it; until then the bitmap keeps
-  // the size and pixels it had.
+  // Throws EFOpenError naming the path when the file is missing or not such a picture. Where
+  // threads are to be had, only its headers are read here, giving its size, and its pixels
+  // are decoded on a thread of their own. A file still on its way (see LateFiles) is read once
+  // it is there; until then the bitmap keeps the size and pixels it had. Either way the
+  // pixels are taken where the bitmap is first drawn from or onto, sized or asked for them.
   void LoadFromFile(const std::string& path);
   // Writes a BMP file (for tests and tools).
   void SaveToFile(const std::string& path) const;
   TCanvas& Canvas() { return canvas_; }
 
   // Opaque ARGB8888 pixels, rows packed (the stride is Width()); nullptr while empty.
-  std::uint32_t* Pixels() { return Made(); }
-  const std::uint32_t* Pixels() const { return Made(); }
+  std::uint32_t* Pixels() {
+    if (decoding_ || !latePath_.empty()) Arrive();
+    return Made();
+  }
+  const std::uint32_t* Pixels() const { return const_cast<TBitmap*>(this)->Pixels(); }
 
  private:
   friend class TCanvas;
   friend void BitBlt(TCanvas&, int, int, int, int, TCanvas&, int, int);
   void Read(const std::string& path);
+  void Adopt(DecodedBmp& picture);
   // Reads a late file now, once it is there.
   void Arrive();
   void Resize(int w, int h);
   std::string latePath_;  // a file still to read, or empty
+  struct Decoding;
+  std::unique_ptr<Decoding> decoding_;  // a file checked, its pixels still being decoded
   // A bitmap sized but not yet touched is all white: its memory is filled at first use, so
   // one that is loaded over, or drawn on only later, costs nothing at start-up.
   std::uint32_t* Made() const {
@@ -90,11 +100,6 @@ class TBitmap {
   int pendingWidth_ = 0, pendingHeight_ = 0;
   TCanvas canvas_;
 };
-
-// Starts reading and decoding these picture files on threads of their own, beside other
-// start-up work. The next LoadFromFile of each path takes the result; one whose early read
-// failed reads the file again itself, so its error is reported as always.
-void ReadPicturesAhead(const std::vector<std::string>& paths);
 
 // Copies w by h pixels from (sx, sy) of src to (x, y) of dst, clipped to both; no blending.
 void BitBlt(TCanvas& dst, int x, int y, int w, int h, TCanvas& src, int sx, int sy);

@@ -27,7 +27,11 @@ std::uint32_t Channel(std::uint32_t pixel, std::uint32_t mask) {
 
 }  // namespace
 
-bool DecodeBmp(const std::string& b, DecodedBmp& out, std::string& error, bool pixels) {
+namespace {
+
+// The checks, against a file of `size` bytes whose first ones are b.
+bool Parse(const std::string& b, std::uint64_t size, DecodedBmp& out, std::string& error,
+           bool pixels) {
   if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') {
     error = "not a BMP file";
     return false;
@@ -82,7 +86,7 @@ bool DecodeBmp(const std::string& b, DecodedBmp& out, std::string& error, bool p
     return false;
   }
   const std::size_t stride = (static_cast<std::size_t>(w) * bits + 31) / 32 * 4;
-  if (dataAt > b.size() || stride * static_cast<std::size_t>(h) > b.size() - dataAt) {
+  if (dataAt > size || stride * static_cast<std::uint64_t>(h) > size - dataAt) {
     error = "truncated BMP file";
     return false;
   }
@@ -120,6 +124,21 @@ bool DecodeBmp(const std::string& b, DecodedBmp& out, std::string& error, bool p
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool DecodeBmp(const std::string& b, DecodedBmp& out, std::string& error, bool pixels) {
+  return Parse(b, b.size(), out, error, pixels);
+}
+
+bool CheckBmp(const std::string& head, std::uint64_t fileSize, DecodedBmp& out,
+              std::string& error) {
+  if (head.size() > fileSize) {
+    error = "read error";
+    return false;
+  }
+  return Parse(head, fileSize, out, error, false);
 }
 
 std::string EncodeBmp24(int width, int height, const std::uint32_t* argb) {

@@ -26,12 +26,15 @@ class FontEngine {
 };
 
 // The engines, each built only where its libraries are.
-// The desktop's: faces found by family name through fontconfig, drawn by SDL2_ttf. One
-// engine for the whole run (desktop platform library).
+// The desktop's: faces drawn by SDL2_ttf, their files taken from the folder where Debian's
+// fonts-ipafont-gothic puts them, else found by family name through fontconfig. One engine for
+// the whole run (desktop platform library).
 FontEngine& TtfFonts();
-// Starts reading fontconfig's configuration and caches on a thread of its own, so that it
-// overlaps the window system's set-up; the first face lookup waits for it.
+// Where fontconfig is needed, starts reading its configuration and caches on a thread of its
+// own, so that it overlaps the window system's set-up; the first face lookup waits for it.
 void PrepareTtfFaces();
+// The folder (ending in '/') looked in before fontconfig; for tests.
+void SetPackagedFaceFolder(const std::string& folder);
 // The IPA Gothic files ipag.ttf and ipagp.ttf in `folder` (ending in '/'), rasterised by
 // stb_truetype: the browser's engine, portable anywhere (platform/stb/). With takeFiles each
 // face file is removed once read, so a face is held once (in the page, whose files are memory).

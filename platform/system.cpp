@@ -1,12 +1,8 @@
 #include "platform/system.h"
 
-#include <exception>
 #include <map>
 #include <memory>
 #include <utility>
-#ifndef __EMSCRIPTEN__
-#include <thread>
-#endif
 
 #include "platform/application.h"
 #include "platform/backend.h"
@@ -71,29 +67,6 @@ std::uint32_t GetTickCount() {
 }
 std::int64_t CalendarSeconds() {
   return Os().CalendarSeconds();
-}
-
-void RunTogether(const std::vector<std::function<void()>>& tasks) {
-  std::vector<std::exception_ptr> failed(tasks.size());
-  auto run = [&](std::size_t i) {
-    try {
-      tasks[i]();
-    } catch (...) {
-      failed[i] = std::current_exception();
-    }
-  };
-#ifdef __EMSCRIPTEN__
-  // The page's program has one thread.
-  for (std::size_t i = 0; i < tasks.size(); ++i) run(i);
-#else
-  std::vector<std::thread> others;
-  for (std::size_t i = 1; i < tasks.size(); ++i) others.emplace_back(run, i);
-  if (!tasks.empty()) run(0);
-  for (std::thread& t : others) t.join();
-#endif
-  for (const std::exception_ptr& e : failed) {
-    if (e) std::rethrow_exception(e);
-  }
 }
 
 TPoint GetCursorPos() {

@@ -4,9 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/types.h"
 
@@ -36,11 +34,6 @@ constexpr unsigned PM_REMOVE = 0x1;
 // Takes the next waiting message numbered first to last into msg, unhandled (only mouse
 // input is known to it, and only taking it out with PM_REMOVE). False when none waits.
 bool PeekMessage(TMsg& msg, unsigned first, unsigned last, unsigned flags);
-
-// Runs the tasks side by side where the platform has threads, one after another where it has
-// not, and returns once every one has ended. A task's exception is then rethrown: of several,
-// the one of the task listed first.
-void RunTogether(const std::vector<std::function<void()>>& tasks);
 
 // Pseudo-random non-negative integers of up to 31 bits.
 void RandSeed(std::uint32_t seed);

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <future>
@@ -15,8 +17,26 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kProportionalFace = "IPAPGothic";
-constexpr const char* kFixedFace = "IPAGothic";
+struct Face {
+  const char* family;
+  const char* file;  // its name in the package's folder
+};
+constexpr Face kProportionalFace{"IPAPGothic", "ipagp.ttf"};
+constexpr Face kFixedFace{"IPAGothic", "ipag.ttf"};
+
+std::string& PackagedFolder() {
+  static std::string folder = "/usr/share/fonts/opentype/ipafont-gothic/";
+  return folder;
+}
+
+// The face's file where the package puts it, or empty.
+std::string Packaged(const Face& face) {
+  const std::string path = PackagedFolder() + face.file;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0)
+    return path;
+  return {};
+}
 
 // Fontconfig set up once for the whole run: on a thread of its own when asked for early, else
 // where it is first needed. Its data goes again at exit.
@@ -26,12 +46,15 @@ const std::shared_future<bool>& Fontconfig(std::launch how) {
   return ready;
 }
 
-// The file of the face named family. Fontconfig always offers some face; one of another
+// The file of the face. The packaged file is taken as it stands: fontconfig's set-up costs
+// about as much processor time as the window's, and would only find that same file. Elsewhere
+// the face is looked up by family name. Fontconfig always offers some face; one of another
 // family would show every kanji as an empty box, so that counts as missing.
-std::string FindFace(const char* family) {
-  // Fontconfig is only asked for two file names.
+std::string FindFace(const Face& face) {
+  std::string path = Packaged(face);
+  if (!path.empty()) return path;
+  const char* family = face.family;
   Fontconfig(std::launch::deferred).get();
-  std::string path;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
@@ -132,9 +155,9 @@ SDL_Surface* RenderedText(bool fixedPitch, int pixels, TColor color, const std::
 
 class TtfFontEngine : public FontEngine {
  public:
-  // Looks afresh each time, in fontconfig's current configuration.
+  // Looks afresh each time: at the packaged files, else in fontconfig's current configuration.
   void CheckFaces() override {
-    for (const char* family : {kProportionalFace, kFixedFace}) FindFace(family);
+    for (const Face& face : {kProportionalFace, kFixedFace}) FindFace(face);
   }
   int LineHeight(bool fixedPitch, int pixels) override {
     return TTF_FontHeight(FontFor(fixedPitch, pixels));
@@ -162,7 +185,13 @@ class TtfFontEngine : public FontEngine {
 }  // namespace
 
 void PrepareTtfFaces() {
-  Fontconfig(std::launch::async);
+  if (Packaged(kProportionalFace).empty() || Packaged(kFixedFace).empty()) {
+    Fontconfig(std::launch::async);
+  }
+}
+
+void SetPackagedFaceFolder(const std::string& folder) {
+  PackagedFolder() = folder;
 }
 
 FontEngine& TtfFonts() {

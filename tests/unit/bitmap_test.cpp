@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bmp.h"
+
 namespace {
 
 using platform::TBitmap;
@@ -83,40 +85,79 @@ TEST(Bitmap, PictureLoadedOverASizedBitmapKeepsItsPixels) {
   EXPECT_NE(PixelsOf(fresh), std::vector<std::uint32_t>(PixelsOf(fresh).size(), kWhite));
 }
 
-// What a load gives: the pixels, or the error's text.
-std::pair<std::vector<std::uint32_t>, std::string> Load(const std::string& path) {
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a load gives: the size and pixels, or the error's text.
+struct Loaded {
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> pixels;
+  std::string error;
+  bool operator==(const Loaded& o) const {
+    return w == o.w && h == o.h && pixels == o.pixels && error == o.error;
+  }
+};
+
+Loaded Load(const std::string& path) {
   TBitmap b;
+  Loaded got;
   try {
     b.LoadFromFile(path);
   } catch (const platform::EFOpenError& e) {
-    return {{}, e.what()};
+    got.error = e.what();
+    return got;
   }
-  return {PixelsOf(b), ""};
+  got.w = b.Width(), got.h = b.Height();  // known before the pixels are
+  got.pixels = PixelsOf(b);
+  return got;
 }
 
-// A picture read early loads exactly as one read when wanted, errors included; an early read
-// that failed is not the last word.
-TEST(Bitmap, PicturesReadAheadLoadAsPicturesReadNow) {
+// A load checks the file at once and decodes its pixels beside: what it gives must be what a
+// whole read gives, errors included, their texts those of a read without pixels.
+TEST(Bitmap, PicturesDecodedBesideLoadAsPicturesReadWhole) {
   const std::string dir = ::testing::TempDir();
   const std::string shipped = std::string(MIKIWAME_DATA_DIR) + "nl.lc";
-  const std::string broken = dir + "mk_ahead_broken.lc", late = dir + "mk_ahead_late.lc";
-  std::ofstream(broken, std::ios::binary) << "BM not a picture";
-  std::remove(late.c_str());
-  for (const std::string& path : {shipped, broken, dir + "mk_ahead_missing.lc"}) {
-    const auto now = Load(path);
-    platform::ReadPicturesAhead({path});
-    EXPECT_EQ(Load(path), now) << path;
+  const std::string good = ReadWhole(shipped);
+  // Headers reaching past the bytes a check reads: the whole file must decide.
+  std::vector<std::uint32_t> tiny(3 * 2, 0xFF123456u);
+  std::string farHeader = platform::EncodeBmp24(3, 2, tiny.data());
+  const std::uint32_t headerSize = 70000, dataAt = 14 + headerSize;
+  std::string pad(headerSize - 40, '\0');
+  farHeader.insert(54, pad);
+  for (int i = 0; i < 4; ++i) farHeader[10 + i] = static_cast<char>(dataAt >> (8 * i));
+  for (int i = 0; i < 4; ++i) farHeader[14 + i] = static_cast<char>(headerSize >> (8 * i));
+  const struct {
+    const char* name;
+    std::string bytes;  // none: no file
+    bool loads;
+  } cases[] = {
+      {"shipped", good, true},
+      {"headers past the first bytes", farHeader, true},
+      {"one byte short", good.substr(0, good.size() - 1), false},
+      {"not a picture", "BM not a picture", false},
+      {"empty", "", false},
+      {"missing", {}, false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir + "mk_beside.lc";
+    std::remove(path.c_str());
+    if (std::string(c.name) != "missing") std::ofstream(path, std::ios::binary) << c.bytes;
+    Loaded expected;
+    platform::DecodedBmp whole;
+    if (platform::DecodeBmp(c.bytes, whole, expected.error)) {
+      expected = {whole.width, whole.height, whole.pixels, ""};
+    } else {
+      platform::SetDrawing(false);  // a read of the headers alone, on this thread
+      expected = Load(path);
+      platform::SetDrawing(true);
+    }
+    const Loaded got = Load(path);
+    EXPECT_EQ(got.error.empty(), c.loads) << c.name << ": " << got.error;
+    EXPECT_TRUE(got == expected) << c.name << ": " << got.error << " / " << expected.error;
+    std::remove(path.c_str());
   }
-  EXPECT_FALSE(Load(shipped).first.empty());
-
-  platform::ReadPicturesAhead({late});  // missing when read early, there when wanted
-  {
-    std::ifstream in(shipped, std::ios::binary);
-    std::ofstream(late, std::ios::binary) << in.rdbuf();
-  }
-  EXPECT_EQ(Load(late), Load(shipped));
-  std::remove(broken.c_str());
-  std::remove(late.c_str());
 }
 
 }  // namespace

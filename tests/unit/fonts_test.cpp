@@ -1,4 +1,5 @@
-// Finding the two Japanese faces: a stand-in face of another family counts as missing.
+// Finding the two Japanese faces: the package's files as they stand, else through fontconfig,
+// where a stand-in face of another family counts as missing.
 #include "platform/fonts.h"
 
 #include <fontconfig/fontconfig.h>
@@ -47,26 +48,40 @@ std::string FileOf(const char* family) {
   return path;
 }
 
+// Points the engine's first look at a folder while it lives.
+class PackagedFolder {
+ public:
+  explicit PackagedFolder(const std::string& folder) { platform::SetPackagedFaceFolder(folder); }
+  ~PackagedFolder() {
+    platform::SetPackagedFaceFolder("/usr/share/fonts/opentype/ipafont-gothic/");
+  }
+};
+
 TEST(Faces, OnlyTheNamedFamiliesWillDoAndAMissingOneIsNamedWithItsPackage) {
   const std::string gothic = FileOf("IPAPGothic"), fixed = FileOf("IPAGothic");
   const std::string other = FileOf("DejaVu Sans");
   ASSERT_NE(gothic.find("ipag"), std::string::npos) << gothic;
   EXPECT_NO_THROW(platform::TtfFonts().CheckFaces());
   struct Case {
-    std::initializer_list<std::string> files;
-    const char* missing;  // nullptr when both are there
+    std::string packaged;                      // the folder looked in first
+    std::initializer_list<std::string> files;  // what fontconfig knows of
+    const char* missing;                       // nullptr when both are there
   };
+  const std::string none = ::testing::TempDir() + "mk_no_faces/";
+  const std::string installed = gothic.substr(0, gothic.find_last_of('/') + 1);
   const Case cases[] = {
-      {{gothic, fixed}, nullptr},
-      {{other}, "IPAPGothic"},
-      {{gothic, other}, "IPAGothic"},
-      {{}, "IPAPGothic"},
+      {none, {gothic, fixed}, nullptr},
+      {none, {other}, "IPAPGothic"},
+      {none, {gothic, other}, "IPAGothic"},
+      {none, {}, "IPAPGothic"},
+      {installed, {}, nullptr},  // the package's files need no fontconfig
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.missing ? c.missing : "both there");
+    SCOPED_TRACE(c.packaged + " " + (c.missing ? c.missing : "both there"));
     if (c.missing && c.files.size() > 0 && other.find("ipa") != std::string::npos) {
       GTEST_SKIP() << "no face of another family is installed";
     }
+    PackagedFolder first(c.packaged);
     OnlyFonts only(c.files);
     try {
       platform::TtfFonts().CheckFaces();
