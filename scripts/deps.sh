@@ -9,7 +9,7 @@ build_pkgs=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev libcurl4-openssl-dev)
 test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils openbox
   libxtst-dev desktop-file-utils appstream ibus ibus-anthy python3-gi dbus-daemon lintian clang
-  libclang-rt-14-dev postgresql wrk)
+  libclang-rt-14-dev postgresql wrk libxdamage-dev)
 
 # The browser edition: Emscripten, the tunes rendered to Ogg Vorbis, stb_truetype; its tests
 # drive Debian's Chromium from Node (puppeteer-core comes from the npm registry).

@@ -1,7 +1,12 @@
 // Starts a program and prints the milliseconds from just before its exec to the moment the X
 // server maps its first top-level window, then kills it (no close handler runs, so it writes
-// nothing). Usage: map_timer TIMEOUT_MS PROGRAM [ARGS...]; exit 1 when no window was mapped.
+// nothing). With --drawn it also waits for the first picture drawn into that window (the
+// first whose middle row is not one plain colour: a blank window's first frame is) and prints
+// its time after the first. Usage: map_timer [--drawn] TIMEOUT_MS PROGRAM [ARGS...]; exit 1 when
+// no window was mapped (or, with --drawn, drawn into) in time.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,8 +15,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
+// Whether the window's middle row holds more than one colour.
+bool Pictured(Display* dpy, Window window) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, window, &a) || a.width < 2 || a.height < 1) return false;
+  XImage* row = XGetImage(dpy, window, 0, a.height / 2, a.width, 1, AllPlanes, ZPixmap);
+  if (!row) return false;
+  bool mixed = false;
+  const unsigned long first = XGetPixel(row, 0, 0);
+  for (int x = 1; x < a.width && !mixed; ++x) mixed = XGetPixel(row, x, 0) != first;
+  XDestroyImage(row);
+  return mixed;
+}
 
 double NowMs() {
   timespec ts;
@@ -22,18 +41,26 @@ double NowMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s TIMEOUT_MS PROGRAM [ARGS...]\n", argv[0]);
+  int arg = 1;
+  const bool waitDrawn = argc > 1 && std::strcmp(argv[1], "--drawn") == 0;
+  if (waitDrawn) ++arg;
+  if (argc < arg + 2) {
+    std::fprintf(stderr, "usage: %s [--drawn] TIMEOUT_MS PROGRAM [ARGS...]\n", argv[0]);
     return 2;
   }
-  const double timeout = std::atof(argv[1]);
+  const double timeout = std::atof(argv[arg]);
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) {
     std::fprintf(stderr, "map_timer: no display\n");
     return 2;
   }
+  int damageEvent = 0, damageError = 0;
+  if (waitDrawn && !XDamageQueryExtension(dpy, &damageEvent, &damageError)) {
+    std::fprintf(stderr, "map_timer: the X server has no DAMAGE extension\n");
+    return 2;
+  }
   // Without a window manager a program's top-level windows are the root's children, so their
-  // mapping arrives as the root's substructure notifications.
+  // creation and mapping arrive as the root's substructure notifications.
   XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
   XSync(dpy, False);
 
@@ -41,22 +68,32 @@ int main(int argc, char** argv) {
   pid_t child = fork();
   if (child < 0) return 2;
   if (child == 0) {
-    execvp(argv[2], argv + 2);
+    execvp(argv[arg + 1], argv + arg + 1);
     _exit(127);
   }
 
-  double mapped = -1;
+  double mapped = -1, drawn = -1;
+  Window window = 0;
+  Damage damage = 0;
   const int fd = ConnectionNumber(dpy);
-  while (mapped < 0) {
-    while (XPending(dpy)) {
+  auto done = [&] { return mapped >= 0 && (!waitDrawn || drawn >= 0); };
+  while (!done()) {
+    while (!done() && XPending(dpy)) {
       XEvent ev;
       XNextEvent(dpy, &ev);
-      if (ev.type == MapNotify && !ev.xmap.override_redirect) {
+      if (ev.type == CreateNotify && !ev.xcreatewindow.override_redirect && waitDrawn && !window) {
+        // Watched from its creation: nothing is drawn into a window before it is mapped.
+        window = ev.xcreatewindow.window;
+        damage = XDamageCreate(dpy, window, XDamageReportNonEmpty);
+      } else if (ev.type == MapNotify && !ev.xmap.override_redirect && mapped < 0) {
         mapped = NowMs() - start;
-        break;
+      } else if (waitDrawn && ev.type == damageEvent + XDamageNotify && drawn < 0) {
+        // Reported again at the next drawing only once this one is taken off.
+        XDamageSubtract(dpy, damage, None, None);
+        if (Pictured(dpy, window)) drawn = NowMs() - start;
       }
     }
-    if (mapped >= 0) break;
+    if (done()) break;
     const double left = timeout - (NowMs() - start);
     if (left <= 0 || waitpid(child, nullptr, WNOHANG) == child) break;
     pollfd p{fd, POLLIN, 0};
@@ -65,10 +102,14 @@ int main(int argc, char** argv) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   XCloseDisplay(dpy);
-  if (mapped < 0) {
-    std::fprintf(stderr, "map_timer: no window was mapped\n");
+  if (!done()) {
+    std::fprintf(stderr, "map_timer: no window was %s\n", mapped < 0 ? "mapped" : "drawn into");
     return 1;
   }
-  std::printf("%.1f\n", mapped);
+  if (waitDrawn) {
+    std::printf("%.1f %.1f\n", mapped, drawn);
+  } else {
+    std::printf("%.1f\n", mapped);
+  }
   return 0;
 }

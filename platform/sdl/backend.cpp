@@ -64,8 +64,6 @@ class SdlBackend : public Backend {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       throw Exception(std::string("The display cannot be used: ") + SDL_GetError());
     }
-    // Game controllers, from SDL's own database of pads; a machine without them plays on.
-    padsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     // SDL starts with text input on, which would open input-method windows at start.
     SDL_StopTextInput();
     // Files or text dragged onto the window mean nothing to the game.
@@ -214,6 +212,13 @@ class SdlBackend : public Backend {
   void ShowWindow() override {
     SDL_ShowWindow(window_);
     repaintAll_ = true;
+    if (!padsAsked_) {
+      // Game controllers, from SDL's own database of pads; a machine without them plays on.
+      // Asked for once the window shows, which they would only hold back; pads already
+      // plugged in arrive as events, as later ones do.
+      padsAsked_ = true;
+      padsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    }
   }
 
   void Present(const TBitmap& picture) override {
@@ -713,7 +718,7 @@ class SdlBackend : public Backend {
 
   SDL_Window* window_ = nullptr;
   std::shared_ptr<sdl::Audio> audio_;
-  bool padsReady_ = false;
+  bool padsAsked_ = false, padsReady_ = false;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;  // open pads by instance id
 
   // The window as the game set it (in the 640 by 480 screen while switched).

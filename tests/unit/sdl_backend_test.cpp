@@ -554,6 +554,9 @@ TEST_F(SdlWindow, AHeldKeySaysItRepeats) {
 TEST_F(SdlWindow, AGameControllerPluggedInPressedAndPulled) {
   // The dummy window never has the focus that pad input otherwise waits for.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  os->ShowWindow();  // pads are asked for once the window shows
+  while (Next().type != Event::None) {
+  }
   SDL_VirtualJoystickDesc desc{};
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
   desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
