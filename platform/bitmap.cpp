@@ -202,8 +202,8 @@ void TBitmap::LoadFromFile(const std::string& path) {
   latePath_.clear();
 #ifndef __EMSCRIPTEN__
   if (drawing) {
-    // A bad file is reported here, as by a whole read; its pixels, most of the work, are
-    // decoded beside whatever comes next (at start-up, the window's showing).
+    // A bad file is reported here, as by a whole read; its pixels, most of the work, wait
+    // until a picture is first wanted (see Decoding).
     DecodedBmp header;
     const std::string error = CheckPicture(path, header);
     if (!error.empty()) throw EFOpenError(error);
