@@ -269,15 +269,18 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
   const std::int64_t now = now_();
   const std::int64_t ttl = std::min(rules_.ranking_cache_ms, Rules::kMaxRankingCacheMs);
   if (ttl <= 0) return ReadRanking(d, off, lim);
-  auto fresh = [&](const CachedPage& p) { return now >= p.filled && now - p.filled < ttl; };
+  // The page kept, when it is fresh; asked under cache_mu_, shared or not.
+  auto kept = [&](Answer& a) {
+    auto it = cache_.find(key);
+    if (it == cache_.end() || now < it->second.filled || now - it->second.filled >= ttl)
+      return false;
+    a.text = *it->second.text;
+    return true;
+  };
   {
     std::shared_lock<std::shared_mutex> lock(cache_mu_);
-    auto it = cache_.find(key);
-    if (it != cache_.end() && fresh(it->second)) {
-      Answer a;
-      a.text = *it->second.text;
-      return a;
-    }
+    Answer a;
+    if (kept(a)) return a;
   }
   // Expired or never read: one caller reads it, the others asking meanwhile take its answer.
   // A read begun before a change this process made is not joined, so a sender still sees its
@@ -286,12 +289,8 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
   std::uint64_t generation = 0;
   {
     std::unique_lock<std::shared_mutex> lock(cache_mu_);
-    auto it = cache_.find(key);
-    if (it != cache_.end() && fresh(it->second)) {
-      Answer a;
-      a.text = *it->second.text;
-      return a;
-    }
+    Answer a;
+    if (kept(a)) return a;
     generation = cache_generation_;
     auto r = refreshing_.find(key);
     if (r != refreshing_.end() && r->second.generation == generation) {

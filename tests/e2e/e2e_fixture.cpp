@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "e2e/screen_player.h"
+
 namespace e2e {
 
 void RealWindowTest::SaveFailureShots() {
@@ -20,6 +22,17 @@ void RealWindowTest::SaveFailureShots() {
     std::string path = dir + "/" + name + "-" + std::to_string(i) + ".ppm";
     if (games_[i]->Shot().SavePpm(path)) std::printf("last screen: %s\n", path.c_str());
   }
+}
+
+void RealWindowTest::ExpectReplayEndedByAClick(Game& g, int captionMs) {
+  EXPECT_TRUE(WaitUntil(
+      [&] { return x_.WindowName(g.window()).find("リプレイ") != std::string::npos; }, captionMs))
+      << "the caption does not say it is a replay";
+  EXPECT_FALSE(g.WaitShot(IsGrid, 8000).Empty()) << "the replay never reached its first stage";
+  x_.MovePointer(g.window(), 320, 240);
+  x_.Click();
+  EXPECT_TRUE(WaitUntil([&] { return x_.WindowName(g.window()) == kTitle; }, 3000))
+      << x_.WindowName(g.window());
 }
 
 std::string ToCp932(const std::string& utf8) {

@@ -46,6 +46,10 @@ class RealWindowTest : public ::testing::Test {
 
   std::string DataPath() const { return work_ / kDataFile; }
 
+  // A replay just asked for plays in g's window: its caption says so within captionMs and it
+  // reaches its first stage; a click then ends it and the game's own caption is back.
+  void ExpectReplayEndedByAClick(Game& g, int captionMs);
+
   std::string screen_ = "1024x768";  // a test may choose another screen before SetUp
   TempDir work_, runtime_;
   XServer x_;

@@ -167,14 +167,7 @@ TEST_F(RealWindowTest, KeyOneOnTheRankingPlaysThatPlacesReplayInTheWindow) {
   ASSERT_FALSE(kept.empty()) << "the game left no replay";
 
   x_.PressKey("1");
-  EXPECT_TRUE(WaitUntil(
-      [&] { return x_.WindowName(g.window()).find("リプレイ") != std::string::npos; }, 3000))
-      << "the caption does not say it is a replay";
-  EXPECT_FALSE(g.WaitShot(IsGrid, 8000).Empty()) << "the replay never reached its first stage";
-  x_.MovePointer(g.window(), 320, 240);
-  x_.Click();
-  EXPECT_TRUE(WaitUntil([&] { return x_.WindowName(g.window()) == kTitle; }, 3000))
-      << x_.WindowName(g.window());
+  ExpectReplayEndedByAClick(g, 3000);
   EXPECT_FALSE(
       g.WaitShot([&](const Picture& p) { return rankingShown(p) && !IsGrid(p); }, 3000).Empty())
       << "the ranking page did not come back";

@@ -125,32 +125,14 @@ TEST_F(WorldWindowTest, AGameOnAnIssuedSeedReachesTheServiceAndTheWorldScene) {
   x_.Focus(g.window());
   x_.PressKey("w");
   const Rect firstRow{30, 112, 580, 28};
-  EXPECT_FALSE(g.WaitShot(
-                    [&](const Picture& p) {
-                      return p.Count(firstRow, Rgb{255, 255, 0}) >= 100;
-                    },
-                    8000)
-                   .Empty())
-      << "the world scene shows no highlighted row";
+  auto rowLit = [&](const Picture& p) { return p.Count(firstRow, Rgb{255, 255, 0}) >= 100; };
+  EXPECT_FALSE(g.WaitShot(rowLit, 8000).Empty()) << "the world scene shows no highlighted row";
 
   // Return plays the entry's replay, fetched from the service, in the same window; a click
   // ends it and the world scene is back.
   x_.PressKey("Return");
-  EXPECT_TRUE(WaitUntil(
-      [&] { return x_.WindowName(g.window()).find("リプレイ") != std::string::npos; }, 5000))
-      << "the caption does not say it is a replay";
-  EXPECT_FALSE(g.WaitShot(IsGrid, 8000).Empty()) << "the replay never reached its first stage";
-  x_.MovePointer(g.window(), 320, 240);
-  x_.Click();
-  EXPECT_TRUE(WaitUntil([&] { return x_.WindowName(g.window()) == kTitle; }, 3000))
-      << x_.WindowName(g.window());
-  EXPECT_FALSE(g.WaitShot(
-                    [&](const Picture& p) {
-                      return p.Count(firstRow, Rgb{255, 255, 0}) >= 100;
-                    },
-                    3000)
-                   .Empty())
-      << "the world scene did not come back";
+  ExpectReplayEndedByAClick(g, 5000);
+  EXPECT_FALSE(g.WaitShot(rowLit, 3000).Empty()) << "the world scene did not come back";
   x_.Focus(g.window());
   x_.PressKey("Escape");
   SleepMs(300);
