@@ -5,3 +5,5 @@
 set(MIKIWAME_PICTURES mttlback.lc ld.lc over.lc clr.lc nl.lc df.lc)
 set(MIKIWAME_TUNES mus01.ppr mus02.ppr mus03.ppr mus04.ppr)
 set(MIKIWAME_DATA_FILES ${MIKIWAME_PICTURES} ${MIKIWAME_TUNES})
+# The learners' data (assets/pairs.cmake), made from KANJIDIC2: installed beside the pictures.
+set(MIKIWAME_LEARN_FILES pairs.tsv kanji.tsv)

@@ -34,7 +34,7 @@ install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/mikiwame-launcher
 
 # Pictures and tunes (assets/manifest.cmake), as the build wrote them beside the executable.
 set(_data_files)
-foreach(_f ${MIKIWAME_DATA_FILES})
+foreach(_f ${MIKIWAME_DATA_FILES} ${MIKIWAME_LEARN_FILES})
   list(APPEND _data_files ${MIKIWAME_DATA_OUT}/${_f})
 endforeach()
 install(FILES ${_data_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/mikiwame)
