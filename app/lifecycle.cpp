@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "app/program.h"
 #include "display/DisplayMode.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -50,6 +51,10 @@ void LoadPicture(TBitmap& bitmap, const AnsiString& dir, const char* name,
 }
 
 }  // namespace
+
+std::string GameDataFolder(FileStore& files, const std::string& exe) {
+  return DataFoldersOf(files, exe).base;
+}
 
 void TForm1::FormCreate(TObject*) {
   const DataFolders folders = DataFoldersOf(Files(), Application->ExeName());

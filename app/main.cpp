@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "app/world/world_desk.h"
 #include "app/world/world_settings.h"
 #include "app/world_panel.h"
+#include "game/learn_data.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -80,6 +82,32 @@ int SetWorld(const std::string& option, const std::string& value) {
   return 0;
 }
 
+// `mikiwame --list-pairs LEVEL`: the look-alike pairs of a level (1-6, 8, 9), most alike
+// first, as `odd<TAB>common<TAB>likeness` lines.
+int ListPairs(const std::string& level) {
+  int n = 0;
+  if (level.size() != 1 || !learn::IsLevel(n = level[0] - '0')) {
+    std::fprintf(stderr, "見極王: no level %s: the levels are 1 to 6, 8 and 9\n", level.c_str());
+    return 2;
+  }
+  const auto files = platform::CreatePosixFiles();
+  std::error_code ec;
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  learn::Library library;
+  std::string error;
+  if (ec || !learn::LoadLibrary(*files, GameDataFolder(*files, exe), library, error)) {
+    std::fprintf(stderr, "見極王: %s\n", ec ? ec.message().c_str() : error.c_str());
+    return 1;
+  }
+  for (const learn::Pair& p : library.pairs) {
+    if (p.level == n) {
+      std::printf("%s\t%s\t%s\n", p.odd.c_str(), p.common.c_str(),
+                  learn::LikenessText(p.likeness).c_str());
+    }
+  }
+  return 0;
+}
+
 // A replay from the service, watched in the game's own window.
 std::string WatchFromService(const std::string& bytes) {
   replay::Replay game;
@@ -92,6 +120,7 @@ std::string WatchFromService(const std::string& bytes) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--replay") return WatchFile(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--list-pairs") return ListPairs(argv[2]);
   if (argc == 3 && (std::string(argv[1]) == "--world" || std::string(argv[1]) == "--world-name"))
     return SetWorld(argv[1], argv[2]);
   platform::NamedLock guard;

@@ -7,6 +7,9 @@
 #include "platform/backend.h"
 
 class TForm1;
+namespace platform {
+class FileStore;
+}
 
 // Creates the application and the main form, runs the message loop until the form closes,
 // and destroys the form. Needs the platform backend installed. Returns the exit code.
@@ -31,3 +34,7 @@ void SetReplayWatcher(ReplayWatcher watch);
 // True for the keys 1 to 3 anywhere but the world ranking's scene, whose keys they are: the
 // game itself has no use for them.
 bool WatchReplayKey(TForm1& form, const platform::Event& ev);
+
+// The folder (ending in '/') the program at `exe` reads its pictures, tunes and learners' data
+// from: its own in a build tree, share/mikiwame beside its bin folder once installed.
+std::string GameDataFolder(platform::FileStore& files, const std::string& exe);

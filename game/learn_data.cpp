@@ -142,3 +142,95 @@ std::string LikenessText(int perMille) {
 }
 
 }  // namespace learn
+
+#include "platform/files.h"
+
+namespace learn {
+
+bool LoadLibrary(platform::FileStore& files, const std::string& folder, Library& out,
+                 std::string& error) {
+  std::string texts[2];
+  const char* names[2] = {kPairsFile, kFactsFile};
+  for (int i = 0; i < 2; ++i) {
+    bool whole = false;
+    const std::string path = folder + names[i];
+    if (!files.Read(path, kFileLimit, texts[i], whole)) {
+      error = path + ": cannot be read";
+      return false;
+    }
+    if (!whole) {
+      error = path + ": larger than " + std::to_string(kFileLimit) + " bytes";
+      return false;
+    }
+  }
+  std::string why;
+  if (!ParsePairs(texts[0], out.pairs, why)) {
+    error = folder + kPairsFile + ": " + why;
+    return false;
+  }
+  if (!ParseFacts(texts[1], out.facts, why)) {
+    error = folder + kFactsFile + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+Kind KindOf(const std::string& utf8) {
+  std::uint32_t c = 0;
+  const unsigned char b = utf8.empty() ? 0 : static_cast<unsigned char>(utf8[0]);
+  const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+  if (utf8.size() >= n) {
+    c = n == 1 ? b : b & (0x3F >> (n - 1));
+    for (std::size_t i = 1; i < n; ++i) c = c << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+  }
+  if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
+      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF) || c == 0x3005) {
+    return Kind::kKanji;
+  }
+  if (c >= 0x3041 && c <= 0x309F) return Kind::kHiragana;
+  if ((c >= 0x30A0 && c <= 0x30FF) || (c >= 0xFF66 && c <= 0xFF9F)) return Kind::kKatakana;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xFF21 && c <= 0xFF3A) ||
+      (c >= 0xFF41 && c <= 0xFF5A)) {
+    return Kind::kLatin;
+  }
+  if (c >= 0x0391 && c <= 0x03C9) return Kind::kGreek;
+  return Kind::kSymbol;
+}
+
+const char* KindName(Kind k) {
+  switch (k) {
+    case Kind::kKanji:
+      return "kanji";
+    case Kind::kHiragana:
+      return "hiragana";
+    case Kind::kKatakana:
+      return "katakana";
+    case Kind::kLatin:
+      return "Latin letter";
+    case Kind::kGreek:
+      return "Greek letter";
+    case Kind::kSymbol:
+      break;
+  }
+  return "symbol";
+}
+
+const char* KindNameJapanese(Kind k) {
+  switch (k) {
+    case Kind::kKanji:
+      return "漢字";
+    case Kind::kHiragana:
+      return "ひらがな";
+    case Kind::kKatakana:
+      return "カタカナ";
+    case Kind::kLatin:
+      return "ラテン文字";
+    case Kind::kGreek:
+      return "ギリシャ文字";
+    case Kind::kSymbol:
+      break;
+  }
+  return "記号";
+}
+
+}  // namespace learn

@@ -43,3 +43,30 @@ bool ParseFacts(const std::string& text, std::map<std::string, Facts>& out, std:
 std::string LikenessText(int perMille);  // "0.953"
 
 }  // namespace learn
+
+namespace platform {
+class FileStore;
+}
+
+namespace learn {
+
+struct Library {
+  std::vector<Pair> pairs;
+  std::map<std::string, Facts> facts;
+  const Facts* FactsOf(const std::string& glyph) const {
+    auto it = facts.find(glyph);
+    return it == facts.end() ? nullptr : &it->second;
+  }
+};
+
+// Both files from the game's data folder (ending in '/'); false with the file and why.
+bool LoadLibrary(platform::FileStore& files, const std::string& folder, Library& out,
+                 std::string& error);
+
+// What a glyph that is not a kanji is, for a learner: its script, or a symbol.
+enum class Kind { kKanji, kHiragana, kKatakana, kLatin, kGreek, kSymbol };
+Kind KindOf(const std::string& utf8);
+const char* KindName(Kind k);          // "kanji", "hiragana", ... (the tools' JSON)
+const char* KindNameJapanese(Kind k);  // 漢字, ひらがな, ... (the review scene)
+
+}  // namespace learn

@@ -126,24 +126,6 @@ void CaptureOutcome(Outcome& o, Scene entryScene) {
   }
 }
 
-std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      static const char hex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 const char* EndingName(Ending e) {
   switch (e) {
     case Ending::Miss:
@@ -180,6 +162,13 @@ struct AnswerClock {
   std::uint64_t shownAt = 0, clickedAt = 0;
   std::vector<std::uint32_t> took;
 
+  // How long the last grid stood when the game ended on it (at endMs); 0 when it was
+  // answered right.
+  std::uint32_t LastMs(std::uint64_t endMs) const {
+    if (stage < 1) return 0;
+    return static_cast<std::uint32_t>((showing ? endMs : clickedAt) - shownAt);
+  }
+
   void See(bool play, int nowStage, std::uint64_t ms) {
     if (showing && !play) {
       showing = false;
@@ -198,6 +187,24 @@ struct AnswerClock {
 };
 
 }  // namespace
+
+std::string JsonString(const std::string& utf8) {
+  std::string out = "\"";
+  for (unsigned char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
 
 GameHooks FormHooks() {
   GameHooks h;
@@ -530,6 +537,11 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
         result.outcome = player->played();
         result.playedMs = player->playedMs();
         result.answerMs = answers.took;
+        result.lastMs = answers.LastMs(player->playedMs());
+        for (int s = 0; s < geometry::kStages; ++s) {
+          result.stagePairs.emplace_back(platform::ToUtf8(Form1->play.oddGlyph[s]),
+                                         platform::ToUtf8(Form1->play.commonGlyph[s]));
+        }
         if (!(player->played() == r.outcome)) {
           result.reason = "recorded outcome differs from the played one (" +
                           Differences(player->played(), r.outcome) + ")";

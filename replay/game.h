@@ -38,6 +38,11 @@ struct VerifyResult {
   // Each stage answered right, in order: the time from its grid appearing to the click that
   // answered it.
   std::vector<std::uint32_t> answerMs;
+  // How long the last stage's grid stood when the game ended on it (a miss, the clock, the
+  // title); 0 after a clear.
+  std::uint32_t lastMs = 0;
+  // The game's 25 pairs as armed, UTF-8: (odd, common).
+  std::vector<std::pair<std::string, std::string>> stagePairs;
 };
 
 struct VerifyOptions {
@@ -69,5 +74,7 @@ std::function<std::string(int difficulty, int place, std::int32_t score)> ShelfW
 
 // The result as one line of JSON.
 std::string ToJson(const VerifyResult& r);
+// A JSON string of UTF-8 text.
+std::string JsonString(const std::string& utf8);
 
 }  // namespace replay

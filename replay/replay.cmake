@@ -4,14 +4,15 @@ add_library(mikiwame_replay STATIC ${CMAKE_SOURCE_DIR}/replay/format.cpp
                                    ${CMAKE_SOURCE_DIR}/replay/stream.cpp
                                    ${CMAKE_SOURCE_DIR}/replay/backends.cpp
                                    ${CMAKE_SOURCE_DIR}/replay/game.cpp
-                                   ${CMAKE_SOURCE_DIR}/replay/shelf.cpp)
+                                   ${CMAKE_SOURCE_DIR}/replay/shelf.cpp
+                                   ${CMAKE_SOURCE_DIR}/replay/review.cpp)
 target_link_libraries(mikiwame_replay PUBLIC mikiwame_game mikiwame_platform_headless)
 
 # The verifier reads its file the desktop's way, with nothing of SDL or X11 linked in.
 add_executable(mikiwame-verify ${CMAKE_SOURCE_DIR}/replay/verify_main.cpp
                                ${CMAKE_SOURCE_DIR}/platform/posix/files.cpp)
 target_link_libraries(mikiwame-verify PRIVATE mikiwame_replay)
-add_dependencies(mikiwame-verify pictures)
+add_dependencies(mikiwame-verify pictures learn_data)
 
 if(TARGET unit_tests)
   target_link_libraries(unit_tests PRIVATE mikiwame_replay)

@@ -1,0 +1,110 @@
+// A game's review as the tools print it: from a replay of each difficulty, each stage's pair,
+// how it went and how long it took, with each glyph's facts.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "game/learn_data.h"
+#include "platform/files.h"
+#include "replay/format.h"
+#include "replay/testing/headless_player.h"
+
+namespace {
+
+using replay::testing::Answer;
+using replay::testing::Device;
+using replay::testing::Plan;
+
+nlohmann::json Review(const replay::Replay& game, const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() / "mikiwame-review-test";
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / (name + ".rpl")).string(), out = (dir / "out.json").string();
+  std::string error;
+  EXPECT_TRUE(
+      replay::WriteReplayFile(*platform::CreatePosixFiles(), file, replay::Encode(game), error));
+  const int status =
+      std::system((std::string(MIKIWAME_VERIFY_EXE) + " --review " + file + " > " + out).c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream in(out);
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  std::filesystem::remove_all(dir);
+  return j;
+}
+
+TEST(LearnReview, EachDifficultysReplayGivesItsStagesAndTheirGlyphs) {
+  const struct {
+    int difficulty;
+    int right;  // stages found before the last one
+    Answer last;
+    const char* ending;
+    // Stage 1's glyphs, odd first, and the last stage's result.
+    const char *odd, *common, *lastResult;
+  } kGames[] = {
+      {1, 2, Answer{Answer::Wrong, 600, Device::Mouse}, "missed", "Σ", "Ｍ", "missed"},
+      {2, 1, Answer{Answer::Wait, 0, Device::Mouse}, "timed out", "弁", "牟", "timed out"},
+      {3, 3, Answer{Answer::Wrong, 300, Device::Mouse}, "missed", "金", "全", "missed"},
+  };
+  for (const auto& g : kGames) {
+    SCOPED_TRACE(g.difficulty);
+    Plan plan;
+    plan.difficulty = g.difficulty;
+    plan.answers.assign(static_cast<std::size_t>(g.right), Answer{Answer::Right, 800});
+    plan.answers.push_back(g.last);
+    const replay::testing::Run run = replay::testing::PlayPlan(plan, true);
+    ASSERT_TRUE(run.replay);
+    const nlohmann::json j = Review(*run.replay, std::to_string(g.difficulty));
+    ASSERT_TRUE(j.is_object());
+    EXPECT_EQ(j["difficulty"], g.difficulty);
+    EXPECT_EQ(j["attribution"], learn::kAttribution);
+    const auto& stages = j["stages"];
+    ASSERT_EQ(stages.size(), static_cast<std::size_t>(g.right + 1));
+    for (int s = 0; s < g.right; ++s) {
+      EXPECT_EQ(stages[s]["stage"], s + 1);
+      EXPECT_EQ(stages[s]["result"], "found");
+      // Answered 800 ms after the first frame: within a frame of it.
+      EXPECT_NEAR(stages[s]["ms"].get<int>(), 800, 40);
+    }
+    const auto& last = stages[g.right];
+    EXPECT_EQ(last["result"], g.lastResult);
+    if (g.last.what == Answer::Wait) {
+      // The clock of stage 2 on 鬼凡: what was left of stage 1's plus five seconds.
+      EXPECT_GT(last["ms"].get<int>(), 9000);
+    } else {
+      EXPECT_NEAR(last["ms"].get<int>(), static_cast<int>(g.last.afterMs), 40);
+    }
+    EXPECT_EQ(stages[0]["odd"]["glyph"], g.odd);
+    EXPECT_EQ(stages[0]["common"]["glyph"], g.common);
+  }
+}
+
+TEST(LearnReview, GlyphsAreKanjiWithFactsOrSaidWhatTheyAre) {
+  Plan plan;
+  plan.difficulty = 1;
+  plan.answers = {Answer{Answer::Right, 500}, Answer{Answer::Right, 500},
+                  Answer{Answer::Right, 500}, Answer{Answer::Wrong, 500}};
+  const replay::testing::Run run = replay::testing::PlayPlan(plan, true);
+  ASSERT_TRUE(run.replay);
+  const nlohmann::json j = Review(*run.replay, "glyphs");
+  const auto& s = j["stages"];
+  ASSERT_EQ(s.size(), 4u);
+  EXPECT_EQ(s[0]["odd"],
+            (nlohmann::json{{"glyph", "Σ"}, {"kanji", false}, {"kind", "Greek letter"}}));
+  EXPECT_EQ(s[0]["common"]["kind"], "Latin letter");
+  EXPECT_EQ(s[1]["odd"]["kind"], "katakana");
+  const auto& three = s[2]["odd"];  // 三
+  EXPECT_EQ(three["kanji"], true);
+  EXPECT_EQ(three["grade"], 1);
+  EXPECT_EQ(three["strokes"], 3);
+  EXPECT_NE(std::find(three["on"].begin(), three["on"].end(), "サン"), three["on"].end());
+  EXPECT_NE(std::find(three["meanings"].begin(), three["meanings"].end(), "three"),
+            three["meanings"].end());
+  EXPECT_EQ(s[3]["odd"]["glyph"], "凹");
+  EXPECT_EQ(s[3]["result"], "missed");
+}
+
+}  // namespace
