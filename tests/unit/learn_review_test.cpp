@@ -21,7 +21,8 @@ using replay::testing::Device;
 using replay::testing::Plan;
 
 nlohmann::json Review(const replay::Replay& game, const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / "mikiwame-review-test";
+  // Each test its own folder: ctest runs them side by side.
+  const auto dir = std::filesystem::temp_directory_path() / ("mikiwame-review-" + name);
   std::filesystem::create_directories(dir);
   const std::string file = (dir / (name + ".rpl")).string(), out = (dir / "out.json").string();
   std::string error;
