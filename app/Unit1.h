@@ -18,6 +18,11 @@
 #include "platform/system.h"
 #include "platform/text.h"
 
+namespace learn {
+struct Library;
+struct PracticeRecord;
+}  // namespace learn
+
 using platform::AnsiString;
 using platform::TBitmap;
 using platform::TCloseAction;
@@ -127,6 +132,38 @@ class TForm1 : public platform::TForm {
     int selected = 0;  // row of the highlight
     std::string note;  // a line for the player (UTF-8), e.g. why a replay did not play
   } world;
+  // Practice (app/practice_scene.cpp), beside the game: 25 look-alike pairs of one level,
+  // reached by L (or the pad's X) on the title. Its games keep play.difficulty at 0, so the
+  // ranking and pekoto.dat never see them.
+  bool PracticeKey(platform::Key k);
+  void EnterPractice();
+  void DrawPractice();
+  void PracticeClick();
+  void PracticeCommand(NavCommand c);
+  // Arms the practice game after the doors: its 25 pairs, difficulty 0.
+  void ArmPractice();
+  bool InPracticeGame() const { return practice.playing && play.difficulty == 0; }
+  // In place of the ranking at a practice game's end.
+  void EndPractice();
+  void DrawPracticeEnd();
+  // With the clock off, a practice game's stage puts its next second out of reach.
+  void HoldPracticeClock();
+  // The learners' data from baseDir, read once; null when it cannot be (practice.note says).
+  const learn::Library* PracticeLibrary();
+  std::string PracticeIdentityText(int level);
+  struct PracticeNav {
+    int level = 1;
+    bool clockOff = false;
+    bool playing = false;  // a practice game is armed and not yet ended
+    bool newBest = false;
+    int heldStage = 0;  // the stage whose clock is held
+    bool recordRead = false;
+    bool recordDamaged = false;
+    std::string note;  // UTF-8, a line for the player
+  } practice;
+  std::shared_ptr<learn::PracticeRecord> practiceRecord;
+  std::shared_ptr<learn::Library> practiceLibrary;
+  std::string practiceLibraryError;
   struct NavState {
     Scene scene = Scene::None;          // scene the held highlight belongs to
     int stage = 0;                      // stage the grid position belongs to

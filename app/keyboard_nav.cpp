@@ -44,6 +44,7 @@ void TForm1::FormInput(TObject*, const Event& ev) {
   }
   nav.lastFromPad = false;
   if (!ev.repeat && WorldKey(ev.key)) return;
+  if (!ev.repeat && PracticeKey(ev.key)) return;
   NavCommand c;
   switch (ev.key) {
     case Key::Up:
@@ -93,6 +94,10 @@ void TForm1::RunNavCommand(NavCommand c) {
   if (scene == Scene::Busy || (scene == Scene::Play && play.timeLeft <= 0)) return;
   if (scene == Scene::World && c != NavCommand::Back) {
     WorldCommand(c);
+    return;
+  }
+  if (scene == Scene::Practice && c != NavCommand::Back && c != NavCommand::Act) {
+    PracticeCommand(c);
     return;
   }
   switch (c) {
@@ -270,7 +275,13 @@ void TForm1::PadInput(const Event& ev) {
           }
           break;
         case PadButton::X:
-          if (nav.oskOpen && InNameEntry(scene)) PadKeyboardSpace();
+          if (nav.oskOpen && InNameEntry(scene)) {
+            PadKeyboardSpace();
+          } else if (scene == Scene::Title) {
+            EnterPractice();
+          } else if (scene == Scene::Practice) {
+            practice.clockOff = !practice.clockOff;
+          }
           break;
         case PadButton::Y:
           if (nav.oskOpen && InNameEntry(scene)) PadKeyboardNextPage();

@@ -150,7 +150,11 @@ int main(int argc, char** argv) {
     std::string error;
     if (!shelf.Keep(game, error))
       std::fprintf(stderr, "見極王: replay not kept: %s\n", error.c_str());
-    desk->Finished(game.start.difficulty, game.start.seed, game.outcome.name, replay::Encode(game));
+    // Practice plays no issued seed: nothing of it goes to the world ranking.
+    if (!game.start.practice) {
+      desk->Finished(game.start.difficulty, game.start.seed, game.outcome.name,
+                     replay::Encode(game));
+    }
   };
   SetRankingResetHook([&shelf] { shelf.Clear(); });
   SetReplayWatcher(replay::ShelfWatcher(shelf));

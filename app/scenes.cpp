@@ -36,7 +36,7 @@ const SceneRow kScenes[] = {
    Scene::Settings, Highlight::None},
   // A game is never left by a key.
   {Scene::Play,                  false,
-   [](TForm1& f) { f.DrawPlay(); },
+   [](TForm1& f) { f.HoldPracticeClock(); f.DrawPlay(); },
    [](TForm1& f) { f.PlayClick(); },
    kNowhere, Highlight::Grid},
   // The name field takes the keys; a click does nothing.
@@ -60,6 +60,15 @@ const SceneRow kScenes[] = {
    [](TForm1& f) { f.DrawWorld(); },
    nullptr,
    Scene::Title, Highlight::None},
+  // Keys choose the level and the clock (TForm1::PracticeCommand); Return or a click starts.
+  {Scene::Practice,              true,
+   [](TForm1& f) { f.DrawPractice(); },
+   [](TForm1& f) { f.PracticeClick(); },
+   Scene::Title, Highlight::None},
+  {Scene::PracticeEnd,           true,
+   [](TForm1& f) { f.DrawPracticeEnd(); },
+   [](TForm1& f) { f.scene = Scene::Practice; },
+   Scene::Practice, Highlight::None},
   // Long actions draw for themselves and take no input.
   {Scene::Busy,                  false, nullptr, nullptr, kNowhere, Highlight::None},
 };

@@ -27,6 +27,9 @@ enum class Scene : std::int32_t {
   GameRankingHard = 12,
   // The world ranking, a scene of our own reached by W on the title.
   World = 20,
+  // Practice, scenes of our own reached by L on the title: the level menu, and a game's end.
+  Practice = 21,
+  PracticeEnd = 22,
   // Long actions stand in this scene: clicks during them do nothing.
   Busy = 99,
 };

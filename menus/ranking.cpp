@@ -30,6 +30,10 @@ void TForm1::ResetRanking() {
 }
 
 void TForm1::EnterRanking() {
+  if (InPracticeGame()) {
+    EndPractice();
+    return;
+  }
   const int d = (play.difficulty == 1 || play.difficulty == 2) ? play.difficulty : 3;
   const AnsiString stageText =
       play.stage == geometry::kStages + 1 ? AnsiString("ALL") : IntToStr(play.stage);

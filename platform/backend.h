@@ -38,9 +38,12 @@ enum class Key {
   Digit3,
   // The title's way to the world ranking.
   W,
+  // The title's way to practice, and the practice menu's clock switch.
+  L,
+  C,
 };
 // The highest key value, the bound a stored event is checked against.
-constexpr Key kLastKey = Key::W;
+constexpr Key kLastKey = Key::C;
 
 // Buttons of a game controller, by their place on a standard pad.
 enum class PadButton {

@@ -117,9 +117,10 @@ class PlayingMidi : public platform::MidiDevice {
 GameWatch::Change GameWatch::Look(Scene scene) {
   Change change = None;
   if (!inGame_) {
-    if (last_ == Scene::Title && scene == Scene::Busy) {
+    if ((last_ == Scene::Title || last_ == Scene::Practice) && scene == Scene::Busy) {
       inGame_ = true;
       entryScene_ = Scene::None;
+      startScene_ = last_;
       change = Started;
     }
   } else if (IsRankIn(scene)) {
@@ -183,9 +184,10 @@ void RecordingBackend::Observe() {
   switch (watch_.Look(hooks_.scene())) {
     case GameWatch::Started:
       game_ = Replay();
-      hooks_.captureStart(game_);
-      // The press has set the scene and nothing else yet: the generator is still unused.
-      if (seedAtPress) {
+      hooks_.captureStart(game_, watch_.startScene());
+      // The press has set the scene and nothing else yet: the generator is still unused. A
+      // practice game is never the world ranking's.
+      if (seedAtPress && !game_.start.practice) {
         if (const auto seed = seedAtPress(game_.start.difficulty)) {
           platform::RandSeed(*seed);
           game_.start.seed = *seed;
@@ -475,11 +477,12 @@ void PlayingBackend::Observe() {
     case GameWatch::Started:
       if (state_ == State::Waiting) {
         Replay now;
-        hooks_.captureStart(now);
+        hooks_.captureStart(now, watch_.startScene());
         const Start &a = now.start, &b = replay_.start;
         bool same =
-            a.difficulty == b.difficulty && a.seed == b.seed && a.musicOn == b.musicOn &&
-            a.fullScreen == b.fullScreen && a.form == b.form &&
+            a.difficulty == b.difficulty && a.practice == b.practice && a.clockOff == b.clockOff &&
+            a.seed == b.seed && a.musicOn == b.musicOn && a.fullScreen == b.fullScreen &&
+            a.form == b.form &&
             std::equal(std::begin(a.rankScore), std::end(a.rankScore), std::begin(b.rankScore));
         if (!same) {
           Fail("the game starts from another state than the recorded one");

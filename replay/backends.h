@@ -29,8 +29,9 @@ namespace replay {
 // What the decorators need to know of the game; FormHooks() gives the main form's.
 struct GameHooks {
   std::function<Scene()> scene;
-  // At the press: the identity and start state (all but the first tick).
-  std::function<void(Replay&)> captureStart;
+  // At the press: the identity and start state (all but the first tick); `from` is the scene
+  // the press was made in (the title, or practice).
+  std::function<void(Replay&, Scene from)> captureStart;
   // At the end; entryScene is the name-entry scene the game passed through, or None.
   std::function<void(Outcome&, Scene entryScene)> captureOutcome;
 };
@@ -47,11 +48,13 @@ class GameWatch {
   Change Look(Scene scene);
   bool inGame() const { return inGame_; }
   Scene entryScene() const { return entryScene_; }
+  Scene startScene() const { return startScene_; }
 
  private:
   Scene last_ = Scene::None;
   bool inGame_ = false;
   Scene entryScene_ = Scene::None;
+  Scene startScene_ = Scene::None;
 };
 
 using MetricKey = std::tuple<bool, bool, int, std::string>;  // fixed, line height, px, text

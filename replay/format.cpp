@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/learn_data.h"
 #include "replay/bytes.h"
 
 namespace replay {
@@ -44,7 +45,8 @@ std::string Encode(const Replay& r) {
   b.U64(r.identity);
   const Start& s = r.start;
   b.U8(s.difficulty);
-  b.U8(static_cast<std::uint8_t>((s.musicOn ? 1 : 0) | (s.fullScreen ? 2 : 0)));
+  b.U8(static_cast<std::uint8_t>((s.musicOn ? 1 : 0) | (s.fullScreen ? 2 : 0) |
+                                 (s.practice ? 4 : 0) | (s.clockOff ? 8 : 0)));
   b.U32(s.seed);
   b.U32(s.firstTick);
   for (std::int32_t v : s.rankScore) b.I32(v);
@@ -104,13 +106,17 @@ bool Decode(const std::string& bytes, Replay& out, std::string& reason) {
   b.U8(bits);
   s.musicOn = bits & 1;
   s.fullScreen = bits & 2;
+  s.practice = bits & 4;
+  s.clockOff = bits & 8;
   b.U32(s.seed);
   b.U32(s.firstTick);
   for (std::int32_t& v : s.rankScore) b.I32(v);
   if (b.U8(count) && count > kMaxFormValues) b.Fail();
   if (b.ok()) s.form.resize(count);
   for (std::int32_t& v : s.form) b.I32(v);
-  if (b.ok() && (s.difficulty < 1 || s.difficulty > 3 || bits > 3)) {
+  const bool startOk = s.practice ? learn::IsLevel(s.difficulty)
+                                  : s.difficulty >= 1 && s.difficulty <= 3 && !s.clockOff;
+  if (b.ok() && (!startOk || bits > 15)) {
     return reason = "malformed start", false;
   }
 

@@ -45,7 +45,9 @@ struct Outcome {
 
 // What the game read of the form when the difficulty was pressed.
 struct Start {
-  std::uint8_t difficulty = 1;
+  std::uint8_t difficulty = 1;  // 1 to 3; a practice game's level (1-6, 8, 9)
+  bool practice = false;        // a practice game: its pairs come from the learners' data
+  bool clockOff = false;        // practice with the clock held
   std::uint32_t seed = 0;       // the random generator's state
   std::uint32_t firstTick = 0;  // the tick counter's first reading in the game
   bool musicOn = false;

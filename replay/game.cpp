@@ -90,8 +90,20 @@ bool FormValuesPlausible(const std::vector<std::int32_t>& v) {
          in(28, -kFar, kFar) && in(29, -kFar, kFar);
 }
 
-void CaptureStart(Replay& r) {
-  const TForm1& f = *Form1;
+void CaptureStart(Replay& r, Scene from) {
+  TForm1& f = *Form1;
+  if (from == Scene::Practice) {
+    // The level stands where the difficulty does; no ranking is entered.
+    r.identity = PracticeIdentity(f.practice.level);
+    r.start.practice = true;
+    r.start.clockOff = f.practice.clockOff;
+    r.start.difficulty = static_cast<std::uint8_t>(f.practice.level);
+    r.start.seed = platform::RandState();
+    r.start.musicOn = f.musicOn != 0;
+    r.start.fullScreen = f.fullScreen != 0;
+    r.start.form = PackForm(f);
+    return;
+  }
   // A game starts only from the title's items 1 to 3: the item is the difficulty.
   const int d = f.hoverItem >= 1 && f.hoverItem <= 3 ? f.hoverItem : 3;
   r.identity = GameIdentity();
@@ -219,6 +231,11 @@ std::uint64_t GameIdentity() {
   return id;
 }
 
+std::uint64_t PracticeIdentity(int level) {
+  return Fnv1a64(TForm1::StageSetsText() + "\n" + TForm1::PlayRulesText() + "\n" +
+                 Form1->PracticeIdentityText(level));
+}
+
 std::unique_ptr<RecordingBackend> RecordGames(std::unique_ptr<platform::Backend> inner) {
   return std::make_unique<RecordingBackend>(std::move(inner), FormHooks());
 }
@@ -226,21 +243,36 @@ std::unique_ptr<RecordingBackend> RecordGames(std::unique_ptr<platform::Backend>
 void ApplyStart(const Replay& r) {
   TForm1& f = *Form1;
   const int d = r.start.difficulty;
-  f.scene = Scene::Title;
-  f.hoverItem = d;
   f.musicOn = r.start.musicOn ? 1 : 0;
   f.fullScreen = r.start.fullScreen ? 1 : 0;
-  for (int i = 0; i < 3; ++i) f.ranking.score[d][i] = r.start.rankScore[i];
+  if (r.start.practice) {
+    // Pressed in practice's own scene, with its level and clock.
+    f.scene = Scene::Practice;
+    f.practice.level = d;
+    f.practice.clockOff = r.start.clockOff;
+  } else {
+    f.scene = Scene::Title;
+    f.hoverItem = d;
+    for (int i = 0; i < 3; ++i) f.ranking.score[d][i] = r.start.rankScore[i];
+  }
   UnpackForm(r.start.form, f);
   platform::RandSeed(r.start.seed);
 }
 
 namespace {
 
+// A practice game's pairs come from the learners' data the main form reads: its identity is
+// checked once the form is there.
+bool PracticeKnown(const Replay& r) {
+  return !r.start.practice || r.identity == PracticeIdentity(r.start.difficulty);
+}
+
 // From the form's creation to the end of the game: the press as recorded, then the message
 // loop until the player stops.
 void PlayFromPress(platform::TApplication& app, PlayingBackend* player, const Replay& r) {
   ApplyStart(r);
+  // The watch sees the press leave practice's scene, as it did live.
+  if (r.start.practice) player->playing();
   app.Guarded([] { Form1->Image1Click(Form1); });
   if (!player->playing()) return;
   // The press came either from the message loop or from within a frame's wait; after it,
@@ -409,7 +441,11 @@ std::string PlayWatched(const Replay& r, std::unique_ptr<platform::Backend> inne
       // What the replay does to the ranking is never saved, not even by a saver that saves
       // each change as it comes.
       if (Form1) Form1->dataFileRead = false;
-      PlayFromPress(app, player, r);
+      if (PracticeKnown(r)) {
+        PlayFromPress(app, player, r);
+      } else {
+        reason = "unknown stage sets or rules";
+      }
     } catch (const std::exception& e) {
       reason = std::string("cannot set the game up: ") + e.what();
     }
@@ -431,13 +467,13 @@ std::string PlayWatched(const Replay& r, std::unique_ptr<platform::Backend> inne
 }  // namespace
 
 std::string Watch(const Replay& r, std::unique_ptr<platform::Backend> inner) {
-  if (r.identity != GameIdentity()) return "unknown stage sets or rules";
+  if (!r.start.practice && r.identity != GameIdentity()) return "unknown stage sets or rules";
   if (!FormValuesPlausible(r.start.form)) return "malformed start";
   return PlayWatched(r, std::move(inner), nullptr);
 }
 
 std::string WatchHere(const Replay& r) {
-  if (r.identity != GameIdentity()) return "unknown stage sets or rules";
+  if (!r.start.practice && r.identity != GameIdentity()) return "unknown stage sets or rules";
   if (!FormValuesPlausible(r.start.form)) return "malformed start";
   TForm1* const running = Form1;
   platform::TApplication* const application = platform::Application;
@@ -495,8 +531,9 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
   if (!Decode(bytes, r, result.reason)) return result;
   result.outcome = r.outcome;
   result.difficulty = r.start.difficulty;
+  result.practice = r.start.practice;
   result.seed = r.start.seed;
-  if (r.identity != GameIdentity()) {
+  if (!r.start.practice && r.identity != GameIdentity()) {
     result.reason = "unknown stage sets or rules";
     return result;
   }
@@ -530,6 +567,7 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
   } catch (const std::exception& e) {
     result.reason = std::string("cannot set the game up: ") + e.what();
   }
+  if (result.reason.empty() && !PracticeKnown(r)) result.reason = "unknown stage sets or rules";
   if (result.reason.empty()) {
     PlayFromPress(app, player, r);
     switch (player->state()) {
@@ -571,7 +609,8 @@ std::string ToJson(const VerifyResult& r) {
   if (!r.ok) j += ",\"reason\":" + JsonString(r.reason);
   if (r.ok) {
     const Outcome& o = r.outcome;
-    j += ",\"difficulty\":" + std::to_string(r.difficulty);
+    j += r.practice ? ",\"practice\":true,\"level\":" : ",\"difficulty\":";
+    j += std::to_string(r.difficulty);
     j += ",\"score\":" + std::to_string(o.score);
     j += ",\"stage\":" + std::to_string(o.stage);
     j += ",\"timeLeft\":" + std::to_string(o.timeLeft);

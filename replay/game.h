@@ -20,6 +20,8 @@ GameHooks FormHooks();
 
 // Hash of the stage sets and play rules this build plays.
 std::uint64_t GameIdentity();
+// The same for a practice game of a level: with the level's pairs, as the main form reads them.
+std::uint64_t PracticeIdentity(int level);
 
 // Puts a recorder over a platform: install the result with platform::SetBackend. Every game
 // that reaches its end is then kept (TakeFinished, onFinished).
@@ -30,9 +32,10 @@ void ApplyStart(const Replay& r);
 
 struct VerifyResult {
   bool ok = false;
-  std::string reason;  // why not, one line
-  Outcome outcome;     // as played (as recorded when the replay could not be played)
-  std::uint8_t difficulty = 0;
+  std::string reason;           // why not, one line
+  Outcome outcome;              // as played (as recorded when the replay could not be played)
+  std::uint8_t difficulty = 0;  // a practice game's level
+  bool practice = false;
   std::uint64_t playedMs = 0;  // ticks from the press to the end
   std::uint32_t seed = 0;      // the random generator's state at the press
   // Each stage answered right, in order: the time from its grid appearing to the click that

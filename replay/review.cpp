@@ -31,7 +31,9 @@ std::string GlyphJson(const std::string& glyph, const learn::Library& library) {
 
 std::string ReviewJson(const VerifyResult& r, const learn::Library& library) {
   const Outcome& o = r.outcome;
-  std::string j = "{\"valid\":true,\"difficulty\":" + std::to_string(r.difficulty);
+  std::string j = std::string("{\"valid\":true,") +
+                  (r.practice ? "\"practice\":true,\"level\":" : "\"difficulty\":") +
+                  std::to_string(r.difficulty);
   j += ",\"score\":" + std::to_string(o.score) + ",\"stage\":" + std::to_string(o.stage);
   j += ",\"stages\":[";
   const auto stages =

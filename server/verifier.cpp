@@ -27,6 +27,10 @@ Verification VerifyReplay(std::string_view replay) {
     v.reason = r.reason;
     return v;
   }
+  if (r.practice) {
+    v.reason = "a practice game is not ranked";
+    return v;
+  }
   const replay::Outcome& o = r.outcome;
   VerifiedGame& g = v.game;
   g.difficulty = r.difficulty;

@@ -563,6 +563,10 @@ class SdlBackend : public Backend {
         return Key::Digit3;
       case SDLK_w:
         return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::W;
+      case SDLK_l:
+        return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::L;
+      case SDLK_c:
+        return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::C;
       case SDLK_v:
         return (k.mod & KMOD_CTRL) ? Key::Paste : Key::Unknown;
       case SDLK_INSERT:

@@ -67,6 +67,7 @@ class Bot {
       os_.Type(plan_.name, now + 300);
       os_.PressKey(Key::Return, now + 600);
     } else if (((scene >= Scene::GameRankingEasy && scene <= Scene::GameRankingHard) ||
+                scene == Scene::PracticeEnd ||
                 (scene == Scene::Title && Form1->play.difficulty != 0) ||
                 now - start_ > kGiveUpMs) &&
                !closed_) {
@@ -77,6 +78,16 @@ class Bot {
 
  private:
   void Press(std::uint32_t at) {
+    if (plan_.practiceLevel) {
+      os_.PressKey(Key::L, at += 100);
+      for (int level : {1, 2, 3, 4, 5, 6, 8, 9}) {
+        if (level == plan_.practiceLevel) break;
+        os_.PressKey(Key::Right, at += kStepMs);
+      }
+      if (plan_.clockOff) os_.PressKey(Key::C, at += kStepMs);
+      os_.PressKey(Key::Return, at + kStepMs);
+      return;
+    }
     const int d = plan_.difficulty;
     switch (plan_.press) {
       case Device::Mouse: {
@@ -203,6 +214,7 @@ Run Play(const Plan& plan, bool record, const Replay* replay) {
     platform::Application = nullptr;
   }
   run.dataFile = os.memory.Contents("pekoto.dat");
+  run.practiceFile = os.memory.Contents("practice.conf");
   platform::SetBackend(nullptr);
   platform::SetDrawing(true);
   return run;

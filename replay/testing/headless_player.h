@@ -36,6 +36,10 @@ struct Plan {
   // until the difficulty is pressed.
   std::optional<std::uint32_t> seed;
   bool drawing = true;
+  // A practice game of this level instead (L on the title, the level by Right, C for the
+  // clock held, Return), by keys; 0 for a game of the difficulty.
+  int practiceLevel = 0;
+  bool clockOff = false;
 };
 
 struct Run {
@@ -43,6 +47,7 @@ struct Run {
   std::vector<std::uint32_t> ticks;   // each tick reading during the game
   std::int32_t score = 0, stage = 0, timeLeft = 0;
   std::string dataFile;          // the settings-and-ranking file as written at the close
+  std::string practiceFile;      // practice's best scores as written, empty when never
   std::optional<Replay> replay;  // the game's recording (when recording)
   bool played = false;           // the playback reached the game's end
   std::string reason;            // why the playback failed

@@ -482,6 +482,9 @@ TEST_F(SdlWindow, KeysTheNameFieldUsesAreTranslatedAndOthersSkipped) {
       {SDLK_KP_3, 0, Key::Digit3},
       {SDLK_4, 0, Key::Unknown},
       {SDLK_w, 0, Key::W},
+      {SDLK_l, 0, Key::L},
+      {SDLK_c, 0, Key::C},
+      {SDLK_c, KMOD_LCTRL, Key::Unknown},
       {SDLK_w, KMOD_LCTRL, Key::Unknown},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,215 @@
+// Practice: a scene of our own where the player picks a level of look-alike pairs and plays
+// 25 of them, the more alike the later, with the game's own doors, grid, clock, sounds and
+// scoring (or with the clock held). The ranking and pekoto.dat never see these games; the best
+// score of each level goes to a small file of its own.
+#include <cstdio>
+#include <memory>
+
+#include "app/Unit1.h"
+#include "game/learn_data.h"
+#include "game/learn_practice.h"
+#include "platform/files.h"
+
+using namespace platform;
+
+namespace {
+
+const char* LevelName(int level) {
+  static const char* const kNames[10] = {"",    "1年", "2年", "3年",  "4年",
+                                         "5年", "6年", "",    "常用", "人名用"};
+  return level >= 1 && level <= 9 ? kNames[level] : "";
+}
+
+int NextLevel(int level, int step) {
+  constexpr int n = static_cast<int>(std::size(learn::kLevels));
+  int at = 0;
+  while (at < n && learn::kLevels[at] != level) ++at;
+  return learn::kLevels[(at + step + n) % n];
+}
+
+AnsiString Score7(std::int32_t score) {
+  AnsiString text = IntToStr(score);
+  while (text.size() <= 6) text.insert(0, "0");
+  return text;
+}
+
+}  // namespace
+
+const learn::Library* TForm1::PracticeLibrary() {
+  if (practiceLibrary) return practiceLibrary.get();
+  if (!practiceLibraryError.empty()) return nullptr;
+  auto library = std::make_shared<learn::Library>();
+  std::string error;
+  if (!learn::LoadLibrary(Files(), baseDir, *library, error)) {
+    practiceLibraryError = error;
+    std::fprintf(stderr, "見極王: %s\n", error.c_str());
+    return nullptr;
+  }
+  practiceLibrary = std::move(library);
+  return practiceLibrary.get();
+}
+
+std::string TForm1::PracticeIdentityText(int level) {
+  const learn::Library* library = PracticeLibrary();
+  return library ? learn::PracticeRulesText(*library, level) : std::string("practice missing\n");
+}
+
+bool TForm1::PracticeKey(Key k) {
+  if (scene == Scene::Title && k == Key::L) {
+    EnterPractice();
+    return true;
+  }
+  if (scene == Scene::Practice && k == Key::C) {
+    practice.clockOff = !practice.clockOff;
+    return true;
+  }
+  return false;
+}
+
+void TForm1::EnterPractice() {
+  if (!practiceRecord) practiceRecord = std::make_shared<learn::PracticeRecord>();
+  if (!practice.recordRead) {
+    practice.recordRead = true;
+    std::string bytes, error;
+    bool whole = false;
+    if (Files().Read(learn::kPracticeFile, learn::kPracticeFileLimit + 1, bytes, whole) &&
+        !learn::ParsePracticeRecord(bytes, *practiceRecord, error)) {
+      // Kept as it is: the first best score written puts it aside first.
+      practice.recordDamaged = true;
+      std::fprintf(stderr, "見極王: %s: %s\n", Files().FullPath(learn::kPracticeFile).c_str(),
+                   error.c_str());
+    }
+  }
+  practice.note.clear();
+  if (!PracticeLibrary()) practice.note = "練習のデータが読めません";
+  scene = Scene::Practice;
+}
+
+void TForm1::PracticeCommand(NavCommand c) {
+  switch (c) {
+    case NavCommand::Left:
+    case NavCommand::Up:
+      practice.level = NextLevel(practice.level, -1);
+      break;
+    case NavCommand::Right:
+    case NavCommand::Down:
+      practice.level = NextLevel(practice.level, 1);
+      break;
+    case NavCommand::First:
+    case NavCommand::Top:
+      practice.level = learn::kLevels[0];
+      break;
+    case NavCommand::Last:
+    case NavCommand::Bottom:
+      practice.level = learn::kLevels[std::size(learn::kLevels) - 1];
+      break;
+    default:
+      break;
+  }
+}
+
+void TForm1::PracticeClick() {
+  const learn::Library* library = PracticeLibrary();
+  if (!library) return;
+  int pairs = 0;
+  for (const learn::Pair& p : library->pairs) pairs += p.level == practice.level;
+  if (pairs < learn::kPracticeStages) {
+    practice.note = "このレベルの組が足りません";
+    return;
+  }
+  scene = Scene::Busy;  // clicks during the doors do nothing
+  CloseDoors(1);
+  ArmPractice();
+  StartStage();
+  scene = Scene::Play;
+}
+
+void TForm1::ArmPractice() {
+  const learn::Library* library = PracticeLibrary();
+  practice.playing = false;
+  if (!library) return;
+  const std::vector<learn::Pair> stages = learn::PickStages(
+      *library, practice.level, [] { return static_cast<std::uint32_t>(Rand()); });
+  if (stages.size() != geometry::kStages) return;
+  for (int s = 0; s < geometry::kStages; ++s) {
+    play.oddGlyph[s] = Sjis(stages[s].odd);
+    play.commonGlyph[s] = Sjis(stages[s].common);
+  }
+  play.difficulty = 0;
+  practice.playing = true;
+  practice.heldStage = 0;
+  practice.newBest = false;
+}
+
+void TForm1::HoldPracticeClock() {
+  // Once a stage: the deadline StartStage set, moved as far ahead as the tick counter's
+  // comparison reaches (24 days), with no extra tick read.
+  if (InPracticeGame() && practice.clockOff && practice.heldStage != play.stage) {
+    practice.heldStage = play.stage;
+    play.nextSecondTick += 0x7FFFFFFFu - 1000u;
+  }
+}
+
+void TForm1::EndPractice() {
+  practice.playing = false;
+  scene = Scene::PracticeEnd;
+  if (practice.clockOff || !practiceRecord) return;
+  std::int32_t& best = practiceRecord->best[practice.level];
+  if (play.score <= best) return;
+  best = play.score;
+  practice.newBest = true;
+  std::string replaced, error;
+  if (practice.recordDamaged) {
+    std::string old;
+    bool whole = false;
+    if (Files().Read(learn::kPracticeFile, learn::kPracticeFileLimit + 1, old, whole) &&
+        !Files().Replace(std::string(learn::kPracticeFile) + ".damaged", old, replaced, error)) {
+      std::fprintf(stderr, "見極王: %s: %s\n", replaced.c_str(), error.c_str());
+      return;  // the damaged file stays where it is
+    }
+    practice.recordDamaged = false;
+  }
+  if (!Files().Replace(learn::kPracticeFile, learn::FormatPracticeRecord(*practiceRecord), replaced,
+                       error)) {
+    std::fprintf(stderr, "見極王: %s: %s\n", replaced.c_str(), error.c_str());
+  }
+}
+
+void TForm1::DrawPractice() {
+  TCanvas& c = backBuffer->Canvas();
+  c.Brush.Style = bsClear;
+  c.Font.Color = clAqua;
+  c.Font.Size = 45;
+  c.TextOut(20, 10, Sjis("練習"));
+  c.Font.Color = clWhite;
+  c.Font.Size = 20;
+  c.TextOut(60, 120, Sjis("レベル : ← ") + Sjis(LevelName(practice.level)) + Sjis(" →"));
+  c.TextOut(60, 170, Sjis(practice.clockOff ? "時計 : なし" : "時計 : あり"));
+  const std::int32_t best = practiceRecord ? practiceRecord->best[practice.level] : 0;
+  c.TextOut(60, 220, "BEST : " + Score7(best));
+  c.Font.Size = 12;
+  if (!practice.note.empty()) c.TextOut(20, 428, Sjis(practice.note));
+  c.TextOut(20, 452, Sjis("←→ レベル　C 時計　Enter はじめる　Esc 戻る"));
+}
+
+void TForm1::DrawPracticeEnd() {
+  TCanvas& c = backBuffer->Canvas();
+  c.Brush.Style = bsClear;
+  c.Font.Color = clAqua;
+  c.Font.Size = 45;
+  c.TextOut(20, 10, Sjis("練習 ") + Sjis(LevelName(practice.level)));
+  c.Font.Color = clWhite;
+  c.Font.Size = 20;
+  c.TextOut(60, 120, "SCORE : " + Score7(play.score));
+  const AnsiString stage =
+      play.stage == geometry::kStages + 1 ? AnsiString("ALL") : IntToStr(play.stage);
+  c.TextOut(60, 170, "STAGE : " + stage);
+  if (practice.clockOff) {
+    c.TextOut(60, 220, Sjis("時計なし（記録しません）"));
+  } else {
+    const std::int32_t best = practiceRecord ? practiceRecord->best[practice.level] : 0;
+    c.TextOut(60, 220, "BEST : " + Score7(best) + (practice.newBest ? Sjis("　新記録！") : ""));
+  }
+  c.Font.Size = 12;
+  c.TextOut(20, 452, Sjis("Enter 練習へ　Esc 練習へ"));
+}
