@@ -98,6 +98,8 @@ test("a player reading the canvas clears four stages, misses, is ranked after a 
     assert.equal(await page.evaluate((n) => btoa(String.fromCharCode(...FS.readFile(n))), `/save/replay-1-${rank + 1}.rpl`),
                  stored);
     fs.writeFileSync(file, Buffer.from(stored, "base64"));
+    // How the checked-in recording of a page's game is made (tests/golden/).
+    if (process.env.MIKIWAME_KEEP_REPLAYS) fs.copyFileSync(file, path.join(process.env.MIKIWAME_KEEP_REPLAYS, "page-ranked.rpl"));
     // Exits non-zero (and throws here) on any replay it does not accept.
     const out = require("node:child_process").execFileSync(desktop("mikiwame-verify"), [file], { encoding: "utf8" });
     const verdict = JSON.parse(out);
