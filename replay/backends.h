@@ -148,6 +148,9 @@ class PlayingBackend : public platform::Backend {
   void Watch() { watching_ = true; }
   bool playing() { return Observe(), state_ == State::Playing; }
   StreamReader& reader() { return reader_; }
+  // The format version of the replay played: a call added to the game in a later version has
+  // no record in an older replay, and is answered as the older game had it (replay-format.md).
+  std::uint16_t recordedVersion() const { return replay_.version; }
   // A text measure from the recording; false (and the replay failed) when it has none.
   bool Measure(const MetricKey& key, int& value);
 
