@@ -33,6 +33,9 @@ struct GameHooks {
   std::function<void(Replay&)> captureStart;
   // At the end; entryScene is the name-entry scene the game passed through, or None.
   std::function<void(Outcome&, Scene entryScene)> captureOutcome;
+  // The byte limit of the field a paste goes to (0: none): a recording keeps only what such a
+  // field can act on of the clipboard.
+  std::function<int()> pasteLimit;
 };
 
 // The longest game the rules allow, from the press to the ranking: the clock gives at most

@@ -204,6 +204,7 @@ GameHooks FormHooks() {
   h.scene = [] { return Form1 ? Form1->scene : Scene::None; };
   h.captureStart = CaptureStart;
   h.captureOutcome = CaptureOutcome;
+  h.pasteLimit = [] { return Form1 ? Form1->Edit1.MaxLength : 0; };
   return h;
 }
 
