@@ -223,6 +223,7 @@ GameHooks FormHooks() {
   h.scene = [] { return Form1 ? Form1->scene : Scene::None; };
   h.captureStart = CaptureStart;
   h.captureOutcome = CaptureOutcome;
+  h.pasteLimit = [] { return Form1 ? Form1->Edit1.MaxLength : 0; };
   return h;
 }
 
@@ -524,6 +525,14 @@ std::function<std::string(int, int, std::int32_t)> ShelfWatcher(Shelf& shelf) {
 }
 
 VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
+  return Verify(bytes, options,
+                [](std::unique_ptr<platform::Backend> inner, const Replay& r, GameHooks hooks) {
+                  return std::make_unique<PlayingBackend>(std::move(inner), r, std::move(hooks));
+                });
+}
+
+VerifyResult Verify(const std::string& bytes, const VerifyOptions& options,
+                    const MakePlayer& makePlayer) {
   static std::mutex one;
   std::lock_guard<std::mutex> lock(one);
   VerifyResult result;
@@ -546,7 +555,7 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
 
   auto null = std::make_unique<NullBackend>(options.programPath);
   NullBackend* nothing = null.get();
-  auto owned = std::make_unique<PlayingBackend>(std::move(null), r, FormHooks());
+  auto owned = makePlayer(std::move(null), r, FormHooks());
   PlayingBackend* player = owned.get();
   platform::SetBackend(std::move(owned));
   const bool drawing = platform::Drawing();

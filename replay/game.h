@@ -57,6 +57,12 @@ struct VerifyOptions {
 // Uses the platform's globals (backend, application, main form) while it runs: call it from
 // one thread at a time, in a process that is not showing a game.
 VerifyResult Verify(const std::string& bytes, const VerifyOptions& options);
+// The same on a player of the caller's (the compatibility tests give one that asks what a later
+// game would ask besides).
+using MakePlayer = std::function<std::unique_ptr<PlayingBackend>(
+    std::unique_ptr<platform::Backend> inner, const Replay& r, GameHooks hooks)>;
+VerifyResult Verify(const std::string& bytes, const VerifyOptions& options,
+                    const MakePlayer& makePlayer);
 
 // Plays the replay in the window of `inner` as it was played, at its own pace, until its end
 // or the watcher's first key, click or tap; the settings-and-ranking file is left as it was.

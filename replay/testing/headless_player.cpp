@@ -56,7 +56,11 @@ class Bot {
       AnswerStage(now);
     } else if (IsRankIn(scene) && !named_) {
       named_ = true;
-      os_.Type(plan_.name, now + 300);
+      if (!plan_.pasted.empty()) {
+        os_.clipboard = plan_.pasted;
+        os_.PressKey(Key::Paste, now + 200);
+      }
+      if (!plan_.name.empty()) os_.Type(plan_.name, now + 300);
       os_.PressKey(Key::Return, now + 600);
     } else if (((scene >= Scene::GameRankingEasy && scene <= Scene::GameRankingHard) ||
                 scene == Scene::PracticeEnd ||

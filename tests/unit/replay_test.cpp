@@ -131,6 +131,24 @@ TEST(Replay, RecordedGamesPlayBackExactlyAndVerify) {
   }
 }
 
+// A paste into the name field is recorded as what the field could act on, not the clipboard:
+// the rest of it never leaves the player's machine, and the game still verifies.
+TEST(Replay, APasteIsRecordedAsTheFieldTookIt) {
+  Plan p;
+  p.difficulty = 3;
+  p.answers = Answers(7, Device::Mouse, 300, Answer{Answer::Wrong, 300, Device::Mouse});
+  p.name = "";
+  for (int i = 0; i < 300; ++i) p.pasted += "private " + std::to_string(i) + "\n";
+  const auto rec = replay::testing::PlayPlan(p, true);
+  ASSERT_TRUE(rec.replay.has_value());
+  const std::string bytes = replay::Encode(*rec.replay);
+  EXPECT_EQ(bytes.find("private 2"), std::string::npos);
+  EXPECT_EQ(platform::ToUtf8(rec.replay->outcome.name), "private 0private");
+  const replay::VerifyResult v = VerifyBytes(bytes);
+  EXPECT_TRUE(v.ok) << v.reason;
+  EXPECT_EQ(v.outcome, rec.replay->outcome);
+}
+
 TEST(Replay, AWhole25StageGameOfTheHardestFitsIn64KB) {
   Plan p;
   p.difficulty = 3;
