@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/background.h"
 #include "app/scenes.h"
@@ -21,6 +22,7 @@
 namespace learn {
 struct Library;
 struct PracticeRecord;
+struct StageReview;
 }  // namespace learn
 
 using platform::AnsiString;
@@ -150,6 +152,9 @@ class TForm1 : public platform::TForm {
   void HoldPracticeClock();
   // The learners' data from baseDir, read once; null when it cannot be (practice.note says).
   const learn::Library* PracticeLibrary();
+  // practice.conf: read once (a damaged one is kept aside at the first write), written whole.
+  void LoadPracticeRecord();
+  void SavePracticeRecord();
   std::string PracticeIdentityText(int level);
   struct PracticeNav {
     int level = 1;
@@ -164,6 +169,26 @@ class TForm1 : public platform::TForm {
   std::shared_ptr<learn::PracticeRecord> practiceRecord;
   std::shared_ptr<learn::Library> practiceLibrary;
   std::string practiceLibraryError;
+  // The last game's review (app/review_scene.cpp): R or the pad's Y after its ranking shows
+  // each stage's pair, found or not and the seconds it took, and a chosen pair large with
+  // where they differ marked, each glyph's readings and meanings.
+  // Each Play frame: when the stage's grid first showed, and its last frame.
+  void NoteReviewFrame();
+  // At a game's end, before its ranking (or practice's end).
+  void KeepReview();
+  bool ReviewKey(platform::Key k);
+  void EnterReview();
+  void DrawReview();
+  void ReviewCommand(NavCommand c);
+  struct ReviewNav {
+    std::uint32_t frameTick = 0;  // the tick the frame loop read for this frame
+    int stageSeen = 0;
+    std::uint32_t shownAt[geometry::kStages + 1] = {};
+    std::uint32_t lastFrameAt[geometry::kStages + 1] = {};
+    int selected = 0;
+    Scene from = Scene::Title;
+  } review;
+  std::shared_ptr<std::vector<learn::StageReview>> reviewStages;
   struct NavState {
     Scene scene = Scene::None;          // scene the held highlight belongs to
     int stage = 0;                      // stage the grid position belongs to

@@ -45,6 +45,7 @@ void TForm1::FormInput(TObject*, const Event& ev) {
   nav.lastFromPad = false;
   if (!ev.repeat && WorldKey(ev.key)) return;
   if (!ev.repeat && PracticeKey(ev.key)) return;
+  if (!ev.repeat && ReviewKey(ev.key)) return;
   NavCommand c;
   switch (ev.key) {
     case Key::Up:
@@ -94,6 +95,10 @@ void TForm1::RunNavCommand(NavCommand c) {
   if (scene == Scene::Busy || (scene == Scene::Play && play.timeLeft <= 0)) return;
   if (scene == Scene::World && c != NavCommand::Back) {
     WorldCommand(c);
+    return;
+  }
+  if (scene == Scene::Review) {
+    ReviewCommand(c);
     return;
   }
   if (scene == Scene::Practice && c != NavCommand::Back && c != NavCommand::Act) {
@@ -284,7 +289,11 @@ void TForm1::PadInput(const Event& ev) {
           }
           break;
         case PadButton::Y:
-          if (nav.oskOpen && InNameEntry(scene)) PadKeyboardNextPage();
+          if (nav.oskOpen && InNameEntry(scene)) {
+            PadKeyboardNextPage();
+          } else {
+            ReviewKey(Key::R);
+          }
           break;
         default:
           break;

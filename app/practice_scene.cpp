@@ -66,20 +66,42 @@ bool TForm1::PracticeKey(Key k) {
   return false;
 }
 
-void TForm1::EnterPractice() {
+void TForm1::LoadPracticeRecord() {
   if (!practiceRecord) practiceRecord = std::make_shared<learn::PracticeRecord>();
-  if (!practice.recordRead) {
-    practice.recordRead = true;
-    std::string bytes, error;
-    bool whole = false;
-    if (Files().Read(learn::kPracticeFile, learn::kPracticeFileLimit + 1, bytes, whole) &&
-        !learn::ParsePracticeRecord(bytes, *practiceRecord, error)) {
-      // Kept as it is: the first best score written puts it aside first.
-      practice.recordDamaged = true;
-      std::fprintf(stderr, "見極王: %s: %s\n", Files().FullPath(learn::kPracticeFile).c_str(),
-                   error.c_str());
-    }
+  if (practice.recordRead) return;
+  practice.recordRead = true;
+  std::string bytes, error;
+  bool whole = false;
+  if (Files().Read(learn::kPracticeFile, learn::kPracticeFileLimit + 1, bytes, whole) &&
+      !learn::ParsePracticeRecord(bytes, *practiceRecord, error)) {
+    // Kept as it is: the first write puts it aside first.
+    practice.recordDamaged = true;
+    std::fprintf(stderr, "見極王: %s: %s\n", Files().FullPath(learn::kPracticeFile).c_str(),
+                 error.c_str());
   }
+}
+
+void TForm1::SavePracticeRecord() {
+  if (!practiceRecord) return;
+  std::string replaced, error;
+  if (practice.recordDamaged) {
+    std::string old;
+    bool whole = false;
+    if (Files().Read(learn::kPracticeFile, learn::kPracticeFileLimit + 1, old, whole) &&
+        !Files().Replace(std::string(learn::kPracticeFile) + ".damaged", old, replaced, error)) {
+      std::fprintf(stderr, "見極王: %s: %s\n", replaced.c_str(), error.c_str());
+      return;  // the damaged file stays where it is
+    }
+    practice.recordDamaged = false;
+  }
+  if (!Files().Replace(learn::kPracticeFile, learn::FormatPracticeRecord(*practiceRecord), replaced,
+                       error)) {
+    std::fprintf(stderr, "見極王: %s: %s\n", replaced.c_str(), error.c_str());
+  }
+}
+
+void TForm1::EnterPractice() {
+  LoadPracticeRecord();
   practice.note.clear();
   if (!PracticeLibrary()) practice.note = "練習のデータが読めません";
   scene = Scene::Practice;
@@ -158,21 +180,7 @@ void TForm1::EndPractice() {
   if (play.score <= best) return;
   best = play.score;
   practice.newBest = true;
-  std::string replaced, error;
-  if (practice.recordDamaged) {
-    std::string old;
-    bool whole = false;
-    if (Files().Read(learn::kPracticeFile, learn::kPracticeFileLimit + 1, old, whole) &&
-        !Files().Replace(std::string(learn::kPracticeFile) + ".damaged", old, replaced, error)) {
-      std::fprintf(stderr, "見極王: %s: %s\n", replaced.c_str(), error.c_str());
-      return;  // the damaged file stays where it is
-    }
-    practice.recordDamaged = false;
-  }
-  if (!Files().Replace(learn::kPracticeFile, learn::FormatPracticeRecord(*practiceRecord), replaced,
-                       error)) {
-    std::fprintf(stderr, "見極王: %s: %s\n", replaced.c_str(), error.c_str());
-  }
+  SavePracticeRecord();
 }
 
 void TForm1::DrawPractice() {

@@ -36,7 +36,7 @@ const SceneRow kScenes[] = {
    Scene::Settings, Highlight::None},
   // A game is never left by a key.
   {Scene::Play,                  false,
-   [](TForm1& f) { f.HoldPracticeClock(); f.DrawPlay(); },
+   [](TForm1& f) { f.HoldPracticeClock(); f.NoteReviewFrame(); f.DrawPlay(); },
    [](TForm1& f) { f.PlayClick(); },
    kNowhere, Highlight::Grid},
   // The name field takes the keys; a click does nothing.
@@ -69,6 +69,11 @@ const SceneRow kScenes[] = {
    [](TForm1& f) { f.DrawPracticeEnd(); },
    [](TForm1& f) { f.scene = Scene::Practice; },
    Scene::Practice, Highlight::None},
+  // Keys choose the stage and the language (TForm1::ReviewCommand), Esc goes back.
+  {Scene::Review,                false,
+   [](TForm1& f) { f.DrawReview(); },
+   nullptr,
+   Scene::Title, Highlight::None},
   // Long actions draw for themselves and take no input.
   {Scene::Busy,                  false, nullptr, nullptr, kNowhere, Highlight::None},
 };

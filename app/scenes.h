@@ -30,6 +30,8 @@ enum class Scene : std::int32_t {
   // Practice, scenes of our own reached by L on the title: the level menu, and a game's end.
   Practice = 21,
   PracticeEnd = 22,
+  // The last game's review, a scene of our own reached by R after its ranking.
+  Review = 23,
   // Long actions stand in this scene: clicks during them do nothing.
   Busy = 99,
 };

@@ -30,6 +30,7 @@ void TForm1::ResetRanking() {
 }
 
 void TForm1::EnterRanking() {
+  KeepReview();
   if (InPracticeGame()) {
     EndPractice();
     return;

@@ -41,9 +41,11 @@ enum class Key {
   // The title's way to practice, and the practice menu's clock switch.
   L,
   C,
+  // A finished game's review.
+  R,
 };
 // The highest key value, the bound a stored event is checked against.
-constexpr Key kLastKey = Key::C;
+constexpr Key kLastKey = Key::R;
 
 // Buttons of a game controller, by their place on a standard pad.
 enum class PadButton {

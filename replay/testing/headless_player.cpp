@@ -62,8 +62,13 @@ class Bot {
       }
       if (!plan_.name.empty()) os_.Type(plan_.name, now + 300);
       os_.PressKey(Key::Return, now + 600);
+    } else if (plan_.review && scene != Scene::Review &&
+               ((scene >= Scene::GameRankingEasy && scene <= Scene::GameRankingHard) ||
+                scene == Scene::PracticeEnd)) {
+      if (!reviewed_) os_.PressKey(Key::R, now + 300);
+      reviewed_ = true;
     } else if (((scene >= Scene::GameRankingEasy && scene <= Scene::GameRankingHard) ||
-                scene == Scene::PracticeEnd ||
+                scene == Scene::PracticeEnd || scene == Scene::Review ||
                 (scene == Scene::Title && Form1->play.difficulty != 0) ||
                 now - start_ > kGiveUpMs) &&
                !closed_) {
@@ -150,7 +155,7 @@ class Bot {
   fake::FakeBackend& os_;
   const bool recorded_;
   std::uint32_t start_ = os_.now;
-  bool pressed_ = false, named_ = false, closed_ = false;
+  bool pressed_ = false, named_ = false, closed_ = false, reviewed_ = false;
   int stage_ = 0;
 };
 
@@ -208,6 +213,7 @@ Run Play(const Plan& plan, bool record, const Replay* replay) {
     if (recorder) run.replay = recorder->TakeFinished();
     run.score = Form1->play.score, run.stage = Form1->play.stage;
     run.timeLeft = Form1->play.timeLeft;
+    if (plan.atEnd) plan.atEnd(*Form1);
     app.DestroyMainForm();
     platform::Application = nullptr;
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 namespace platform {
 class TBitmap;
 }
+
+class TForm1;
 
 namespace replay::testing {
 
@@ -53,6 +56,10 @@ struct Plan {
   // clock held, Return), by keys; 0 for a game of the difficulty.
   int practiceLevel = 0;
   bool clockOff = false;
+  // At the ranking (or practice's end), R for the review; the run ends once it shows.
+  bool review = false;
+  // Sees the main form once the run has ended, before it goes.
+  std::function<void(TForm1&)> atEnd;
 };
 
 struct Run {

@@ -1,5 +1,7 @@
 // A game's review as the tools print it: from a replay of each difficulty, each stage's pair,
 // how it went and how long it took, with each glyph's facts.
+#include "game/learn_review.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -9,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/Unit1.h"
 #include "game/learn_data.h"
 #include "platform/files.h"
 #include "replay/format.h"
@@ -106,6 +109,47 @@ TEST(LearnReview, GlyphsAreKanjiWithFactsOrSaidWhatTheyAre) {
             three["meanings"].end());
   EXPECT_EQ(s[3]["odd"]["glyph"], "凹");
   EXPECT_EQ(s[3]["result"], "missed");
+}
+
+}  // namespace
+
+namespace {
+
+// The review scene after a game of the desktop's own path: R at the ranking.
+TEST(LearnReview, RAtTheRankingShowsTheGamesStagesWithTheirTimes) {
+  const struct {
+    int practiceLevel;
+    const char* what;
+  } kGames[] = {{0, "鬼凡"}, {4, "practice"}};
+  for (const auto& g : kGames) {
+    SCOPED_TRACE(g.what);
+    Plan plan;
+    plan.difficulty = 2;
+    plan.practiceLevel = g.practiceLevel;
+    plan.answers = {Answer{Answer::Right, 700}, Answer{Answer::Right, 1500},
+                    Answer{Answer::Wrong, 400}};
+    plan.review = true;
+    Scene shown = Scene::None;
+    std::vector<learn::StageReview> stages;
+    std::string firstOdd;
+    plan.atEnd = [&](TForm1& f) {
+      shown = f.scene;
+      if (f.reviewStages) stages = *f.reviewStages;
+      firstOdd = platform::ToUtf8(f.play.oddGlyph[0]);
+      if (const char* shot = std::getenv("MIKIWAME_REVIEW_PICTURE")) f.backBuffer->SaveToFile(shot);
+    };
+    replay::testing::PlayPlan(plan, false);
+    EXPECT_EQ(shown, Scene::Review);
+    ASSERT_EQ(stages.size(), 3u);
+    EXPECT_EQ(stages[0].odd, firstOdd);
+    EXPECT_EQ(stages[0].result, learn::StageResult::kFound);
+    EXPECT_EQ(stages[2].result, learn::StageResult::kMissed);
+    // Times from the frames' own ticks, the player's counted from its first look at the
+    // stage: within two frames of each other.
+    EXPECT_NEAR(static_cast<int>(stages[0].ms), 700, 66);
+    EXPECT_NEAR(static_cast<int>(stages[1].ms), 1500, 66);
+    EXPECT_NEAR(static_cast<int>(stages[2].ms), 400, 66);
+  }
 }
 
 }  // namespace

@@ -484,6 +484,7 @@ TEST_F(SdlWindow, KeysTheNameFieldUsesAreTranslatedAndOthersSkipped) {
       {SDLK_w, 0, Key::W},
       {SDLK_l, 0, Key::L},
       {SDLK_c, 0, Key::C},
+      {SDLK_r, 0, Key::R},
       {SDLK_c, KMOD_LCTRL, Key::Unknown},
       {SDLK_w, KMOD_LCTRL, Key::Unknown},
   };
