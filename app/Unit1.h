@@ -23,6 +23,7 @@ namespace learn {
 struct Library;
 struct PracticeRecord;
 struct StageReview;
+struct Drill;
 }  // namespace learn
 
 using platform::AnsiString;
@@ -189,6 +190,16 @@ class TForm1 : public platform::TForm {
     Scene from = Scene::Title;
   } review;
   std::shared_ptr<std::vector<learn::StageReview>> reviewStages;
+  // Off for a watched replay, which leaves practice.conf and drill.tsv as they are.
+  bool writesLearnerFiles = true;
+  // The drill list (drill.tsv beside pekoto.dat), read at the first game's end.
+  std::shared_ptr<learn::Drill> drill;
+  bool drillRead = false, drillDamaged = false;
+  void LoadDrill();
+  void SaveDrill();
+  // In the review: E writes this game's pairs, D the drill list, as flash cards.
+  void ExportCards(bool drillList);
+  std::string reviewNote;  // UTF-8
   struct NavState {
     Scene scene = Scene::None;          // scene the held highlight belongs to
     int stage = 0;                      // stage the grid position belongs to

@@ -7,6 +7,7 @@
 
 #include "app/Unit1.h"
 #include "game/learn_data.h"
+#include "game/learn_drill.h"
 #include "game/learn_practice.h"
 #include "platform/files.h"
 
@@ -14,17 +15,20 @@ using namespace platform;
 
 namespace {
 
+// The levels in the menu's order; 0 is 苦手, the drill list's pairs.
+constexpr int kMenuLevels[] = {1, 2, 3, 4, 5, 6, 8, 9, 0};
+
 const char* LevelName(int level) {
-  static const char* const kNames[10] = {"",    "1年", "2年", "3年",  "4年",
-                                         "5年", "6年", "",    "常用", "人名用"};
-  return level >= 1 && level <= 9 ? kNames[level] : "";
+  static const char* const kNames[10] = {"苦手", "1年", "2年", "3年",  "4年",
+                                         "5年",  "6年", "",    "常用", "人名用"};
+  return level >= 0 && level <= 9 ? kNames[level] : "";
 }
 
 int NextLevel(int level, int step) {
-  constexpr int n = static_cast<int>(std::size(learn::kLevels));
+  constexpr int n = static_cast<int>(std::size(kMenuLevels));
   int at = 0;
-  while (at < n && learn::kLevels[at] != level) ++at;
-  return learn::kLevels[(at + step + n) % n];
+  while (at < n && kMenuLevels[at] != level) ++at;
+  return kMenuLevels[(at + step + n) % n];
 }
 
 AnsiString Score7(std::int32_t score) {
@@ -82,7 +86,7 @@ void TForm1::LoadPracticeRecord() {
 }
 
 void TForm1::SavePracticeRecord() {
-  if (!practiceRecord) return;
+  if (!practiceRecord || !writesLearnerFiles) return;
   std::string replaced, error;
   if (practice.recordDamaged) {
     std::string old;
@@ -119,11 +123,11 @@ void TForm1::PracticeCommand(NavCommand c) {
       break;
     case NavCommand::First:
     case NavCommand::Top:
-      practice.level = learn::kLevels[0];
+      practice.level = kMenuLevels[0];
       break;
     case NavCommand::Last:
     case NavCommand::Bottom:
-      practice.level = learn::kLevels[std::size(learn::kLevels) - 1];
+      practice.level = kMenuLevels[std::size(kMenuLevels) - 1];
       break;
     default:
       break;
@@ -135,7 +139,13 @@ void TForm1::PracticeClick() {
   if (!library) return;
   int pairs = 0;
   for (const learn::Pair& p : library->pairs) pairs += p.level == practice.level;
-  if (pairs < learn::kPracticeStages) {
+  if (practice.level == 0) {
+    LoadDrill();
+    if (drill->cards.empty()) {
+      practice.note = "苦手な組はまだありません（見落とした組、時間のかかった組が入ります）";
+      return;
+    }
+  } else if (pairs < learn::kPracticeStages) {
     practice.note = "このレベルの組が足りません";
     return;
   }
@@ -150,8 +160,10 @@ void TForm1::ArmPractice() {
   const learn::Library* library = PracticeLibrary();
   practice.playing = false;
   if (!library) return;
-  const std::vector<learn::Pair> stages = learn::PickStages(
-      *library, practice.level, [] { return static_cast<std::uint32_t>(Rand()); });
+  const auto random = [] { return static_cast<std::uint32_t>(Rand()); };
+  const std::vector<learn::Pair> stages = practice.level == 0
+                                              ? learn::DrillStages(*drill, *library, random)
+                                              : learn::PickStages(*library, practice.level, random);
   if (stages.size() != geometry::kStages) return;
   for (int s = 0; s < geometry::kStages; ++s) {
     play.oddGlyph[s] = Sjis(stages[s].odd);
@@ -175,7 +187,7 @@ void TForm1::HoldPracticeClock() {
 void TForm1::EndPractice() {
   practice.playing = false;
   scene = Scene::PracticeEnd;
-  if (practice.clockOff || !practiceRecord) return;
+  if (practice.clockOff || practice.level == 0 || !practiceRecord) return;
   std::int32_t& best = practiceRecord->best[practice.level];
   if (play.score <= best) return;
   best = play.score;

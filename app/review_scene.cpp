@@ -9,6 +9,7 @@
 
 #include "app/Unit1.h"
 #include "game/learn_data.h"
+#include "game/learn_drill.h"
 #include "game/learn_practice.h"
 #include "game/learn_review.h"
 #include "platform/backend.h"
@@ -128,9 +129,74 @@ void TForm1::KeepReview() {
       learn::ReviewStages(pairs, ending, play.stage, answers, last));
   review.stageSeen = 0;
   review.selected = 0;
+  reviewNote.clear();
+  // Missed and slow pairs go to the drill list at once: a close after the ranking keeps them.
+  LoadDrill();
+  const bool practiced = InPracticeGame();
+  learn::DrillGame(*drill, learn::TimesKey(practiced, practiced ? practice.level : play.difficulty),
+                   *reviewStages);
+  SaveDrill();
+}
+
+void TForm1::LoadDrill() {
+  if (!drill) drill = std::make_shared<learn::Drill>();
+  if (drillRead) return;
+  drillRead = true;
+  std::string bytes, error;
+  bool whole = false;
+  if (Files().Read(learn::kDrillFile, learn::kDrillFileLimit + 1, bytes, whole) &&
+      !learn::ParseDrill(bytes, *drill, error)) {
+    drillDamaged = true;  // kept aside at the first write
+    *drill = learn::Drill();
+    std::fprintf(stderr, "見極王: %s: %s\n", Files().FullPath(learn::kDrillFile).c_str(),
+                 error.c_str());
+  }
+}
+
+void TForm1::SaveDrill() {
+  if (!writesLearnerFiles) return;
+  std::string replaced, error;
+  if (drillDamaged) {
+    std::string old;
+    bool whole = false;
+    if (Files().Read(learn::kDrillFile, learn::kDrillFileLimit + 1, old, whole) &&
+        !Files().Replace(std::string(learn::kDrillFile) + ".damaged", old, replaced, error)) {
+      std::fprintf(stderr, "見極王: %s: %s\n", replaced.c_str(), error.c_str());
+      return;
+    }
+    drillDamaged = false;
+  }
+  if (!Files().Replace(learn::kDrillFile, learn::FormatDrill(*drill), replaced, error)) {
+    std::fprintf(stderr, "見極王: %s: %s\n", replaced.c_str(), error.c_str());
+  }
+}
+
+void TForm1::ExportCards(bool drillList) {
+  const learn::Library* library = PracticeLibrary();
+  if (!library) return;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  if (drillList) {
+    LoadDrill();
+    for (const learn::DrillCard& c : drill->cards) pairs.emplace_back(c.odd, c.common);
+  } else if (reviewStages) {
+    for (const learn::StageReview& s : *reviewStages) pairs.emplace_back(s.odd, s.common);
+  }
+  const learn::Language language = practiceRecord ? practiceRecord->language : learn::kEnglish;
+  const std::string name = drillList ? "drill-cards.tsv" : "review-cards.tsv";
+  std::string replaced, error;
+  if (Files().Replace(name, learn::CardFile(learn::CardRows(pairs, *library, language)), replaced,
+                      error)) {
+    reviewNote = std::to_string(pairs.size()) + "組を書き出しました: " + Files().FullPath(name);
+  } else {
+    reviewNote = "書き出せません: " + error;
+  }
 }
 
 bool TForm1::ReviewKey(Key k) {
+  if (scene == Scene::Review && (k == Key::E || k == Key::D)) {
+    ExportCards(k == Key::D);
+    return true;
+  }
   if (k != Key::R || !reviewStages || reviewStages->empty()) return false;
   const bool after = scene == Scene::Title || scene == Scene::PracticeEnd ||
                      (scene >= Scene::GameRankingEasy && scene <= Scene::GameRankingHard);
@@ -260,7 +326,9 @@ void TForm1::DrawReview() {
   facts(kOddX, chosen.odd);
   facts(kCommonX, chosen.common);
 
+  if (!reviewNote.empty()) Say(*backBuffer, 5, 422, reviewNote, clYellow);
   Say(*backBuffer, 5, 440, learn::kAttribution, clAqua);
   Say(*backBuffer, 5, 458,
-      std::string("↑↓ ステージ　←→ 言語 (") + kLanguageNames[language] + ")　Esc 戻る");
+      std::string("↑↓ ステージ　←→ 言語 (") + kLanguageNames[language] +
+          ")　E この回を書き出す　D 苦手を書き出す　Esc 戻る");
 }

@@ -41,11 +41,13 @@ enum class Key {
   // The title's way to practice, and the practice menu's clock switch.
   L,
   C,
-  // A finished game's review.
+  // A finished game's review, and its exports of this game's pairs and of the drill list.
   R,
+  E,
+  D,
 };
 // The highest key value, the bound a stored event is checked against.
-constexpr Key kLastKey = Key::R;
+constexpr Key kLastKey = Key::D;
 
 // Buttons of a game controller, by their place on a standard pad.
 enum class PadButton {

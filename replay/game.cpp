@@ -442,6 +442,8 @@ std::string PlayWatched(const Replay& r, std::unique_ptr<platform::Backend> inne
       // What the replay does to the ranking is never saved, not even by a saver that saves
       // each change as it comes.
       if (Form1) Form1->dataFileRead = false;
+      // Nor what it does to the drill list and practice's best scores.
+      if (Form1) Form1->writesLearnerFiles = false;
       if (PracticeKnown(r)) {
         PlayFromPress(app, player, r);
       } else {
@@ -573,6 +575,7 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options,
 
   try {
     app.CreateForm(Form1);
+    Form1->writesLearnerFiles = false;  // a check keeps nothing of the player's
   } catch (const std::exception& e) {
     result.reason = std::string("cannot set the game up: ") + e.what();
   }

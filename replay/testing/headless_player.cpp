@@ -81,7 +81,7 @@ class Bot {
   void Press(std::uint32_t at) {
     if (plan_.practiceLevel) {
       os_.PressKey(Key::L, at += 100);
-      for (int level : {1, 2, 3, 4, 5, 6, 8, 9}) {
+      for (int level : {1, 2, 3, 4, 5, 6, 8, 9, 10}) {
         if (level == plan_.practiceLevel) break;
         os_.PressKey(Key::Right, at += kStepMs);
       }
@@ -169,6 +169,7 @@ Run Play(const Plan& plan, bool record, const Replay* replay) {
   fake::FakeBackend& os = *fakeOwned;
   os.programPath = std::string(MIKIWAME_DATA_DIR) + "mikiwame";
   os.calendar = plan.calendar;
+  for (const auto& [name, contents] : plan.files) os.memory.Put(name, contents);
   for (const std::string& tune : plan.failingTunes)
     os.failingTunes.insert(std::string(MIKIWAME_DATA_DIR) + tune);
   PlayingBackend* player = nullptr;
@@ -219,6 +220,7 @@ Run Play(const Plan& plan, bool record, const Replay* replay) {
   }
   run.dataFile = os.memory.Contents("pekoto.dat");
   run.practiceFile = os.memory.Contents("practice.conf");
+  run.drillFile = os.memory.Contents("drill.tsv");
   run.errorBoxes = os.errors.size();
   platform::SetBackend(nullptr);
   platform::SetDrawing(true);

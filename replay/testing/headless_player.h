@@ -53,11 +53,13 @@ struct Plan {
   std::optional<std::uint32_t> seed;
   bool drawing = true;
   // A practice game of this level instead (L on the title, the level by Right, C for the
-  // clock held, Return), by keys; 0 for a game of the difficulty.
+  // clock held, Return), by keys: 1-6, 8, 9, or 10 for 苦手; 0 for a game of the difficulty.
   int practiceLevel = 0;
   bool clockOff = false;
   // At the ranking (or practice's end), R for the review; the run ends once it shows.
   bool review = false;
+  // Files beside pekoto.dat before the start (name, contents).
+  std::vector<std::pair<std::string, std::string>> files;
   // Sees the main form once the run has ended, before it goes.
   std::function<void(TForm1&)> atEnd;
 };
@@ -68,6 +70,7 @@ struct Run {
   std::int32_t score = 0, stage = 0, timeLeft = 0;
   std::string dataFile;          // the settings-and-ranking file as written at the close
   std::string practiceFile;      // practice's best scores as written, empty when never
+  std::string drillFile;         // the drill list as written
   std::size_t errorBoxes = 0;    // error boxes shown
   std::optional<Replay> replay;  // the game's recording (when recording)
   bool played = false;           // the playback reached the game's end

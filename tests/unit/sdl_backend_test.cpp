@@ -485,6 +485,8 @@ TEST_F(SdlWindow, KeysTheNameFieldUsesAreTranslatedAndOthersSkipped) {
       {SDLK_l, 0, Key::L},
       {SDLK_c, 0, Key::C},
       {SDLK_r, 0, Key::R},
+      {SDLK_e, 0, Key::E},
+      {SDLK_d, 0, Key::D},
       {SDLK_c, KMOD_LCTRL, Key::Unknown},
       {SDLK_w, KMOD_LCTRL, Key::Unknown},
   };
