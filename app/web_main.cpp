@@ -44,8 +44,9 @@ std::string StatusLine(const TForm1& f) {
     case Scene::SettingsRankingHard:
       return "ランキング " + Difficulty(3);
     case Scene::Play:
-      return Difficulty(p.difficulty) + " ステージ " + std::to_string(p.stage) + "、" + score +
-             "、残り " + std::to_string(p.timeLeft) + " 秒";
+      return (f.InPracticeGame() ? std::string("練習") : Difficulty(p.difficulty)) + " ステージ " +
+             std::to_string(p.stage) + "、" + score + "、残り " + std::to_string(p.timeLeft) +
+             " 秒";
     case Scene::RankInFirst:
     case Scene::RankInSecond:
     case Scene::RankInThird:
@@ -55,6 +56,12 @@ std::string StatusLine(const TForm1& f) {
     case Scene::GameRankingNormal:
     case Scene::GameRankingHard:
       return "ゲーム終了、" + score + "。ランキング " + Difficulty(p.difficulty);
+    case Scene::Practice:
+      return "練習画面";
+    case Scene::PracticeEnd:
+      return "練習終了、" + score;
+    case Scene::Review:
+      return "振り返り画面";
     case Scene::None:
     case Scene::Busy:
     case Scene::World:  // the page has its own world ranking beside the picture

@@ -195,5 +195,43 @@ TEST_F(RealWindowTest, KeyOneOnTheRankingPlaysThatPlacesReplayInTheWindow) {
   EXPECT_EQ(saved[9], lines[0]) << "one game ranked, not two";
 }
 
+// After a ranked game, R shows the review in the window: the stages' list, the chosen pair
+// large with where it differs marked in red, and KANJIDIC2's credit; Escape brings the
+// ranking page back. The game's misses went to the drill list beside pekoto.dat.
+TEST_F(RealWindowTest, RAfterTheRankingShowsTheGamesReview) {
+  std::vector<std::string> lines = DefaultFileLines();
+  for (int r = 0; r < 3; ++r) lines[9 * r + 1] = std::to_string(3 - r);
+  WriteFile(DataPath(), JoinCrLf(lines));
+  Game& g = LaunchShown();
+  ASSERT_TRUE(ReachNameField(g, 3));
+  x_.Focus(g.window());
+  x_.TypeText("tester");
+  x_.PressKey("Return");
+  auto rankingShown = [](const Picture& p) { return p.Count({0, 0, 640, 70}, kAqua) > 300; };
+  ASSERT_FALSE(
+      g.WaitShot(
+           [&](const Picture& p) { return rankingShown(p) && p.Count(kNameField, kLime) < 100; },
+           3000)
+          .Empty())
+      << "no ranking page after the name";
+
+  x_.PressKey("r");
+  // Grey like the grid, but the big pair's marks are more red than a highlighted cell has,
+  // and the credit line is aqua.
+  auto reviewShown = [](const Picture& p) {
+    return p.Count({0, 0, 640, 430}, kGrey) > 150000 && p.Count({220, 40, 560, 170}, kRed) > 1000 &&
+           p.Count({0, 436, 640, 456}, kAqua) > 60;
+  };
+  EXPECT_FALSE(g.WaitShot(reviewShown, 3000).Empty()) << "no review after R";
+  x_.PressKey("Escape");
+  EXPECT_FALSE(g.WaitShot(rankingShown, 3000).Empty()) << "Escape did not go back to the page";
+  g.Close();
+  const std::optional<int> code = g.process().WaitExit(5000);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+  EXPECT_NE(ReadFile(work_ / "drill.tsv").find("\ncard\t"), std::string::npos)
+      << "the missed stage is not in the drill list";
+}
+
 }  // namespace
 }  // namespace e2e
