@@ -76,12 +76,6 @@ std::vector<std::string> Wrap(const std::string& text, int width, int lines) {
   return out;
 }
 
-std::string Joined(const std::vector<std::string>& items, const char* by) {
-  std::string s;
-  for (const std::string& item : items) s += (s.empty() ? "" : by) + item;
-  return s;
-}
-
 // The glyph in white at 90 points, as coverage: black background, text at (4, 4).
 std::vector<std::uint8_t> BigCoverage(const AnsiString& glyph) {
   TBitmap b;
@@ -310,9 +304,9 @@ void TForm1::DrawReview() {
       return;
     }
     const int width = 190;
-    for (const std::string& line : Wrap("音: " + Joined(f->on, "、"), width, 2))
+    for (const std::string& line : Wrap("音: " + learn::Join(f->on, "、"), width, 2))
       Say(*backBuffer, left, y, line), y += 16;
-    for (const std::string& line : Wrap("訓: " + Joined(f->kun, "、"), width, 2))
+    for (const std::string& line : Wrap("訓: " + learn::Join(f->kun, "、"), width, 2))
       Say(*backBuffer, left, y, line), y += 16;
     const std::string grade = f->grade >= 1 && f->grade <= 6 ? std::to_string(f->grade) + "年"
                               : f->grade == 8                ? "常用"
@@ -320,7 +314,7 @@ void TForm1::DrawReview() {
                                                              : "―";
     Say(*backBuffer, left, y, "学年: " + grade + "　画数: " + std::to_string(f->strokes));
     y += 20;
-    for (const std::string& line : Wrap(Joined(f->meanings[language], "; "), width, 6))
+    for (const std::string& line : Wrap(learn::Join(f->meanings[language], "; "), width, 6))
       Say(*backBuffer, left, y, line, clYellow), y += 16;
   };
   facts(kOddX, chosen.odd);

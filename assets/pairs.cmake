@@ -10,6 +10,8 @@ if(NOT EXISTS ${MIKIWAME_KANJIDIC})
 endif()
 add_library(mikiwame_likeness STATIC assets/likeness.cpp assets/kanjidic.cpp)
 target_link_libraries(mikiwame_likeness PUBLIC mikiwame_platform ZLIB::ZLIB)
+# Eight million comparisons: optimised in every build type, sanitised builds included.
+target_compile_options(mikiwame_likeness PRIVATE -O2)
 add_executable(make_pairs assets/make_pairs.cpp)
 target_link_libraries(make_pairs PRIVATE mikiwame_likeness mikiwame_game mikiwame_platform_headless)
 

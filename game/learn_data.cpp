@@ -8,17 +8,6 @@ namespace learn {
 
 namespace {
 
-std::vector<std::string> Split(const std::string& s, char by) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t at = s.find(by, from);
-    out.push_back(s.substr(from, at - from));
-    if (at == std::string::npos) return out;
-    from = at + 1;
-  }
-}
-
 bool Number(const std::string& s, int lo, int hi, int& out) {
   if (s.empty() || s.size() > 9) return false;
   for (char c : s) {
@@ -57,10 +46,29 @@ std::vector<std::string> List(const std::string& field) {
   return field.empty() ? std::vector<std::string>{} : Split(field, '|');
 }
 
-template <typename F>
-bool EachLine(const std::string& text, std::string& error, F f) {
-  if (text.size() > kFileLimit) {
-    error = "larger than " + std::to_string(kFileLimit) + " bytes";
+}  // namespace
+
+std::vector<std::string> Split(const std::string& s, char by) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t at = s.find(by, from);
+    out.push_back(s.substr(from, at - from));
+    if (at == std::string::npos) return out;
+    from = at + 1;
+  }
+}
+
+std::string Join(const std::vector<std::string>& items, const std::string& by) {
+  std::string s;
+  for (const std::string& item : items) s += (s.empty() ? "" : by) + item;
+  return s;
+}
+
+bool EachLine(const std::string& text, std::size_t limit, std::string& error,
+              const std::function<bool(const std::string& line, std::string& why)>& f) {
+  if (text.size() > limit) {
+    error = "larger than " + std::to_string(limit) + " bytes";
     return false;
   }
   std::istringstream in(text);
@@ -70,15 +78,13 @@ bool EachLine(const std::string& text, std::string& error, F f) {
     ++number;
     if (line.empty() || line[0] == '#') continue;
     std::string why;
-    if (!f(Split(line, '\t'), why)) {
+    if (!f(line, why)) {
       error = "line " + std::to_string(number) + ": " + why;
       return false;
     }
   }
   return true;
 }
-
-}  // namespace
 
 bool IsLevel(int level) {
   for (int l : kLevels) {
@@ -94,7 +100,8 @@ int LevelOfGrade(int grade) {
 
 bool ParsePairs(const std::string& text, std::vector<Pair>& out, std::string& error) {
   out.clear();
-  return EachLine(text, error, [&](const std::vector<std::string>& f, std::string& why) {
+  return EachLine(text, kFileLimit, error, [&](const std::string& line, std::string& why) {
+    const std::vector<std::string> f = Split(line, '\t');
     Pair p;
     if (f.size() != 4) {
       why = "not 4 fields";
@@ -116,7 +123,8 @@ bool ParsePairs(const std::string& text, std::vector<Pair>& out, std::string& er
 
 bool ParseFacts(const std::string& text, std::map<std::string, Facts>& out, std::string& error) {
   out.clear();
-  return EachLine(text, error, [&](const std::vector<std::string>& f, std::string& why) {
+  return EachLine(text, kFileLimit, error, [&](const std::string& line, std::string& why) {
+    const std::vector<std::string> f = Split(line, '\t');
     Facts k;
     if (f.size() != 5 + kLanguages) {
       why = "not " + std::to_string(5 + kLanguages) + " fields";

@@ -3,6 +3,7 @@
 // docs/learners.md.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@ struct Facts {
 };
 
 bool IsLevel(int level);
+// The learners' files are lines: `f` sees each that is neither empty nor a # note, and may
+// refuse it with why; then false, with "line N: why". False as well for a text over `limit`.
+bool EachLine(const std::string& text, std::size_t limit, std::string& error,
+              const std::function<bool(const std::string& line, std::string& why)>& f);
+std::vector<std::string> Split(const std::string& s, char by);
+std::string Join(const std::vector<std::string>& items, const std::string& by);
 // Level of a grade: 10 (name kanji that vary a general-use one) counts as 9; 0 for none.
 int LevelOfGrade(int grade);
 // The lines of a level, most alike first, as in the file. False with a reason (line number

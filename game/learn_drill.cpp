@@ -19,17 +19,6 @@ DrillCard* Find(Drill& d, const std::string& odd, const std::string& common) {
   return nullptr;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t at = line.find('\t', from);
-    out.push_back(line.substr(from, at - from));
-    if (at == std::string::npos) return out;
-    from = at + 1;
-  }
-}
-
 bool Digits(const std::string& s, std::size_t most) {
   return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -39,12 +28,6 @@ std::string Clean(std::string s) {
   for (char& c : s) {
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   }
-  return s;
-}
-
-std::string Joined(const std::vector<std::string>& items, const char* by) {
-  std::string s;
-  for (const std::string& item : items) s += (s.empty() ? "" : by) + item;
   return s;
 }
 
@@ -127,17 +110,8 @@ std::vector<Pair> DrillStages(const Drill& drill, const Library& library,
 
 bool ParseDrill(const std::string& text, Drill& out, std::string& error) {
   out = Drill();
-  if (text.size() > kDrillFileLimit) {
-    error = "larger than " + std::to_string(kDrillFileLimit) + " bytes";
-    return false;
-  }
-  std::istringstream in(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> f = Fields(line);
+  return EachLine(text, kDrillFileLimit, error, [&](const std::string& line, std::string& why) {
+    const std::vector<std::string> f = Split(line, '\t');
     bool ok = false;
     if (f[0] == "games" && f.size() == 2 && Digits(f[1], 12)) {
       out.games = std::stoll(f[1]);
@@ -145,11 +119,9 @@ bool ParseDrill(const std::string& text, Drill& out, std::string& error) {
     } else if (f[0] == "times" && f.size() == 3 && f[1].size() >= 2 && f[1].size() <= 3 &&
                (f[1][0] == 'd' || f[1][0] == 'p')) {
       std::vector<std::uint32_t>& t = out.times[f[1]];
-      std::istringstream list(f[2]);
-      std::string ms;
       ok = true;
-      while (ok && std::getline(list, ms, ',')) {
-        ok = Digits(ms, 7) && t.size() < kTimesKept;
+      for (const std::string& ms : Split(f[2], ',')) {
+        ok = ok && Digits(ms, 7) && t.size() < kTimesKept;
         if (ok) t.push_back(static_cast<std::uint32_t>(std::stoul(ms)));
       }
     } else if (f[0] == "card" && f.size() == 5 && !f[1].empty() && !f[2].empty() &&
@@ -158,12 +130,9 @@ bool ParseDrill(const std::string& text, Drill& out, std::string& error) {
       ok = box >= 1 && box <= kBoxes && out.cards.size() < kDrillCards;
       if (ok) out.cards.push_back({f[1], f[2], box, std::stoll(f[4])});
     }
-    if (!ok) {
-      error = "line " + std::to_string(number) + ": not games, times or card as written";
-      return false;
-    }
-  }
-  return true;
+    if (!ok) why = "not games, times or card as written";
+    return ok;
+  });
 }
 
 std::string FormatDrill(const Drill& drill) {
@@ -192,8 +161,8 @@ std::vector<CardRow> CardRows(const std::vector<std::pair<std::string, std::stri
                         : f->grade == 8                ? "secondary school"
                         : f->grade >= 9                ? "name kanji"
                                                        : "not general-use";
-    return glyph + ": " + Joined(f->on, "、") + " / " + Joined(f->kun, "、") + "; " +
-           Joined(f->meanings[language], ", ") + "; " + grade + ", " + std::to_string(f->strokes) +
+    return glyph + ": " + Join(f->on, "、") + " / " + Join(f->kun, "、") + "; " +
+           Join(f->meanings[language], ", ") + "; " + grade + ", " + std::to_string(f->strokes) +
            " strokes";
   };
   std::vector<CardRow> rows;
@@ -216,7 +185,7 @@ std::vector<CardRow> ReadCardFile(const std::string& text) {
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> f = Fields(line);
+    const std::vector<std::string> f = Split(line, '\t');
     rows.push_back({f[0], f.size() > 1 ? f[1] : ""});
   }
   return rows;

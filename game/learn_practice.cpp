@@ -1,7 +1,5 @@
 #include "game/learn_practice.h"
 
-#include <sstream>
-
 namespace learn {
 
 namespace {
@@ -24,36 +22,23 @@ const char* LanguageCode(Language l) {
 
 bool ParsePracticeRecord(const std::string& text, PracticeRecord& out, std::string& error) {
   out = PracticeRecord();
-  if (text.size() > kPracticeFileLimit) {
-    error = "larger than " + std::to_string(kPracticeFileLimit) + " bytes";
-    return false;
-  }
-  std::istringstream in(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (line.empty() || line[0] == '#') continue;
+  return EachLine(text, kPracticeFileLimit, error, [&](const std::string& line, std::string& why) {
     const std::size_t eq = line.find('=');
     const std::string key = line.substr(0, eq),
                       value = eq == std::string::npos ? "" : line.substr(eq + 1);
-    bool ok = false;
     if (key == "language") {
       for (int l = 0; l < kLanguages; ++l) {
-        if (value == kLanguageCodes[l]) out.language = static_cast<Language>(l), ok = true;
+        if (value == kLanguageCodes[l]) return out.language = static_cast<Language>(l), true;
       }
     } else if (key.size() == 6 && key.compare(0, 5, "best.") == 0 && IsLevel(key[5] - '0') &&
                !value.empty() && value.size() <= 7 &&
                value.find_first_not_of("0123456789") == std::string::npos) {
       out.best[key[5] - '0'] = std::stoi(value);
-      ok = true;
+      return true;
     }
-    if (!ok) {
-      error = "line " + std::to_string(number) + ": not best.LEVEL=SCORE or language=en|fr|es|pt";
-      return false;
-    }
-  }
-  return true;
+    why = "not best.LEVEL=SCORE or language=en|fr|es|pt";
+    return false;
+  });
 }
 
 std::string FormatPracticeRecord(const PracticeRecord& r) {

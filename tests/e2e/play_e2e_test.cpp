@@ -146,30 +146,46 @@ TEST_F(RealWindowTest, RankedNameTypedInTheFieldIsSaved) {
   }
 }
 
+// The default file with low scores for 鬼簡, so a game of three stages takes the first place.
+std::vector<std::string> LowEasyScores() {
+  std::vector<std::string> lines = DefaultFileLines();
+  for (int r = 0; r < 3; ++r) lines[9 * r + 1] = std::to_string(3 - r);
+  return lines;
+}
+
+bool RankingShown(const Picture& p) {
+  return p.Count({0, 0, 640, 70}, kAqua) > 300;
+}
+
+// Three stages cleared, a miss, the name typed: true once the ranking page shows.
+bool RankFirstOnEasy(Game& g, XServer& x) {
+  if (!ReachNameField(g, 3)) return false;
+  x.Focus(g.window());
+  x.TypeText("tester");
+  x.PressKey("Return");
+  return !g.WaitShot(
+               [&](const Picture& p) {
+                 return RankingShown(p) && p.Count(kNameField, kLime) < 100;
+               },
+               3000)
+              .Empty();
+}
+
 // A ranked game's replay watched from its ranking page: key 1 plays it in the same window,
 // marked as a replay; a click ends it and the page is back. A place without a replay says so
 // in the error box. Nothing the watching did is recorded or saved.
 TEST_F(RealWindowTest, KeyOneOnTheRankingPlaysThatPlacesReplayInTheWindow) {
-  // Low scores for 鬼簡, so the game takes the first place.
-  std::vector<std::string> lines = DefaultFileLines();
-  for (int r = 0; r < 3; ++r) lines[9 * r + 1] = std::to_string(3 - r);
+  std::vector<std::string> lines = LowEasyScores();
   WriteFile(DataPath(), JoinCrLf(lines));
   Game& g = LaunchShown();
-  ASSERT_TRUE(ReachNameField(g, 3));
-  x_.Focus(g.window());
-  x_.TypeText("tester");
-  x_.PressKey("Return");
-  auto rankingShown = [](const Picture& p) { return p.Count({0, 0, 640, 70}, kAqua) > 300; };
-  const Picture page = g.WaitShot(
-      [&](const Picture& p) { return rankingShown(p) && p.Count(kNameField, kLime) < 100; }, 3000);
-  ASSERT_FALSE(page.Empty()) << "no ranking page after the name";
+  ASSERT_TRUE(RankFirstOnEasy(g, x_)) << "no ranking page after the name";
   const std::string kept = ReadFile(work_ / "replays/1-1.rpl");
   ASSERT_FALSE(kept.empty()) << "the game left no replay";
 
   x_.PressKey("1");
   ExpectReplayEndedByAClick(g, 3000);
   EXPECT_FALSE(
-      g.WaitShot([&](const Picture& p) { return rankingShown(p) && !IsGrid(p); }, 3000).Empty())
+      g.WaitShot([&](const Picture& p) { return RankingShown(p) && !IsGrid(p); }, 3000).Empty())
       << "the ranking page did not come back";
 
   // The second place is the file's own entry: no replay.
@@ -199,22 +215,9 @@ TEST_F(RealWindowTest, KeyOneOnTheRankingPlaysThatPlacesReplayInTheWindow) {
 // large with where it differs marked in red, and KANJIDIC2's credit; Escape brings the
 // ranking page back. The game's misses went to the drill list beside pekoto.dat.
 TEST_F(RealWindowTest, RAfterTheRankingShowsTheGamesReview) {
-  std::vector<std::string> lines = DefaultFileLines();
-  for (int r = 0; r < 3; ++r) lines[9 * r + 1] = std::to_string(3 - r);
-  WriteFile(DataPath(), JoinCrLf(lines));
+  WriteFile(DataPath(), JoinCrLf(LowEasyScores()));
   Game& g = LaunchShown();
-  ASSERT_TRUE(ReachNameField(g, 3));
-  x_.Focus(g.window());
-  x_.TypeText("tester");
-  x_.PressKey("Return");
-  auto rankingShown = [](const Picture& p) { return p.Count({0, 0, 640, 70}, kAqua) > 300; };
-  ASSERT_FALSE(
-      g.WaitShot(
-           [&](const Picture& p) { return rankingShown(p) && p.Count(kNameField, kLime) < 100; },
-           3000)
-          .Empty())
-      << "no ranking page after the name";
-
+  ASSERT_TRUE(RankFirstOnEasy(g, x_)) << "no ranking page after the name";
   x_.PressKey("r");
   // Grey like the grid, but the big pair's marks are more red than a highlighted cell has,
   // and the credit line is aqua.
@@ -224,7 +227,7 @@ TEST_F(RealWindowTest, RAfterTheRankingShowsTheGamesReview) {
   };
   EXPECT_FALSE(g.WaitShot(reviewShown, 3000).Empty()) << "no review after R";
   x_.PressKey("Escape");
-  EXPECT_FALSE(g.WaitShot(rankingShown, 3000).Empty()) << "Escape did not go back to the page";
+  EXPECT_FALSE(g.WaitShot(RankingShown, 3000).Empty()) << "Escape did not go back to the page";
   g.Close();
   const std::optional<int> code = g.process().WaitExit(5000);
   ASSERT_TRUE(code.has_value());
