@@ -1,7 +1,9 @@
 // The look-alike measure and the pairs the build made with it (build folder's pairs.tsv).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <random>
@@ -152,6 +154,40 @@ TEST(LearnPairsTest, DamagedListsAreRefusedWithTheLine) {
   EXPECT_TRUE(learn::ParseFacts("未\t4\t5\tミ|ビ\t\tnot yet\t\t\t\n", facts, error)) << error;
   EXPECT_EQ(facts.at("未").on.size(), 2u);
   EXPECT_TRUE(facts.at("未").kun.empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string Output(const std::string& command, int& status) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    status = pclose(p);
+  }
+  return out;
+}
+
+TEST(LearnPairsTest, TheProgramListsALevelsPairsAsTheFileHoldsThem) {
+  const std::string program = std::string(MIKIWAME_DATA_DIR) + "mikiwame";
+  int status = -1;
+  const std::string listed = Output(program + " --list-pairs 2 2>/dev/null", status);
+  EXPECT_EQ(status, 0);
+  std::string expected;
+  for (const learn::Pair& p : Data().pairs) {
+    if (p.level == 2)
+      expected += p.odd + "\t" + p.common + "\t" + learn::LikenessText(p.likeness) + "\n";
+  }
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(listed, expected);
+  for (const char* bad : {"7", "0", "10", "x"}) {
+    const std::string said = Output(program + " --list-pairs " + bad + " 2>&1", status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << bad;
+    EXPECT_NE(said.find("the levels are 1 to 6, 8 and 9"), std::string::npos) << said;
+  }
 }
 
 }  // namespace
