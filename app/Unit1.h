@@ -182,7 +182,8 @@ class TForm1 : public platform::TForm {
   void DrawReview();
   void ReviewCommand(NavCommand c);
   struct ReviewNav {
-    std::uint32_t frameTick = 0;  // the tick the frame loop read for this frame
+    std::uint32_t frameTick = 0;                  // the tick the frame loop read for this frame
+    std::uint32_t frames = 0, lastPlayFrame = 0;  // a game's Play frames follow each other
     int stageSeen = 0;
     std::uint32_t shownAt[geometry::kStages + 1] = {};
     std::uint32_t lastFrameAt[geometry::kStages + 1] = {};

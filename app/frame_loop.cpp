@@ -10,6 +10,7 @@ using geometry::kPictureWidth;
 void TForm1::AppIdle(TObject*, bool& Done) {
   std::uint32_t deadline = GetTickCount() + geometry::kFrameMs;
   review.frameTick = deadline - geometry::kFrameMs;
+  ++review.frames;
   NavFrame();
   const SceneRow& row = SceneRowOf(scene);
   if (row.background) ScrollBackground();

@@ -99,6 +99,9 @@ std::vector<std::uint8_t> BigCoverage(const AnsiString& glyph) {
 void TForm1::NoteReviewFrame() {
   const int s = play.stage;
   if (s < 1 || s > geometry::kStages) return;
+  // Any other frame between two Play frames: a new game (one stopped by an error has no end).
+  if (review.lastPlayFrame + 1 != review.frames) review.stageSeen = 0;
+  review.lastPlayFrame = review.frames;
   if (s != review.stageSeen) {
     review.stageSeen = s;
     review.shownAt[s] = review.frameTick;
