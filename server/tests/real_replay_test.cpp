@@ -4,6 +4,7 @@
 
 #include "harness.h"
 #include "replay/format.h"
+#include "replay/stream.h"
 #include "replay/testing/headless_player.h"
 #include "server/verifier.h"
 
@@ -25,7 +26,7 @@ class RealReplay : public ::testing::Test {
     replay::Replay replay;
     std::int32_t score = 0, stage = 0;
   };
-  Played PlayIssued(int rightAnswers, std::uint32_t afterMs) {
+  Played PlayIssued(int rightAnswers, std::uint32_t afterMs, const std::string& pasted = "") {
     Played p;
     std::tie(p.id, p.seed) = s.Issue(2);
     replay::testing::Plan plan;
@@ -35,6 +36,8 @@ class RealReplay : public ::testing::Test {
     plan.answers.assign(static_cast<std::size_t>(rightAnswers),
                         Answer{Answer::Right, afterMs, Device::Mouse});
     plan.answers.push_back(Answer{Answer::Wrong, 500, Device::Mouse});
+    plan.pasted = pasted;
+    if (!pasted.empty()) plan.name.clear();
     const auto run = replay::testing::PlayPlan(plan, true);
     EXPECT_TRUE(run.replay.has_value());
     if (run.replay) p.replay = *run.replay;
@@ -61,6 +64,31 @@ TEST_F(RealReplay, APlayedGameIsRankedWithTheScoreItsReplayComputes) {
   ASSERT_EQ(ranking.json["entries"].size(), 1u);
   EXPECT_EQ(ranking.json["entries"][0]["score"], p.score);
   EXPECT_EQ(ranking.json["entries"][0]["game"], p.id);
+}
+
+// A replay recorded before pastes were cut holds the whole clipboard: the service keeps, and
+// serves to anyone, only what the game took of it, the same bytes today's recorder writes.
+TEST_F(RealReplay, TheServedReplayHoldsNoMoreOfAPasteThanTheGameTook) {
+  std::string secret;
+  for (int i = 0; i < 300; ++i) secret += "private " + std::to_string(i) + "\n";
+  const Played p = PlayIssued(6, 400, secret);
+  ASSERT_GT(p.replay.outcome.rank, 0) << "no name entry to paste into";
+  replay::Replay older = p.replay;
+  for (const replay::RecordSpan& span : replay::SplitRecords(p.replay.stream)) {
+    if (span.call != replay::Call::Clipboard) continue;
+    replay::StreamWriter whole(0);
+    whole.Clipboard(secret);
+    older.stream =
+        p.replay.stream.substr(0, span.begin) + whole.bytes() + p.replay.stream.substr(span.end);
+  }
+  const std::string sent = replay::Encode(older);
+  ASSERT_NE(sent.find("private 2"), std::string::npos);
+  const Reply r = Submit(p.id, sent);
+  ASSERT_EQ(r.status, 200) << r.body;
+  const Reply served = Call(s.Client(), "GET", "/v1/games/" + p.id + "/replay");
+  ASSERT_EQ(served.status, 200);
+  EXPECT_EQ(served.body.find("private 2"), std::string::npos);
+  EXPECT_TRUE(served.body == replay::Encode(p.replay));
 }
 
 TEST_F(RealReplay, EditedForeignOrTooQuickReplaysAreRefused) {
