@@ -70,6 +70,19 @@ TEST_F(RealReplay, APlayedGameIsRankedWithTheScoreItsReplayComputes) {
   EXPECT_EQ(ranking.json["entries"][0]["game"], p.id);
 }
 
+// A practice game verifies at home but is never ranked, whatever seed it carries.
+TEST_F(RealReplay, APracticeGameIsRefused) {
+  replay::testing::Plan plan;
+  plan.practiceLevel = 2;
+  plan.drawing = false;
+  plan.answers = {Answer{Answer::Right, 400}, Answer{Answer::Wrong, 400}};
+  const auto run = replay::testing::PlayPlan(plan, true);
+  ASSERT_TRUE(run.replay.has_value());
+  const Verification v = VerifyReplay(replay::Encode(*run.replay));
+  EXPECT_FALSE(v.ok);
+  EXPECT_EQ(v.reason, "a practice game is not ranked");
+}
+
 // A replay recorded before pastes were cut holds the whole clipboard: the service keeps, and
 // serves to anyone, only what the game took of it, the calls today's recorder writes.
 TEST_F(RealReplay, TheServedReplayHoldsNoMoreOfAPasteThanTheGameTook) {
