@@ -73,7 +73,12 @@ class Bot {
                 now - start_ > kGiveUpMs) &&
                !closed_) {
       closed_ = true;
-      os_.CloseWindow(now + 100);
+      // Keys for the review, each in a frame of its own, before the close.
+      std::uint32_t at = now;
+      if (scene == Scene::Review) {
+        for (Key k : plan_.reviewKeys) os_.PressKey(k, at += 100);
+      }
+      os_.CloseWindow(at + 100);
     }
   }
 
@@ -221,6 +226,7 @@ Run Play(const Plan& plan, bool record, const Replay* replay) {
   run.dataFile = os.memory.Contents("pekoto.dat");
   run.practiceFile = os.memory.Contents("practice.conf");
   run.drillFile = os.memory.Contents("drill.tsv");
+  run.reviewCards = os.memory.Contents("review-cards.tsv");
   run.errorBoxes = os.errors.size();
   platform::SetBackend(nullptr);
   platform::SetDrawing(true);

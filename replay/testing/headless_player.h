@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "replay/format.h"
 
 namespace platform {
@@ -59,6 +60,7 @@ struct Plan {
   bool clockOff = false;
   // At the ranking (or practice's end), R for the review; the run ends once it shows.
   bool review = false;
+  std::vector<platform::Key> reviewKeys;  // pressed there, in order
   // Files beside pekoto.dat before the start (name, contents).
   std::vector<std::pair<std::string, std::string>> files;
   // Sees the main form once the run has ended, before it goes.
@@ -72,6 +74,7 @@ struct Run {
   std::string dataFile;          // the settings-and-ranking file as written at the close
   std::string practiceFile;      // practice's best scores as written, empty when never
   std::string drillFile;         // the drill list as written
+  std::string reviewCards;       // review-cards.tsv as the review wrote it
   std::size_t errorBoxes = 0;    // error boxes shown
   std::optional<Replay> replay;  // the game's recording (when recording)
   bool played = false;           // the playback reached the game's end

@@ -13,6 +13,7 @@
 
 #include "app/Unit1.h"
 #include "game/learn_data.h"
+#include "game/learn_drill.h"
 #include "platform/files.h"
 #include "replay/format.h"
 #include "replay/testing/headless_player.h"
@@ -129,17 +130,26 @@ TEST(LearnReview, RAtTheRankingShowsTheGamesStagesWithTheirTimes) {
     plan.answers = {Answer{Answer::Right, 700}, Answer{Answer::Right, 1500},
                     Answer{Answer::Wrong, 400}};
     plan.review = true;
+    // Down to the second stage, the meanings in Portuguese, the game's cards written.
+    plan.reviewKeys = {platform::Key::Down, platform::Key::Left, platform::Key::E};
     Scene shown = Scene::None;
+    int selected = -1;
     std::vector<learn::StageReview> stages;
     std::string firstOdd;
     plan.atEnd = [&](TForm1& f) {
       shown = f.scene;
+      selected = f.review.selected;
       if (f.reviewStages) stages = *f.reviewStages;
       firstOdd = platform::ToUtf8(f.play.oddGlyph[0]);
       if (const char* shot = std::getenv("MIKIWAME_REVIEW_PICTURE")) f.backBuffer->SaveToFile(shot);
     };
-    replay::testing::PlayPlan(plan, false);
+    const replay::testing::Run run = replay::testing::PlayPlan(plan, false);
     EXPECT_EQ(shown, Scene::Review);
+    EXPECT_EQ(selected, 1);
+    EXPECT_NE(run.practiceFile.find("language=pt\n"), std::string::npos) << run.practiceFile;
+    const std::vector<learn::CardRow> cards = learn::ReadCardFile(run.reviewCards);
+    ASSERT_EQ(cards.size(), 3u) << run.reviewCards;
+    EXPECT_EQ(cards[0].front, stages.empty() ? "" : stages[0].odd + " " + stages[0].common);
     ASSERT_EQ(stages.size(), 3u);
     EXPECT_EQ(stages[0].odd, firstOdd);
     EXPECT_EQ(stages[0].result, learn::StageResult::kFound);
