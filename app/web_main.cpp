@@ -160,8 +160,10 @@ int main() {
     if (!shelf.Keep(game, error))
       std::fprintf(stderr, "見極王: replay not kept: %s\n", error.c_str());
     auto issued = std::exchange(worldGame, std::nullopt);
-    // A game an error sent back to the title has no result to rank.
-    if (!issued || game.outcome.ending == replay::Ending::Title) return;
+    // A game an error sent back to the title has no result to rank or share.
+    if (game.outcome.ending == replay::Ending::Title) return;
+    platform::web::GameFinished(game.start.difficulty, game.outcome.stage, game.outcome.score);
+    if (!issued) return;
     platform::web::OfferResult({issued->id, replay::Encode(game), game.start.difficulty,
                                 game.outcome.score, game.outcome.stage, game.outcome.rank,
                                 platform::ToUtf8(game.outcome.name)});

@@ -22,6 +22,8 @@
 // The page's side of each call, in page.js.
 EM_JS(void, mk_ended, (), { Mk.ended(); });
 EM_JS(void, mk_status, (const char* text), { Mk.status(UTF8ToString(text)); });
+EM_JS(void, mk_finished, (int difficulty, int stage, int score),
+      { Mk.finished(difficulty, stage, score); });
 // The game's clock: stands still while the page is hidden.
 EM_JS(double, mk_now, (), { return Mk.clock(); });
 EM_JS(double, mk_real_now, (), { return performance.now(); });
@@ -429,6 +431,10 @@ void SetFrameHook(std::function<void()> hook) {
 
 void SetStatusLine(const std::string& text) {
   mk_status(text.c_str());
+}
+
+void GameFinished(int difficulty, int stage, int score) {
+  mk_finished(difficulty, stage, score);
 }
 
 }  // namespace web

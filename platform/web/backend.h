@@ -26,6 +26,9 @@ void SetFrameHook(std::function<void()> hook);
 void SetStatusLine(const std::string& text);
 // Whether a replay is playing in the picture, for the page to say so.
 void SetReplaying(bool on);
+// A game the player finished (1-based difficulty, its last stage, its score), for the page to
+// offer sharing it.
+void GameFinished(int difficulty, int stage, int score);
 
 }  // namespace web
 }  // namespace platform

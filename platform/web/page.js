@@ -261,11 +261,13 @@
   });
   nameInput.addEventListener("input", (e) => {
     if (composing || e.isComposing || e.inputType === "insertCompositionText") return;
-    if (e.data) push(kEvent.text, 0, 0, 0, 0, e.data);
+    // A paste reached the game as its key already; the field only held it for a moment.
+    if (e.data && e.inputType !== "insertFromPaste") push(kEvent.text, 0, 0, 0, 0, e.data);
     nameInput.value = "";
   });
+  // The paste is left to the field (a page may not refuse one); the game takes the text as
+  // it takes its own paste key, by its rules for a name.
   nameInput.addEventListener("paste", (e) => {
-    e.preventDefault();
     Mk.clipboard = (e.clipboardData && e.clipboardData.getData("text")) || "";
     push(kEvent.key, 0, 0, 0, kKeys.Paste);
   });
@@ -434,9 +436,11 @@
   Mk.audioState = () => (audio ? audio.state : "none");
   const tunes = {};
   let tune = null; // { name, startedAt (game clock), source }
-  // A tune's file is fetched when the game first opens it. State 2: it is being fetched or
-  // waits for sound to be unlocked; 1: decoded; -1: missing. The game does not wait for it: a
-  // tune started early begins late, at its current place.
+  // A tune's file is fetched when the game first opens it (or earlier, in idle time, for the
+  // offline cache). State 2: it is being fetched or waits for sound to be unlocked; 1: decoded;
+  // -1: missing. The game does not wait for it: a tune started early begins late, at its
+  // current place. One that cannot be had leaves the game silent, the player told once; it is
+  // asked for again at the next game and as soon as the network is back.
   function decodeTune(t) {
     const entry = tunes[t];
     const data = entry.data;
@@ -447,22 +451,37 @@
       if (tune && tune.name === t) resumeTune();
     }, () => { entry.state = -1; });
   }
+  let tuneMissingTold = false;
+  function tellTuneMissing() {
+    if (tuneMissingTold) return;
+    tuneMissingTold = true;
+    showNote("音楽を読み込めないため、音楽なしで遊びます。通信が戻ると、次から音楽が鳴ります。");
+  }
   function fetchTune(t) {
     const entry = (tunes[t] = { state: 2, buffer: null, data: null });
     fetch(url(t + ".ogg"))
-      .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
+      .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error("HTTP " + r.status))))
       .then((data) => {
         entry.data = data;
         if (audio) decodeTune(t);
-      }, () => { entry.state = -1; });
+      }, (e) => {
+        entry.state = -1;
+        console.info(`見極王: ${t}.ogg not fetched (${e.message})`);
+        if (tune && tune.name === t) tellTuneMissing();
+      });
   }
   function tuneKey(name) { return name.replace(/\.[^.]*$/, ""); }
   Mk.tuneState = function (name) {
     const t = tuneKey(name);
     if (!kTunes.includes(t)) return -1;
-    if (!tunes[t]) fetchTune(t);
+    if (!tunes[t] || tunes[t].state === -1) fetchTune(t);
     return tunes[t].state;
   };
+  window.addEventListener("online", () => {
+    for (const t of kTunes) if (tunes[t] && tunes[t].state === -1) fetchTune(t);
+  });
+  // The tune the game plays now: its state as above, 0 when none.
+  Mk.tuneNow = () => (tune && !tune.stopped && tunes[tune.name] ? tunes[tune.name].state : 0);
   function startSource(offsetMs) {
     const t = tunes[tune.name];
     if (!t || !t.buffer || !audio || audio.state !== "running") return;
@@ -479,6 +498,7 @@
   Mk.tunePlay = function (name, fromMs) {
     Mk.tuneStop();
     tune = { name: tuneKey(name), startedAt: Mk.clock() - fromMs, source: null, stopped: false };
+    if (tunes[tune.name] && tunes[tune.name].state === -1) tellTuneMissing();
     startSource(fromMs);
   };
   Mk.tuneStop = function () {
@@ -503,6 +523,15 @@
     note.innerHTML = html;
     note.hidden = false;
   }
+  // A note stays until the player's next key, click or tap anywhere but on the note itself.
+  function clearNote(e) {
+    if (!note.hidden && !note.contains(e.target)) {
+      note.hidden = true;
+      note.textContent = "";
+    }
+  }
+  document.addEventListener("pointerdown", clearNote, true);
+  document.addEventListener("keydown", clearNote, true);
   function toBase64(bytes) {
     let s = "";
     for (let i = 0; i < bytes.length; ++i) s += String.fromCharCode(bytes[i]);
@@ -753,6 +782,22 @@
     }
   };
 
+  // ---- Sharing a finished game ----
+  // Text only, where the browser can share: nothing about the player but what they choose to
+  // send.
+  const shareButton = document.getElementById("share");
+  let shareText = "";
+  Mk.finished = function (difficulty, stage, score) {
+    if (!navigator.share) return;
+    shareText = `見極王 ${kDifficulties[difficulty - 1] || ""} ${stage > 25 ? "全ステージクリア" : "ステージ " + stage}、得点 ${score}`;
+    shareButton.hidden = false;
+  };
+  shareButton.addEventListener("click", () => {
+    navigator.share({ title: "見極王", text: shareText }).catch((e) => {
+      if (e.name !== "AbortError") console.info("見極王: not shared (" + e.message + ")");
+    });
+  });
+
   // ---- The end ----
   let releaseLock = null;
   Mk.ended = function () {
@@ -767,9 +812,9 @@
 
   // ---- Start: one game per browser, then the files, then the program ----
   const progress = document.getElementById("progress");
+  // The line keeps its place when empty, so nothing under it moves.
   function say(text) {
     progress.textContent = text;
-    progress.hidden = !text;
   }
   let startFailed = false;
   function failStart(text) {
@@ -811,8 +856,7 @@
       return WebAssembly.compileStreaming(r);
     }));
   }
-  const wasm = compileProgram();
-  if (wasm) wasm.catch(() => {});
+  let wasm = null;
 
   // ---- Files that follow the first frame ----
   // The pictures the title does not draw come after its first frame, one at a time in the
@@ -839,7 +883,12 @@
   Mk.awaitFile = async function (name) {
     const entry = late.get(name);
     if (!entry) return 1;
-    if (entry.state !== 1) await fetchLate(name);
+    if (entry.state !== 1) {
+      // The player pressed before the picture arrived: the page says why nothing moves yet.
+      say("読み込み中…");
+      await fetchLate(name);
+      say("");
+    }
     if (entry.state === 1) return 1;
     Mk.showError("見極王", entry.why + "\nOK を押すと、もう一度読み込みます。");
     return -1;
@@ -849,8 +898,40 @@
     // Offline play, for a packed site only (its worker knows the files of its version); once
     // the files above are in, so that it finds them in the browser's cache.
     if (window.MkFiles && "serviceWorker" in navigator) {
-      navigator.serviceWorker.register("sw.js").catch(() => {});
+      navigator.serviceWorker.register("sw.js").then(keepForOffline, () => {});
     }
+  }
+  // Then, in idle time, the tunes and the name faces, each through the worker into the offline
+  // cache, so every difficulty plays offline after one visit. Mk.offline: "" until the worker
+  // holds them all, "ready" once it does.
+  Mk.offline = "";
+  const idle = () => new Promise((resolve) => {
+    if (window.requestIdleCallback) requestIdleCallback(() => resolve(), { timeout: 3000 });
+    else setTimeout(resolve, 200);
+  });
+  async function keepForOffline() {
+    const sw = navigator.serviceWorker;
+    await sw.ready;
+    if (!sw.controller) await new Promise((r) => sw.addEventListener("controllerchange", r, { once: true }));
+    const names = [...kTunes.map((t) => t + ".ogg"), ...kFonts.map((f) => "fonts/" + f.replace(".ttf", "-names.ttf"))]
+      .filter((n) => MkFiles[n]);
+    // The worker answers a file only once it is in its cache; one that did not come waits for
+    // the network.
+    const missing = async () => {
+      const out = [];
+      for (const n of names) if (!(await caches.match(url(n)))) out.push(n);
+      return out;
+    };
+    for (;;) {
+      const left = await missing();
+      if (!left.length) break;
+      for (const n of left) {
+        await idle();
+        await fetch(url(n)).then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null);
+      }
+      if ((await missing()).length) await new Promise((r) => window.addEventListener("online", r, { once: true }));
+    }
+    Mk.offline = "ready";
   }
   function start() {
     Mk.loadStart = performance.now();
@@ -903,22 +984,39 @@
   }
   allowImport(false);
   fit();
-  if (navigator.locks) {
-    const hold = (lock) => new Promise((resolve) => { releaseLock = resolve; });
-    navigator.locks.request("mikiwame", { ifAvailable: true }, (lock) => {
-      if (lock) { start(); return hold(lock); }
-      // Another tab plays: wait for it to close, then take over.
-      stage.hidden = true;
-      notice.hidden = false;
-      navigator.locks.request("mikiwame", (lock2) => {
-        notice.hidden = true;
-        stage.hidden = false;
-        start();
-        return hold(lock2);
+  // The program's bytes are asked for once the page's own text is on the screen, so its first
+  // paint waits for none of them.
+  let begun = false;
+  function begin() {
+    if (begun) return;
+    begun = true;
+    wasm = compileProgram();
+    if (wasm) wasm.catch(() => {});
+    takeTurn();
+  }
+  if (document.hidden) begin();
+  else {
+    requestAnimationFrame(() => setTimeout(begin, 0));
+    document.addEventListener("visibilitychange", begin, { once: true });
+  }
+  function takeTurn() {
+    if (navigator.locks) {
+      const hold = (lock) => new Promise((resolve) => { releaseLock = resolve; });
+      navigator.locks.request("mikiwame", { ifAvailable: true }, (lock) => {
+        if (lock) { start(); return hold(lock); }
+        // Another tab plays: wait for it to close, then take over.
+        stage.hidden = true;
+        notice.hidden = false;
+        navigator.locks.request("mikiwame", (lock2) => {
+          notice.hidden = true;
+          stage.hidden = false;
+          start();
+          return hold(lock2);
+        });
+        return null;
       });
-      return null;
-    });
-  } else {
-    start();
+    } else {
+      start();
+    }
   }
 })();
