@@ -4,8 +4,6 @@
 "use strict";
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { spawn } = require("node:child_process");
-const net = require("node:net");
 const path = require("node:path");
 const play = require("./play.js");
 const { kReader, until, point, hoverThenClick, onRed, titleEntry, cellBox, launchChromium } = play;
@@ -16,22 +14,11 @@ const servers = [];
 const problems = []; // console errors and page errors of every page
 
 // The site as players get it: our own server, with the precompressed copies.
-async function serve() {
-  const port = await new Promise((resolve) => {
-    const probe = net.createServer().listen(0, "127.0.0.1", () => {
-      const p = probe.address().port;
-      probe.close(() => resolve(p));
-    });
-  });
-  const child = spawn("python3", [path.join(__dirname, "../../scripts/serve.py"), site, String(port)],
-                      { stdio: ["ignore", "pipe", "inherit"] });
-  servers.push(child);
-  await new Promise((resolve, reject) => {
-    child.stdout.once("data", resolve);
-    child.once("exit", () => reject(new Error("serve.py ended")));
-  });
-  return { url: `http://127.0.0.1:${port}/`, child };
-}
+const serve = async () => {
+  const own = await play.serve(site);
+  servers.push(own.child);
+  return own;
+};
 
 before(async () => {
   base = (await serve()).url;
@@ -838,6 +825,8 @@ test("a picture the title does not draw comes after the first frame; the doors w
     await hoverThenClick(page, 322, 251, titleEntry(240));
     for (let i = 0; i < 200 && asked < 2; ++i) await new Promise((r) => setTimeout(r, 50));
     assert.equal(asked, 2);
+    // The page says why the press shows nothing yet.
+    assert.equal(await page.evaluate(() => document.getElementById("progress").textContent), "読み込み中…");
     // The page still answers while the program waits.
     const frames = await page.evaluate(() => Mk.frames.length);
     await new Promise((r) => setTimeout(r, 700));
@@ -867,30 +856,83 @@ test("with scripts off the page says how to play", async () => {
   }
 });
 
-// Last: its own server, stopped half-way, so the second visit has no network at all.
-test("after one visit the game starts and plays a stage offline", async () => {
+// Its own server, stopped once the page says the offline cache holds everything, so the later
+// visits have no network at all: each difficulty starts with its tune, and no box or note.
+test("after one visit every difficulty plays offline, each with its tune", async () => {
   const own = await serve();
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  page.on("pageerror", (e) => problems.push(e.message));
   try {
     await page.setViewport({ width: 1024, height: 700 });
     await page.goto(own.url);
-    await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await new Promise((r) => setTimeout(r, 1000));
+    await page.waitForFunction(() => window.Mk && Mk.offline === "ready", { timeout: 60000 });
     own.child.kill();
     await new Promise((r) => own.child.once("exit", r));
-    await page.reload();
-    await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
-    await page.evaluate(kReader);
+    for (const d of [1, 2, 3]) {
+      await page.reload();
+      await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
+      await page.evaluate(kReader);
+      await hoverThenClick(page, 322, 251 + 40 * (d - 1), titleEntry(240 + 40 * (d - 1)));
+      await until(page, () => T.isGrid(), undefined, 10000);
+      await until(page, () => Mk.tuneNow() === 1, undefined, 10000);
+      assert.deepEqual(await page.evaluate(() => [document.getElementById("errorbox").hidden, document.getElementById("note").hidden]),
+                       [true, true], `difficulty ${d}`);
+      if (d > 1) continue;
+      const odd = await page.evaluate(() => T.oddCell());
+      assert.ok(odd >= 0);
+      const before = await page.evaluate(() => T.stageText());
+      const b = cellBox(odd);
+      await hoverThenClick(page, b[0] + 10, b[1] + 10, onRed(b));
+      await until(page, (prev) => T.isGrid() && T.stageText() !== prev, before, 10000);
+    }
+  } finally {
+    await context.close();
+  }
+});
+
+// The network gone before the game's tune was ever fetched: the game plays silent with one
+// Japanese note and no box; the note goes at the next key; the tune comes once the network is
+// back, in the same game.
+test("a tune that cannot be had plays the game silent with one note, and comes when the network returns", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on("pageerror", (e) => problems.push(e.message));
+  try {
+    await page.setBypassServiceWorker(true);
+    await play.open(page, base);
+    await page.setOfflineMode(true);
     await hoverThenClick(page, 322, 251, titleEntry(240));
     await until(page, () => T.isGrid(), undefined, 10000);
-    const odd = await page.evaluate(() => T.oddCell());
-    assert.ok(odd >= 0);
-    const before = await page.evaluate(() => T.stageText());
-    const b = cellBox(odd);
-    await hoverThenClick(page, b[0] + 10, b[1] + 10, onRed(b));
-    await until(page, (prev) => T.isGrid() && T.stageText() !== prev, before, 10000);
+    await until(page, () => Mk.tuneNow() === -1 && !document.getElementById("note").hidden);
+    assert.match(await page.evaluate(() => document.getElementById("note").textContent), /^音楽を読み込めないため、音楽なしで遊びます。/);
+    assert.ok(await page.evaluate(() => document.getElementById("errorbox").hidden), "a box for the missing tune");
+    await page.keyboard.press("ArrowDown");
+    assert.ok(await page.evaluate(() => document.getElementById("note").hidden), "the note stayed after a key");
+    await page.setOfflineMode(false);
+    await until(page, () => Mk.tuneNow() === 1, undefined, 15000);
+    assert.ok(await page.evaluate(() => document.getElementById("note").hidden && document.getElementById("errorbox").hidden));
+  } finally {
+    await context.close();
+  }
+});
+
+// Where the browser can share, a finished game offers its difficulty, stage and score as text.
+test("a finished game is offered for sharing as text", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    await page.evaluateOnNewDocument(() => {
+      window.shared = [];
+      navigator.share = (data) => { shared.push(data); return Promise.resolve(); };
+    });
+    await play.open(page, base);
+    assert.ok(await page.evaluate(() => document.getElementById("share").hidden));
+    await play.playEasy(page, 0);
+    await page.waitForFunction(() => !document.getElementById("share").hidden, { timeout: 15000 });
+    await page.click("#share");
+    const sent = await page.evaluate(() => shared);
+    assert.deepEqual(sent, [{ title: "見極王", text: "見極王 鬼簡 ステージ 1、得点 0" }]);
   } finally {
     await context.close();
   }
