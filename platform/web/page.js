@@ -118,6 +118,12 @@
     stage.style.marginLeft = full ? "0" : left + "px";
     canvas.style.marginLeft = full ? left + "px" : "0";
     canvas.style.marginTop = top + "px";
+    // The room right of the picture, for what the page shows beside it.
+    const beside = left + devW / dpr + 8;
+    const room = vw - beside - 8;
+    document.body.classList.toggle("roomy", !full && room >= 200);
+    document.body.style.setProperty("--beside", beside + "px");
+    document.body.style.setProperty("--room", Math.min(room, 360) + "px");
     const changed = num !== scaleNum;
     scaleNum = num;
     placeInput();
