@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/Unit1.h"
 #include "app/program.h"
+#include "game/geometry.h"
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -61,6 +63,34 @@ std::string StatusLine(const TForm1& f) {
       break;
   }
   return "";
+}
+
+// The box of a grid glyph at the game's 16-point face, about 22 pixels square: the page aims a
+// tap at its middle.
+constexpr int kGlyphSize = 22;
+
+// Where a finger's tap should land in the scene: the menu's items, or the grid's cells.
+void TellTouchTargets(const TForm1& f) {
+  static Scene told = Scene::None;
+  if (f.scene == told) return;
+  told = f.scene;
+  std::vector<int> boxes;
+  if (f.scene == Scene::Title || f.scene == Scene::Settings) {
+    for (int item = 1;; ++item) {
+      const platform::TRect r = f.MenuItemBox(f.scene, item);
+      if (r.Right <= r.Left) break;
+      boxes.insert(boxes.end(), {r.Left, r.Top, r.Right, r.Bottom});
+    }
+    return platform::web::SetTouchTargets(boxes, 0, 0, 0);
+  }
+  if (f.scene == Scene::Play) {
+    // The first cell's glyph box: the page aims at its middle, pitch by pitch.
+    const platform::TPoint o = geometry::CellOrigin(0);
+    boxes = {o.x, o.y, o.x + kGlyphSize, o.y + kGlyphSize};
+    return platform::web::SetTouchTargets(boxes, geometry::kCellPitch, geometry::kColumns,
+                                          geometry::kRows);
+  }
+  platform::web::SetTouchTargets(boxes, 0, 0, 0);
 }
 
 // A replay file the page asked to watch; it plays from the game's own loop, after a picture.
@@ -197,6 +227,7 @@ int main() {
       return;
     }
     if (toWatch && !watching) return WatchRequested();
+    TellTouchTargets(*Form1);
     const std::string line = StatusLine(*Form1);
     if (line.empty()) return;
     const std::string now = (watching ? "リプレイ再生中: " : "") + line;

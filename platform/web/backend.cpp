@@ -22,6 +22,10 @@
 // The page's side of each call, in page.js.
 EM_JS(void, mk_ended, (), { Mk.ended(); });
 EM_JS(void, mk_status, (const char* text), { Mk.status(UTF8ToString(text)); });
+EM_JS(void, mk_touch_targets, (const int* boxes, int count, int pitch, int columns, int rows), {
+  Mk.touchTargets(Array.from(HEAP32.subarray(boxes >> 2, (boxes >> 2) + count)), pitch, columns,
+                  rows);
+});
 EM_JS(void, mk_finished, (int difficulty, int stage, int score),
       { Mk.finished(difficulty, stage, score); });
 // The game's clock: stands still while the page is hidden.
@@ -431,6 +435,10 @@ void SetFrameHook(std::function<void()> hook) {
 
 void SetStatusLine(const std::string& text) {
   mk_status(text.c_str());
+}
+
+void SetTouchTargets(const std::vector<int>& boxes, int pitch, int columns, int rows) {
+  mk_touch_targets(boxes.data(), static_cast<int>(boxes.size()), pitch, columns, rows);
 }
 
 void GameFinished(int difficulty, int stage, int score) {

@@ -196,8 +196,63 @@
   function inside(p) { return p.x >= 0 && p.y >= 0 && p.x < picW && p.y < picH; }
   Mk.cursor = function () { return cursor; };
 
+  // ---- Taps that forgive a finger ----
+  // The game tells where a tap should land in its scene: menu items, each taken by a tap within
+  // a finger's reach of it (its box grown to kReach CSS pixels where smaller, the nearest box
+  // when two grown ones meet); or the grid, a tap taking the cell whose glyph is nearest, aimed
+  // at its middle. The tap then enters the game as the mouse events it already reads, at the
+  // place chosen, so a replay records what the game saw.
+  const kReach = 44;
+  let targets = { boxes: [], pitch: 0, columns: 0, rows: 0 };
+  Mk.touchTargets = (boxes, pitch, columns, rows) => { targets = { boxes, pitch, columns, rows }; };
+  const centreOf = (b) => ({ x: Math.floor((b[0] + b[2] - 1) / 2), y: Math.floor((b[1] + b[3] - 1) / 2) });
+  // The cell a grid tap takes, or -1 off the grid.
+  function gridCell(p) {
+    const [x0, y0, x1, y1] = targets.boxes;
+    const cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, pitch = targets.pitch;
+    const col = Math.round((p.x - cx) / pitch), row = Math.round((p.y - cy) / pitch);
+    if (col < 0 || row < 0 || col >= targets.columns || row >= targets.rows) return -1;
+    return col * targets.rows + row;
+  }
+  function cellCentre(cell) {
+    const [x0, y0, x1, y1] = targets.boxes, pitch = targets.pitch;
+    const col = Math.floor(cell / targets.rows), row = cell % targets.rows;
+    return centreOf([x0 + col * pitch, y0 + row * pitch, x1 + col * pitch, y1 + row * pitch]);
+  }
+  function aim(p) {
+    if (targets.pitch) {
+      const cell = gridCell(p);
+      return cell < 0 ? { p, cell } : { p: cellCentre(cell), cell };
+    }
+    const perCss = picW / canvas.getBoundingClientRect().width; // picture pixels per CSS pixel
+    const reach = kReach * perCss;
+    let best = null, bestDistance = Infinity;
+    for (let i = 0; i + 3 < targets.boxes.length; i += 4) {
+      const b = targets.boxes.slice(i, i + 4);
+      const growX = Math.max(0, (reach - (b[2] - b[0])) / 2), growY = Math.max(0, (reach - (b[3] - b[1])) / 2);
+      const dx = Math.max(b[0] - p.x, 0, p.x - (b[2] - 1)), dy = Math.max(b[1] - p.y, 0, p.y - (b[3] - 1));
+      if (dx > growX || dy > growY) continue;
+      const distance = Math.hypot(dx, dy);
+      if (distance < bestDistance) {
+        best = b;
+        bestDistance = distance;
+      }
+    }
+    return { p: best ? centreOf(best) : p, cell: -1 };
+  }
+  // The page's option: a first tap on the grid only lights the cell, a second on it answers.
+  const kPageStore = "mikiwame-page:";
+  const twoTaps = document.getElementById("twotaps");
+  try { twoTaps.checked = localStorage.getItem(kPageStore + "twotaps") === "1"; } catch (e) {}
+  twoTaps.addEventListener("change", () => {
+    try { localStorage.setItem(kPageStore + "twotaps", twoTaps.checked ? "1" : "0"); } catch (e) {}
+  });
+  let litCell = -1;
+
   let touchDownAt = 0;
+  let tapAt = null; // where the finger's tap entered the game
   canvas.addEventListener("pointermove", (e) => {
+    if (e.pointerType === "touch") return; // a tap lands where it was aimed
     const p = toPicture(e);
     cursor = inside(p) ? (p.y << 16) | p.x : -1;
     push(kEvent.move, p.x, p.y);
@@ -209,10 +264,20 @@
     cursor = (p.y << 16) | p.x;
     const button = e.button === 2 ? 3 : e.button === 1 ? 2 : 1;
     if (e.pointerType === "touch") {
+      const aimed = aim(p);
+      const q = aimed.p;
+      cursor = (q.y << 16) | q.x;
       // The highlight follows the finger first, as a pointer's would, then the tap is judged.
-      push(kEvent.move, p.x, p.y);
-      touchDownAt = performance.now() + 100;
-      setTimeout(() => push(kEvent.down, p.x, p.y, 1), 100);
+      push(kEvent.move, q.x, q.y);
+      if (twoTaps.checked && aimed.cell >= 0 && aimed.cell !== litCell) {
+        litCell = aimed.cell; // lit only; the next tap on it answers
+        tapAt = null;
+      } else {
+        litCell = -1;
+        tapAt = q;
+        touchDownAt = performance.now() + 100;
+        setTimeout(() => push(kEvent.down, q.x, q.y, 1), 100);
+      }
     } else {
       push(kEvent.down, p.x, p.y, button);
     }
@@ -222,8 +287,11 @@
     const p = toPicture(e);
     const button = e.button === 2 ? 3 : e.button === 1 ? 2 : 1;
     if (e.pointerType === "touch") {
+      if (!tapAt) return;
+      const q = tapAt;
+      tapAt = null;
       const wait = Math.max(0, touchDownAt - performance.now()) + 10;
-      setTimeout(() => push(kEvent.up, p.x, p.y, 1), wait);
+      setTimeout(() => push(kEvent.up, q.x, q.y, 1), wait);
     } else {
       push(kEvent.up, p.x, p.y, button);
     }
@@ -245,16 +313,25 @@
   Mk.textInput = function (on, x, y, w, h) {
     if (!on) {
       textRect = null;
+      namePrompt.hidden = true;
       nameInput.style.display = "none";
       nameInput.blur();
       return;
     }
     textRect = [x, y, w, h];
+    namePrompt.hidden = false;
     Mk.fullFaces(); // a name may hold any character
     nameInput.style.display = "block";
     placeInput();
     if (document.activeElement !== nameInput) nameInput.focus({ preventScroll: true });
   };
+  // Around the picture while a name is asked for: what to do, and an OK for a screen keyboard
+  // that has no Return of its own (the same key to the game).
+  const namePrompt = document.getElementById("nameprompt");
+  document.getElementById("nameok").addEventListener("click", () => {
+    push(kEvent.key, 0, 0, 0, kKeys.Enter);
+    if (textRect) nameInput.focus({ preventScroll: true });
+  });
   nameInput.addEventListener("compositionstart", () => { composing = true; });
   nameInput.addEventListener("compositionupdate", (e) => {
     push(kEvent.editing, 0, 0, 0, 0, e.data, [...(e.data || "")].length);
@@ -538,6 +615,13 @@
   }
   document.addEventListener("pointerdown", clearNote, true);
   document.addEventListener("keydown", clearNote, true);
+  // The page's help speaks of the input last used: keys and a mouse, or a finger.
+  function inputUsed(touch) {
+    document.body.classList.toggle("bytouch", touch);
+    document.body.classList.toggle("bykeys", !touch);
+  }
+  document.addEventListener("pointerdown", (e) => inputUsed(e.pointerType === "touch"), true);
+  document.addEventListener("keydown", () => inputUsed(false), true);
   function toBase64(bytes) {
     let s = "";
     for (let i = 0; i < bytes.length; ++i) s += String.fromCharCode(bytes[i]);
@@ -740,6 +824,7 @@
   const replayPick = document.getElementById("replaypick");
   const replaySave = document.getElementById("replaysave");
   const replayLoad = document.getElementById("replayload");
+  const replayButtons = document.getElementById("replaybuttons");
   function listReplays() {
     const names = storedReplays();
     const chosen = replayPick.value;
@@ -750,6 +835,20 @@
     }
     if (names.includes(chosen)) replayPick.value = chosen;
     replayPick.hidden = replaySave.hidden = !names.length;
+    // One button per kept place, to watch it in the picture without a key.
+    replayButtons.replaceChildren(...names.map((n) => {
+      const [, d, place] = n.match(/^replay-(\d)-(\d)/);
+      const b = document.createElement("button");
+      b.type = "button";
+      b.textContent = `${kDifficulties[d - 1]} ${place}位を再生`;
+      b.addEventListener("click", () => {
+        const bytes = storedFile(n);
+        if (!bytes) return showNote("このリプレイはもう保存されていません。");
+        watchBytes(bytes);
+      });
+      return b;
+    }));
+    replayButtons.hidden = !names.length;
   }
   replaySave.addEventListener("click", () => {
     const bytes = replayPick.value && storedFile(replayPick.value);
@@ -766,18 +865,26 @@
     if (file.size > kReplayLimit) return showNote("大きすぎるファイルです (リプレイは 64 KB までです)。" + keep);
     file.arrayBuffer().then((data) => {
       if (data.byteLength > kReplayLimit) return showNote("大きすぎるファイルです (リプレイは 64 KB までです)。" + keep);
-      FS.writeFile(kWatchFile, new Uint8Array(data));
-      // Straight into the program, as for the table: it only takes the file for its next picture.
-      const name = new TextEncoder().encode(kWatchFile + "\0");
-      const at = Module._malloc(name.length);
-      HEAPU8.set(name, at);
-      const why = Module._mk_watch_replay(at);
-      Module._free(at);
-      if (why === 1) showNote("ゲームの途中はリプレイを再生できません。タイトル画面かランキング画面で読み込んでください。");
-      else if (why === 2) showNote("リプレイの再生中です。終わってから読み込んでください。");
-      else wake();
+      watchBytes(new Uint8Array(data));
     }, () => showNote("ファイルを読めませんでした。"));
   });
+  // A replay's bytes played in the picture at its next frame.
+  function watchBytes(bytes) {
+    if (!running()) return showNote("ゲームが始まってから再生してください。");
+    FS.writeFile(kWatchFile, bytes);
+    // Straight into the program, as for the table: it only takes the file for its next picture.
+    const name = new TextEncoder().encode(kWatchFile + "\0");
+    const at = Module._malloc(name.length);
+    HEAPU8.set(name, at);
+    const why = Module._mk_watch_replay(at);
+    Module._free(at);
+    if (why === 1) showNote("ゲームの途中はリプレイを再生できません。タイトル画面かランキング画面で再生してください。");
+    else if (why === 2) showNote("リプレイの再生中です。終わってから再生してください。");
+    else {
+      stage.scrollIntoView({ block: "nearest" });
+      wake();
+    }
+  }
   // The program says when a replay plays in the picture.
   Mk.replay = false;
   Mk.replaying = function (on) {

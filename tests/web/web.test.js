@@ -98,6 +98,15 @@ test("a player reading the canvas clears four stages, misses, is ranked after a 
     await until(page, () => T.isGrid(), undefined, 10000);
     await page.keyboard.press("ArrowDown");
     await until(page, () => Mk.replay === false);
+    // Its 再生 button plays it too, with no key.
+    const watch = await page.$$eval("#replaybuttons button", (bs, t) => bs.findIndex((b) => b.textContent === t),
+                                    `鬼簡 ${rank + 1}位を再生`);
+    assert.ok(watch >= 0, "no 再生 button for the place");
+    await page.click(`#replaybuttons button:nth-child(${watch + 1})`);
+    await until(page, () => Mk.replay === true);
+    await until(page, () => T.isGrid(), undefined, 10000);
+    await page.keyboard.press("ArrowDown");
+    await until(page, () => Mk.replay === false);
 
     // Exported, the place's replay downloads as stored.
     const cdp = await browser.target().createCDPSession();
@@ -165,8 +174,11 @@ async function playAndRank(page) {
   await until(page, (t) => T.region(50, 200, 177, 25) !== t, typed);
   assert.ok(await page.evaluate(() => performance.getEntriesByType("resource").some((e) => /ipag-names-/.test(e.name))),
             "the name face was not fetched");
-  await page.keyboard.press("Enter");
+  // The page asks for the name around the picture; its OK is the game's Return.
+  assert.ok(await page.$eval("#nameprompt", (e) => !e.hidden && e.getBoundingClientRect().height > 0), "no name prompt");
+  await page.click("#nameok");
   await until(page, () => T.count([50, 200, 177, 25], [0, 255, 0]) < 100);
+  assert.ok(await page.$eval("#nameprompt", (e) => e.hidden), "the name prompt stayed");
 
   // The file is kept as the desktop would write it at close: 29 lines and a last empty one.
   await page.waitForFunction(() => {
@@ -358,21 +370,83 @@ for (const screen of kScreens) {
   });
 }
 
-// A tap lands on the picture pixel drawn under the finger, in every column.
-test("a tap on a phone held upright reaches the cell under the finger, the last column too", async () => {
+// On a phone held upright a tap takes the menu item within a finger's reach (44 CSS pixels) of
+// it, and nothing further; the tap enters the game at the item's middle. Offsets in CSS pixels
+// from 鬼簡's box (picture 297..348 x 240..263).
+const kMenuTaps = [
+  { name: "left edge, inside the reach", x: "left", dx: -4, dy: 0, taken: true },
+  { name: "left edge, past the reach", x: "left", dx: -10, dy: 0, taken: false },
+  { name: "right edge, inside the reach", x: "right", dx: 4, dy: 0, taken: true },
+  { name: "above, inside the reach", x: "mid", dy: -12, taken: true },
+  { name: "above, past the reach", x: "mid", dy: -18, taken: false },
+];
+test("on a phone held upright a tap within a finger's reach of a menu item takes it, and no further", async () => {
   const page = await browser.newPage();
   try {
     await open(page, kScreens[4]);
-    await hoverThenClick(page, 322, 251, titleEntry(240));
-    await until(page, () => T.isGrid(), undefined, 10000);
-    for (const [x, y] of [[15, 15], [625, 400], [610, 20], [300, 230]]) {
-      const [px, py] = await point(page, x, y);
-      await page.touchscreen.tap(px, py);
+    const box = await page.evaluate(() => {
+      const r = document.getElementById("screen").getBoundingClientRect();
+      const k = r.width / 640;
+      return { left: r.left + 297 * k, right: r.left + 349 * k, top: r.top + 240 * k, mid: r.left + 322.5 * k, midY: r.top + 252 * k };
+    });
+    for (const c of kMenuTaps) {
+      const x = box[c.x] + (c.dx || 0), y = (c.dy < 0 ? box.top : box.midY) + c.dy;
+      await page.touchscreen.tap(x, y);
       const at = await page.evaluate(() => Mk.cursor());
-      assert.deepEqual([at & 0xffff, at >> 16], [x, y]);
+      if (c.taken) {
+        assert.deepEqual([at & 0xffff, at >> 16], [322, 251], c.name);
+        await until(page, () => T.isGrid(), undefined, 10000);
+        await page.reload();
+        await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
+        await page.evaluate(kReader);
+      } else {
+        assert.notDeepEqual([at & 0xffff, at >> 16], [322, 251], c.name);
+      }
     }
   } finally {
     await page.close();
+  }
+});
+
+// A tap 8 CSS pixels off a cell's middle, every way, is judged at that cell: with the page's
+// two-tap option (off until chosen, then kept) the first tap lights it and a second answers.
+test("grid taps off a cell's middle take that cell; with two taps the first only lights it", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    await open(page, kScreens[4]);
+    assert.equal(await page.$eval("#twotaps", (e) => e.checked), false);
+    await page.tap("#twotaps");
+    await page.reload();
+    await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
+    await page.evaluate(kReader);
+    assert.equal(await page.$eval("#twotaps", (e) => e.checked), true, "the option was not kept");
+    await page.evaluate(() => window.scrollTo(0, 0));
+    const [sx, sy] = await point(page, 322, 251);
+    await page.touchscreen.tap(sx, sy);
+    await until(page, () => T.isGrid(), undefined, 10000);
+    const centre = async (cell) => {
+      const b = cellBox(cell);
+      return point(page, b[0] + 10, b[1] + 10);
+    };
+    const before = await page.evaluate(() => T.stageText());
+    for (const [cell, dx, dy] of [[0, 8, 8], [10, -8, 8], [165, 8, -8], [175, -8, -8], [60, 8, 0], [61, 0, -8]]) {
+      const [x, y] = await centre(cell);
+      await page.touchscreen.tap(x + dx, y + dy);
+      const at = await page.evaluate(() => Mk.cursor());
+      const b = cellBox(cell);
+      assert.deepEqual([at & 0xffff, at >> 16], [b[0] + 10, b[1] + 10], `cell ${cell} tapped at ${dx},${dy}`);
+      await until(page, (r) => T.count(r, [255, 0, 0]) >= 20, b);
+    }
+    assert.equal(await page.evaluate(() => T.stageText()), before, "a first tap answered");
+    const odd = await page.evaluate(() => T.oddCell());
+    const [ox, oy] = await centre(odd);
+    await page.touchscreen.tap(ox - 8, oy + 8);
+    await until(page, (r) => T.count(r, [255, 0, 0]) >= 20, cellBox(odd));
+    await page.touchscreen.tap(ox + 8, oy - 8);
+    await until(page, (prev) => T.isGrid() && T.stageText() !== prev, before, 10000);
+  } finally {
+    await context.close();
   }
 });
 
@@ -664,11 +738,14 @@ test("kept replays come back at each start and go when the settings reset the ra
     assert.deepEqual(await inSave(), ["replay-2-1.rpl", "replay-3-3.rpl"]);
     assert.deepEqual(await page.evaluate(() => [...document.getElementById("replaypick").options].map((o) => o.text)),
                      ["鬼凡 1位", "鬼畜 3位"]);
+    assert.deepEqual(await page.$$eval("#replaybuttons button", (bs) => bs.map((b) => b.textContent)),
+                     ["鬼凡 1位を再生", "鬼畜 3位を再生"]);
     await hoverThenClick(page, 322, 371, titleEntry(360));
     await hoverThenClick(page, 200, 361, onRed([100, 346, 200, 34]));
     await page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.includes("replay-")), { timeout: 5000 });
     assert.deepEqual(await inSave(), []);
     assert.equal(await page.evaluate(() => document.getElementById("replaysave").hidden), true);
+    assert.equal(await page.evaluate(() => document.getElementById("replaybuttons").hidden), true);
   } finally {
     await context.close();
   }
