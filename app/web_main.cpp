@@ -115,6 +115,51 @@ bool MayWatch(Scene scene) {
   }
 }
 
+// Why a replay file cannot be read, in the player's words; the reader's own words go to the
+// console for whoever needs them.
+std::string UnreadableReplay(const std::string& reason) {
+  std::fprintf(stderr, "見極王: replay not read: %s\n", reason.c_str());
+  auto starts = [&reason](const char* with) { return reason.rfind(with, 0) == 0; };
+  if (starts("empty")) return "空のファイルです。";
+  if (starts("file too large")) return "大きすぎるファイルです。";
+  if (starts("not a replay")) return "見極王のリプレイファイルではありません。";
+  if (starts("unknown version")) return "この版の見極王では読めない形式です。";
+  if (starts("bad checksum")) return "ファイルが壊れています (中身が記録された時と違います)。";
+  if (starts("truncated") || starts("bytes after"))
+    return "ファイルが途中で切れているか、余分なデータが付いています。";
+  return "ファイルの中身が壊れています。";
+}
+
+// Why a replay stopped before its end, likewise.
+std::string UnfinishedReplay(const std::string& reason) {
+  std::fprintf(stderr, "見極王: replay stopped: %s\n", reason.c_str());
+  if (reason.rfind("unknown stage sets", 0) == 0)
+    return "このリプレイは別の版の問題か決まりで遊ばれたため、再生できません。";
+  return "記録と同じように進まなかったため、最後まで再生できませんでした。";
+}
+
+// The settings' reset keeps what it replaces beside it, so a mistaken click can be undone by
+// hand: the table as it was and the ranked places' replays, under names the page offers for
+// download (a prefix for the replays, as the page keeps files by base name). Older copies of
+// places that had no replay go, so the copies are of one moment.
+void KeepBeforeReset(platform::FileStore& files) {
+  constexpr std::size_t kLimit = 1 << 20;  // a table or a replay is far smaller
+  auto copy = [&files](const std::string& from, const std::string& to) {
+    std::string bytes, replaced, error;
+    bool whole = false;
+    if (!files.Read(from, kLimit, bytes, whole) || !whole) return void(files.Remove(to));
+    if (!files.Replace(to, bytes, replaced, error))
+      std::fprintf(stderr, "見極王: %s not kept: %s\n", to.c_str(), error.c_str());
+  };
+  copy("pekoto.dat", "pekoto.dat.before-reset");
+  for (int d = 1; d <= 3; ++d) {
+    for (int place = 1; place <= 3; ++place) {
+      const std::string name = "replay-" + std::to_string(d) + "-" + std::to_string(place) + ".rpl";
+      copy(name, "before-reset-" + name);
+    }
+  }
+}
+
 // Runs a watch with the page told, and with the recorder's and the table's hooks held off.
 std::string Watching(const std::function<std::string()>& watch) {
   watching = true;
@@ -135,12 +180,12 @@ void WatchPending() {
   std::string message;
   if (!replay::ReadReplayFile(platform::Files(), path, bytes, reason) ||
       !replay::Decode(bytes, game, reason)) {
-    message = "リプレイファイルとして読めません。\n(" + reason + ")";
+    message = "リプレイファイルとして読めません。\n" + UnreadableReplay(reason);
   } else if (game.identity != replay::GameIdentity()) {
     message = "このリプレイは別の版の問題か決まりで遊ばれたため、再生できません。";
   } else {
     reason = Watching([&game] { return replay::WatchHere(game); });
-    if (!reason.empty()) message = "リプレイを最後まで再生できませんでした。\n(" + reason + ")";
+    if (!reason.empty()) message = UnfinishedReplay(reason);
   }
   if (!message.empty() && platform::Application) platform::Application->ShowMessageText(message);
 }
@@ -155,7 +200,7 @@ void WatchRequested() {
   toWatch.reset();
   if (!MayWatch(Form1->scene)) return platform::web::WatchEnded(kWatchNotNow);
   const std::string reason = Watching([&r] { return replay::WatchHere(r); });
-  platform::web::WatchEnded(reason.empty() ? "" : "再生できませんでした (" + reason + ")。");
+  platform::web::WatchEnded(reason.empty() ? "" : UnfinishedReplay(reason));
 }
 
 }  // namespace
@@ -201,12 +246,16 @@ int main() {
   platform::web::SetWatchHandler([](const std::string& bytes) -> std::string {
     replay::Replay r;
     std::string reason;
-    if (!replay::Decode(bytes, r, reason)) return "リプレイとして読めません (" + reason + ")。";
+    if (!replay::Decode(bytes, r, reason))
+      return "リプレイとして読めません。" + UnreadableReplay(reason);
     if (!Form1 || !MayWatch(Form1->scene) || watching) return kWatchNotNow;
     toWatch = std::move(r);
     return "";
   });
-  SetRankingResetHook([&shelf] { shelf.Clear(); });
+  SetRankingResetHook([&shelf] {
+    KeepBeforeReset(platform::Files());
+    shelf.Clear();
+  });
   // Keys 1 to 3 on a ranking page, as on the desktop.
   SetReplayWatcher(
       [kept = replay::ShelfWatcher(shelf)](int difficulty, int place, std::int32_t score) {

@@ -652,6 +652,9 @@
   }
   // The replays of the ranked games, stored beside the table under the program's names.
   const isReplay = (name) => /^replay-[1-3]-[1-3]\.rpl$/.test(name);
+  // What the settings' reset replaced: the table and the replays as they were.
+  const isBeforeReset = (name) => name === "pekoto.dat.before-reset" || /^before-reset-replay-[1-3]-[1-3]\.rpl$/.test(name);
+  let beforeResetTold = false;
   function storedReplays() {
     const names = [];
     try {
@@ -688,6 +691,13 @@
       putFile(name, FS.readFile(path));
       bumpStamp();
     } catch (e) {
+      if (isBeforeReset(name)) {
+        // A copy for undoing a reset by hand: it costs nothing else when it does not fit.
+        try { localStorage.removeItem(kStore + name); } catch (e2) {}
+        if (!beforeResetTold) showNote("初期化の前の記録を、このブラウザーに残せませんでした。");
+        beforeResetTold = true;
+        return listBeforeReset();
+      }
       if (isReplay(name)) {
         try { localStorage.removeItem(kStore + name); } catch (e2) {}
         if (!replayRefusedTold) showNote("リプレイを保存できませんでした。記録 (ランキング) は保存されています。");
@@ -705,6 +715,7 @@
       listReplays();
     }
     if (isReplay(name)) listReplays();
+    if (isBeforeReset(name)) listBeforeReset();
     if (name === "pekoto.dat.damaged") tellUnreadable(name);
   };
   // A file the program removed (a replay that left the ranking, or all of them at a reset).
@@ -715,6 +726,7 @@
       bumpStamp();
     } catch (e) {}
     if (isReplay(name)) listReplays();
+    if (isBeforeReset(name)) listBeforeReset();
   };
   function storedFile(name) {
     const text = getItem(name);
@@ -766,6 +778,28 @@
     if (!bytes) return showNote("保存された記録はまだありません。");
     download(bytes, "pekoto.dat");
   });
+  // The reset's kept copies, each downloaded under a name that says what it is.
+  const beforeResetButton = document.getElementById("beforereset");
+  function beforeResetNames() {
+    const names = [];
+    try {
+      for (let i = 0; i < localStorage.length; ++i) {
+        const key = localStorage.key(i);
+        if (key.startsWith(kStore) && isBeforeReset(key.slice(kStore.length))) names.push(key.slice(kStore.length));
+      }
+    } catch (e) {}
+    return names.sort();
+  }
+  function listBeforeReset() {
+    beforeResetButton.hidden = !beforeResetNames().length;
+  }
+  beforeResetButton.addEventListener("click", () => {
+    for (const n of beforeResetNames()) {
+      const bytes = storedFile(n);
+      if (bytes) download(bytes, n === "pekoto.dat.before-reset" ? "pekoto-before-reset.dat" : "mikiwame-" + n);
+    }
+  });
+  listBeforeReset();
   const backupButton = document.getElementById("backup");
   backupButton.hidden = getItem("pekoto.dat.backup") === null;
   backupButton.addEventListener("click", () => {

@@ -722,11 +722,14 @@ test("a replay import refuses what it cannot play and keeps everything stored", 
   }
 });
 
-test("kept replays come back at each start and go when the settings reset the ranking", async () => {
+test("kept replays come back at each start; the settings' reset keeps them and the table beside it for download", async () => {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  const fs = require("node:fs");
+  const dir = fs.mkdtempSync(path.join(require("node:os").tmpdir(), "mikiwame-reset-"));
   try {
     await open(page);
+    const table = await storeDefaultTable(page);
     await page.evaluate(() => {
       localStorage.setItem("mikiwame:replay-2-1.rpl", btoa("one"));
       localStorage.setItem("mikiwame:replay-3-3.rpl", btoa("two"));
@@ -742,11 +745,23 @@ test("kept replays come back at each start and go when the settings reset the ra
                      ["鬼凡 1位を再生", "鬼畜 3位を再生"]);
     await hoverThenClick(page, 322, 371, titleEntry(360));
     await hoverThenClick(page, 200, 361, onRed([100, 346, 200, 34]));
-    await page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.includes("replay-")), { timeout: 5000 });
+    await page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.startsWith("mikiwame:replay-")), { timeout: 5000 });
     assert.deepEqual(await inSave(), []);
     assert.equal(await page.evaluate(() => document.getElementById("replaysave").hidden), true);
     assert.equal(await page.evaluate(() => document.getElementById("replaybuttons").hidden), true);
+    // What the reset replaced stays in the page's storage, offered for download.
+    const kept = await page.evaluate(() => ["pekoto.dat.before-reset", "before-reset-replay-2-1.rpl", "before-reset-replay-3-3.rpl"]
+      .map((n) => localStorage.getItem("mikiwame:" + n)));
+    assert.deepEqual(kept, [table, btoa("one"), btoa("two")]);
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir, browserContextId: context.id });
+    await page.click("#beforereset");
+    const want = ["mikiwame-before-reset-replay-2-1.rpl", "mikiwame-before-reset-replay-3-3.rpl", "pekoto-before-reset.dat"];
+    for (let i = 0; i < 100 && want.some((n) => !fs.existsSync(path.join(dir, n))); ++i) await play.pause(100);
+    assert.deepEqual(fs.readdirSync(dir).sort(), want);
+    assert.equal(fs.readFileSync(path.join(dir, "pekoto-before-reset.dat")).toString("base64"), table);
   } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
     await context.close();
   }
 });
