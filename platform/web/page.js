@@ -252,7 +252,8 @@
   let touchDownAt = 0;
   let tapAt = null; // where the finger's tap entered the game
   canvas.addEventListener("pointermove", (e) => {
-    if (e.pointerType === "touch") return; // a tap lands where it was aimed
+    // A finger on the glass moves nothing: its tap lands where it was aimed.
+    if (e.pointerType === "touch" && e.buttons) return;
     const p = toPicture(e);
     cursor = inside(p) ? (p.y << 16) | p.x : -1;
     push(kEvent.move, p.x, p.y);
@@ -617,10 +618,11 @@
   document.addEventListener("keydown", clearNote, true);
   // The page's help speaks of the input last used: keys and a mouse, or a finger.
   function inputUsed(touch) {
-    document.body.classList.toggle("bytouch", touch);
-    document.body.classList.toggle("bykeys", !touch);
+    document.body.classList.toggle("input-touch", touch);
+    document.body.classList.toggle("input-keys", !touch);
   }
-  document.addEventListener("pointerdown", (e) => inputUsed(e.pointerType === "touch"), true);
+  // At the release, not the press: the words' change of layout must not move what is pressed.
+  document.addEventListener("pointerup", (e) => inputUsed(e.pointerType === "touch"), true);
   document.addEventListener("keydown", () => inputUsed(false), true);
   function toBase64(bytes) {
     let s = "";
@@ -655,16 +657,18 @@
   // What the settings' reset replaced: the table and the replays as they were.
   const isBeforeReset = (name) => name === "pekoto.dat.before-reset" || /^before-reset-replay-[1-3]-[1-3]\.rpl$/.test(name);
   let beforeResetTold = false;
-  function storedReplays() {
+  // The stored files whose names pass `test`, in order.
+  function storedNames(test) {
     const names = [];
     try {
       for (let i = 0; i < localStorage.length; ++i) {
         const key = localStorage.key(i);
-        if (key.startsWith(kStore) && isReplay(key.slice(kStore.length))) names.push(key.slice(kStore.length));
+        if (key.startsWith(kStore) && test(key.slice(kStore.length))) names.push(key.slice(kStore.length));
       }
     } catch (e) {}
     return names.sort();
   }
+  const storedReplays = () => storedNames(isReplay);
   function dropReplays() {
     for (const n of storedReplays()) {
       try { localStorage.removeItem(kStore + n); } catch (e) {}
@@ -780,16 +784,7 @@
   });
   // The reset's kept copies, each downloaded under a name that says what it is.
   const beforeResetButton = document.getElementById("beforereset");
-  function beforeResetNames() {
-    const names = [];
-    try {
-      for (let i = 0; i < localStorage.length; ++i) {
-        const key = localStorage.key(i);
-        if (key.startsWith(kStore) && isBeforeReset(key.slice(kStore.length))) names.push(key.slice(kStore.length));
-      }
-    } catch (e) {}
-    return names.sort();
-  }
+  const beforeResetNames = () => storedNames(isBeforeReset);
   function listBeforeReset() {
     beforeResetButton.hidden = !beforeResetNames().length;
   }

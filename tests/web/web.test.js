@@ -452,6 +452,26 @@ test("grid taps off a cell's middle take that cell; with two taps the first only
   }
 });
 
+// The page's help speaks of the input in use: no keys for a finger, the keys once one is pressed.
+test("the page's help follows the input in use", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    await open(page, kScreens[4]);
+    const [x, y] = await point(page, 20, 20);
+    await page.touchscreen.tap(x, y);
+    const shown = () => page.evaluate(() => document.querySelector("main").innerText);
+    await until(page, () => document.body.classList.contains("input-touch"));
+    assert.doesNotMatch(await shown(), /キー/);
+    assert.match(await shown(), /タップ/);
+    await page.keyboard.press("ArrowDown");
+    await until(page, () => document.body.classList.contains("input-keys"));
+    assert.match(await shown(), /1・2・3 キー/);
+  } finally {
+    await context.close();
+  }
+});
+
 // A pad of the Gamepad API's standard layout, held by the test: the cross and A start a stage.
 test("a game controller chooses on the title and starts a stage", async () => {
   const page = await browser.newPage();
