@@ -303,7 +303,9 @@ class WebBackend : public Backend {
   void SetClientSize(int, int) override {}
   void SetPosition(int, int) override {}
   void FrameExtents(int& l, int& t, int& r, int& b) override { l = t = r = b = 0; }
-  void ShowWindow() override {}
+  // The start-up is one long run of the program; the page gets the main thread back here,
+  // between reading the files and drawing the first picture, so neither waits on the other.
+  void ShowWindow() override { emscripten_sleep(0); }
 
   void Present(const TBitmap& picture) override {
     const std::uint32_t* in = picture.Pixels();

@@ -84,7 +84,7 @@ test("axe finds no violation on a phone and on a desktop with the world panel op
   }
 });
 
-test("Lighthouse mobile: Performance and Best Practices at least 95, SEO and Accessibility 100, CLS under 0.05", async () => {
+test("Lighthouse mobile (median of three): Performance and Best Practices at least 95, SEO and Accessibility 100, CLS under 0.05", async () => {
   const { default: lighthouse } = await import("lighthouse");
   // The same Chromium, a fresh profile: Lighthouse opens its own tab over the debugging port.
   const own = await require("puppeteer-core").launch({
@@ -94,8 +94,12 @@ test("Lighthouse mobile: Performance and Best Practices at least 95, SEO and Acc
   });
   try {
     const port = Number(new URL(own.wsEndpoint()).port);
-    const run = await lighthouse(server.url, { port, output: "json", logLevel: "error" });
-    const lhr = run.lhr;
+    // The median of three runs by Performance, as Lighthouse advises for a score that varies
+    // with the machine's load from run to run.
+    const runs = [];
+    for (let i = 0; i < 3; ++i) runs.push((await lighthouse(server.url, { port, output: "json", logLevel: "error" })).lhr);
+    runs.sort((a, b) => a.categories.performance.score - b.categories.performance.score);
+    const lhr = runs[1];
     const score = (c) => Math.round(lhr.categories[c].score * 100);
     const cls = lhr.audits["cumulative-layout-shift"].numericValue;
     const seen = `performance ${score("performance")}, best practices ${score("best-practices")}, ` +
