@@ -109,6 +109,8 @@ class MidiDevice {
   // Playing time of the open tune where the device knows it (a rendered recording); 0 lets
   // the player read it from the file.
   virtual std::uint32_t LengthMs() { return 0; }
+  // After a failed Open: the machine has no sound output at all, so no tune will play.
+  virtual bool NoOutput() { return false; }
 };
 
 struct DisplayMode {

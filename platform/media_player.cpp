@@ -20,7 +20,9 @@ void TMediaPlayer::Open() {
   auto device = Os().CreateMidiDevice();
   std::string error;
   if (!device->Open(FileName, error)) {
-    throw EMCIDeviceError("Cannot open the music file \"" + FileName + "\": " + error);
+    const std::string what = "Cannot open the music file \"" + FileName + "\": " + error;
+    if (device->NoOutput()) throw ENoSoundOutput(what);
+    throw EMCIDeviceError(what);
   }
   device_ = std::move(device);
   std::ifstream in(FileName, std::ios::binary);

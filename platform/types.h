@@ -60,4 +60,10 @@ class EMCIDeviceError : public Exception {
   using Exception::Exception;
 };
 
+// No tune can play on this machine at all (no sound output).
+class ENoSoundOutput : public EMCIDeviceError {
+ public:
+  using EMCIDeviceError::EMCIDeviceError;
+};
+
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,9 @@ constexpr int kMaxRects = 8;  // rectangles per update of the window surface
 constexpr Uint32 kAnswerEveryMs = 10;
 // How long start-up waits for the window manager to say what frame it will draw.
 constexpr unsigned kFrameAnswerMs = 500;
+
+// The event type of a request to raise the window (0 until a backend registered it).
+std::atomic<Uint32> raiseEvent{0};
 
 class SdlBackend : public Backend {
  public:
@@ -77,6 +81,10 @@ class SdlBackend : public Backend {
       std::string why = SDL_GetError();
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
       throw Exception("The window cannot be created: " + why);
+    }
+    if (raiseEvent.load() == 0) {
+      const Uint32 type = SDL_RegisterEvents(1);
+      if (type != static_cast<Uint32>(-1)) raiseEvent = type;
     }
     desktopScale_ = DesktopScale();
     SDL_SetWindowMinimumSize(window_, kSwitchedW, kSwitchedH);
@@ -605,6 +613,11 @@ class SdlBackend : public Backend {
 
   bool Translate(const SDL_Event& e, Event& ev) {
     ev = Event();
+    if (e.type != 0 && e.type == raiseEvent.load()) {
+      if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
+      SDL_RaiseWindow(window_);
+      return false;
+    }
     switch (e.type) {
       case SDL_QUIT:
         ev.type = Event::CloseRequest;
@@ -742,6 +755,15 @@ class SdlBackend : public Backend {
 
 std::unique_ptr<Backend> CreateSdlBackend() {
   return std::make_unique<SdlBackend>();
+}
+
+void sdl::RaiseWindowSoon() {
+  const Uint32 type = raiseEvent.load();
+  if (type == 0) return;
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = type;
+  SDL_PushEvent(&e);
 }
 
 SDL_Window* sdl::WindowOf(Backend& backend) {

@@ -1,0 +1,139 @@
+// The desktop program around the game: its options, a second copy, a machine without sound,
+// and a replay file watched to its end.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_fixture.h"
+#include "e2e/screen_player.h"
+
+namespace e2e {
+namespace {
+
+struct Ran {
+  int code = -1;
+  std::string out, err;
+};
+
+// The game run in the test's folder on its display with args, its output kept; killed after
+// 10 s, so an option that starts the game instead shows as a failure and not a hang.
+Ran RunGame(const std::string& folder, const std::string& display, const std::string& args) {
+  const std::string out = folder + "/run.out", err = folder + "/run.err";
+  const std::string cmd = "cd '" + folder + "' && DISPLAY=" + display +
+                          " SDL_AUDIODRIVER=dummy timeout 10 " + MIKIWAME_EXE + " " + args + " >'" +
+                          out + "' 2>'" + err + "'";
+  const int status = std::system(cmd.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+}
+
+TEST_F(RealWindowTest, OptionsAnswerWithoutStartingTheGame) {
+  struct Case {
+    const char* args;
+    int code;
+    const char* outHas;
+    const char* errHas;
+  };
+  const Case cases[] = {
+      {"--help", 0, "--replay FILE", ""},     {"-h", 0, "--world-name", ""},
+      {"--version", 0, "mikiwame 1.0.0", ""}, {"--nosuch", 2, "", "--nosuch"},
+      {"--replay", 2, "", "--replay FILE"},  // a missing file name is no game to start
+      {"extra words", 2, "", "使い方"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Ran r = RunGame(work_.path(), x_.name(), c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+    if (c.code == 2) {
+      EXPECT_NE(r.err.find("使い方"), std::string::npos) << "no usage on stderr";
+    }
+  }
+  EXPECT_FALSE(FileExists(DataPath())) << "an option started the game";
+}
+
+// A second copy on the display brings the first one's window up from under another window,
+// says so, and ends with 1 as before.
+TEST_F(RealWindowTest, ASecondCopyRaisesTheFirstAndSaysWhy) {
+  Game& g = LaunchShown();
+  Rect at;
+  ASSERT_TRUE(x_.Geometry(g.window(), at));
+  const WindowId cover = x_.CoverWith({0, 0, 1024, 768});
+  ASSERT_EQ(x_.ViewableTopLevels().back(), cover);
+  const std::string env = "XDG_RUNTIME_DIR='" + runtime_.path() + "' ";
+  const Ran r = RunGame(work_.path(), x_.name() + " " + env, "");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("すでに起動しています"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("前に出しました"), std::string::npos) << r.err;
+  EXPECT_TRUE(WaitUntil([&] { return x_.ViewableTopLevels().back() == g.window(); }, 3000))
+      << "the running game's window stayed under the other window";
+  EXPECT_TRUE(g.process().Running());
+}
+
+// Without a sound output the first game says so once, in Japanese, and the next game starts
+// with no box. The ranked game's replay then plays to its end by itself, boxes and all.
+TEST_F(RealWindowTest, NoSoundIsToldOnceAndARankedReplayFileEndsByItself) {
+  std::vector<std::string> lines = DefaultFileLines();
+  for (int r = 0; r < 3; ++r) lines[9 * r + 1] = std::to_string(3 - r);
+  WriteFile(DataPath(), JoinCrLf(lines));
+  const std::map<std::string, std::string> silent = {{"SDL_AUDIODRIVER", "nosuch"}};
+  Game& g = LaunchShown(silent);
+  ClickTitleEntry(g, kEasy);
+  const WindowId box = g.WaitOtherWindow(8000);
+  ASSERT_NE(box, 0u) << "no note of the missing sound";
+  EXPECT_EQ(x_.WindowName(box), kTitle);
+  x_.SendDeleteWindow(box);
+  const Picture stage = g.WaitShot(IsGrid, 8000);
+  ASSERT_FALSE(stage.Empty()) << "no grid after the note";
+  ASSERT_TRUE(ReachNameFieldFrom(g, stage, 1));
+  x_.Focus(g.window());
+  x_.TypeText("tester");
+  ASSERT_FALSE(g.WaitShot([&](const Picture& p) { return p.Count(kNameField, kBlack) >= 40; }, 2000)
+                   .Empty());
+  x_.PressKey("Return");
+  ASSERT_FALSE(
+      g.WaitShot([&](const Picture& p) { return p.Count(kNameField, kLime) < 100; }, 3000).Empty());
+  ASSERT_FALSE(g.WaitShot(
+                    [](const Picture& p) {
+                      return p.Count({0, 0, 640, 70}, kAqua) > 300;
+                    },
+                    3000)
+                   .Empty())
+      << "no ranking page after the name";
+  g.Move(320, 240);
+  x_.Click();
+  SleepMs(600);  // not the second press of a double-click
+  ClickTitleEntry(g, kEasy);
+  EXPECT_FALSE(g.WaitShot(IsGrid, 8000).Empty()) << "the second game did not start";
+  EXPECT_EQ(g.WaitOtherWindow(0), 0u) << "the second game opened another box";
+  g.Close();
+  ASSERT_TRUE(g.process().WaitExit(5000).has_value());
+
+  const std::string file = work_ / "replays/1-1.rpl";
+  const std::string verify = kBuildDir + "mikiwame-verify " + file;
+  std::string json;
+  if (FILE* out = popen(verify.c_str(), "r")) {
+    char buf[512];
+    while (fgets(buf, sizeof buf, out)) json += buf;
+    pclose(out);
+  }
+  const std::size_t at = json.find("\"playedMs\":");
+  ASSERT_NE(at, std::string::npos) << json;
+  const long long length = std::stoll(json.substr(at + 11));
+
+  Game watcher(x_, work_.path(), runtime_.path());
+  watcher.args = {"--replay", file};
+  ASSERT_TRUE(watcher.Start(silent));
+  const long long start = NowMs();
+  const std::optional<int> code = watcher.process().WaitExit(static_cast<int>(length) + 5000);
+  ASSERT_TRUE(code.has_value()) << "the replay of " << length << " ms still plays after "
+                                << NowMs() - start << " ms";
+  EXPECT_EQ(*code, 0);
+}
+
+}  // namespace
+}  // namespace e2e
