@@ -135,5 +135,56 @@ TEST_F(RealWindowTest, NoSoundIsToldOnceAndARankedReplayFileEndsByItself) {
   EXPECT_EQ(*code, 0);
 }
 
+// Return on 画面 switches to full screen and back; the keys' highlight stays on it both ways,
+// as it does for the music toggle.
+TEST_F(RealWindowTest, TheKeysHighlightSurvivesTheScreenToggle) {
+  Game& g = LaunchShown();
+  g.Move(-60, -60);
+  x_.Focus(g.window());
+  const Rect screenLabel{100, 250, 52, 24};
+  const Rect settingsHeading{0, 0, 120, 125};
+  ASSERT_FALSE(g.WaitShot([](const Picture& p) { return !EntryOnRed(p, kEasy); }, 3000).Empty());
+  x_.PressKey("End");
+  x_.PressKey("Up");
+  ASSERT_FALSE(g.WaitShot([](const Picture& p) { return EntryOnRed(p, kSettings); }, 3000).Empty());
+  x_.PressKey("Return");
+  ASSERT_FALSE(
+      g.WaitShot([&](const Picture& p) { return p.Count(settingsHeading, kAqua) >= 300; }, 3000)
+          .Empty())
+      << "the keys did not open the settings";
+  x_.PressKey("Down");
+  x_.PressKey("Down");
+  auto onRed = [&](const Picture& p) { return p.Count(screenLabel, kRed) >= 100; };
+  ASSERT_FALSE(g.WaitShot(onRed, 3000).Empty()) << "画面 never stood on red";
+  Rect r;
+  for (bool full : {true, false}) {
+    SCOPED_TRACE(full ? "to full screen" : "back to the window");
+    x_.PressKey("Return");
+    ASSERT_TRUE(
+        WaitUntil([&] { return x_.Geometry(g.window(), r) && r.w == (full ? 1024 : 640); }, 5000));
+    g.SetView({0, 0, r.w, r.h}, full ? 64 : 40);
+    SleepMs(300);  // the pointer events of the move have come in
+    EXPECT_FALSE(g.WaitShot(onRed, 3000).Empty()) << "the highlight left 画面";
+    x_.Focus(g.window());
+  }
+}
+
+// Leaving full screen gives the window back at the size the player had made it.
+TEST_F(RealWindowTest, F11ReturnsToTheWindowsEarlierSize) {
+  Game& g = LaunchShown();
+  x_.Resize(g.window(), 1000, 750);
+  Rect r;
+  auto size = [&](int w, int h) {
+    return WaitUntil([&] { return x_.Geometry(g.window(), r) && r.w == w && r.h == h; }, 5000);
+  };
+  ASSERT_TRUE(size(1000, 750)) << "window " << r.w << "x" << r.h;
+  x_.Focus(g.window());
+  x_.PressKey("F11");
+  ASSERT_TRUE(size(1024, 768)) << "window " << r.w << "x" << r.h;
+  x_.Focus(g.window());
+  x_.PressKey("F11");
+  EXPECT_TRUE(size(1000, 750)) << "window " << r.w << "x" << r.h;
+}
+
 }  // namespace
 }  // namespace e2e
