@@ -94,6 +94,10 @@ class TForm1 : public platform::TForm {
   void ResetRanking();
   void ReadDataFile();
   void WriteDataFile();
+  // The table as the file holds it.
+  std::string DataFileText() const;
+  // The table a reset is about to replace, kept as "pekoto.dat.before-reset".
+  void KeepTableBeforeReset();
 
   // Keyboard and game-controller play (app/keyboard_nav.cpp, app/pad_keyboard.cpp). They move
   // the same highlight as the pointer and act through Image1Click.

@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "見極王: replay not kept: %s\n", error.c_str());
     desk->Finished(game.start.difficulty, game.start.seed, game.outcome.name, replay::Encode(game));
   };
-  SetRankingResetHook([&shelf] { shelf.Clear(); });
+  SetRankingResetHook([&shelf] { shelf.SetAside(); });
+  SetTableSaver(SaveTable);
   SetReplayWatcher(replay::ShelfWatcher(shelf));
   SetWorldPanel(desk.get());
   int code = RunApplication();
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
   recorder->seedAtPress = nullptr;
   recorder->onFinished = nullptr;
   desk.reset();
+  SetTableSaver(nullptr);
   SetRankingResetHook(nullptr);
   raiseRequests.Stop();
   guard.Release();

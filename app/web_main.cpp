@@ -174,16 +174,14 @@ int main() {
     toWatch = std::move(r);
     return "";
   });
-  SetRankingResetHook([&shelf] { shelf.Clear(); });
+  SetRankingResetHook([&shelf] { shelf.SetAside(); });
   // Keys 1 to 3 on a ranking page, as on the desktop.
   SetReplayWatcher(
       [kept = replay::ShelfWatcher(shelf)](int difficulty, int place, std::int32_t score) {
         return Watching([&] { return kept(difficulty, place, score); });
       });
   SetTableSaver([] {
-    if (platform::Application && Form1 && !watching) {
-      platform::Application->Guarded([] { Form1->WriteDataFile(); });
-    }
+    if (!watching) SaveTable();
   });
   // Looked at once a frame; the page hears of it only when it changes.
   platform::web::SetFrameHook([] {

@@ -1,5 +1,5 @@
 // The settings-and-ranking file "pekoto.dat": 29 CR LF lines of code page 932 bytes in the
-// working directory, read at start-up and written at close.
+// working directory, read at start-up, written whenever the table changes and at close.
 #include <string>
 
 #include "app/Unit1.h"
@@ -13,6 +13,7 @@ namespace {
 
 const char kFileName[] = "pekoto.dat";
 const char kDamagedName[] = "pekoto.dat.damaged";
+const char kBeforeResetName[] = "pekoto.dat.before-reset";
 // The table is a few hundred bytes; a file far larger is not one.
 constexpr std::size_t kTableLimit = 1 << 20;
 // The unreadable file kept aside is the player's, whatever it holds, up to this size.
@@ -95,9 +96,7 @@ void TForm1::ReadDataFile() {
   }
 }
 
-void TForm1::WriteDataFile() {
-  // A start-up that failed before the file was read has nothing to say about it.
-  if (!dataFileRead) return;
+std::string TForm1::DataFileText() const {
   DataTable table;
   for (int r = 0; r < 3; ++r) {
     for (int d = 1; d <= 3; ++d) {
@@ -108,7 +107,19 @@ void TForm1::WriteDataFile() {
   }
   table.music = musicOn;
   table.screen = fullScreen;
-  const std::string data = FormatDataTable(table);
+  return FormatDataTable(table);
+}
+
+void TForm1::KeepTableBeforeReset() {
+  // A second reset replaces nothing: the copy of the first stays.
+  if (!dataFileRead || ranking.IsDefault()) return;
+  ReplaceFile(kBeforeResetName, DataFileText());
+}
+
+void TForm1::WriteDataFile() {
+  // A start-up that failed before the file was read has nothing to say about it.
+  if (!dataFileRead) return;
+  const std::string data = DataFileText();
   // The defaults replace a file that did not read; its bytes stay beside it for the player.
   // That copy is a courtesy: when it fails, the table is still saved and both are reported.
   std::string keptAside;

@@ -186,5 +186,43 @@ TEST_F(RealWindowTest, F11ReturnsToTheWindowsEarlierSize) {
   EXPECT_TRUE(size(1000, 750)) << "window " << r.w << "x" << r.h;
 }
 
+// A ranked name is on disk as soon as it is entered: a kill right after loses neither the
+// entry nor its replay. The settings' reset then keeps the table and the replays it replaced
+// beside them.
+TEST_F(RealWindowTest, ARankedEntrySurvivesAKillAndAResetKeepsWhatItReplaced) {
+  std::vector<std::string> lines = DefaultFileLines();
+  for (int r = 0; r < 3; ++r) lines[9 * r + 1] = std::to_string(3 - r);
+  WriteFile(DataPath(), JoinCrLf(lines));
+  Game& g = LaunchShown();
+  ASSERT_TRUE(ReachNameField(g, 1));
+  x_.Focus(g.window());
+  x_.TypeText("tester");
+  x_.PressKey("Return");
+  auto entered = [&] {
+    bool crlf = false;
+    const std::vector<std::string> now = CrLfLines(ReadFile(DataPath()), crlf);
+    return now.size() == 29 && now[0] == "tester";
+  };
+  ASSERT_TRUE(WaitUntil(entered, 5000)) << "the name is not in the file while the game runs";
+  const std::string kept = ReadFile(work_ / "replays/1-1.rpl");
+  ASSERT_FALSE(kept.empty());
+  g.process().Kill();
+  EXPECT_TRUE(entered());
+  const std::string ranked = ReadFile(DataPath());
+
+  Game& again = LaunchShown();
+  ClickTitleEntry(again, kSettings);
+  const Rect resetLabel{100, 350, 52, 24};
+  ASSERT_TRUE(again.ClickWhen(110, 360, [&](const Picture& p) {
+    return p.Count(resetLabel, kRed) >= 100;
+  })) << "the reset item never stood on red";
+  // The reset table written is the last step.
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(DataPath()) == JoinCrLf(DefaultFileLines()); }, 5000))
+      << "the reset table was not written at once";
+  EXPECT_EQ(ReadFile(DataPath() + ".before-reset"), ranked);
+  EXPECT_EQ(ReadFile(work_ / "replays/before-reset/1-1.rpl"), kept);
+  EXPECT_FALSE(FileExists(work_ / "replays/1-1.rpl"));
+}
+
 }  // namespace
 }  // namespace e2e
