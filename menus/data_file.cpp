@@ -6,6 +6,7 @@
 #include "display/DisplayMode.h"
 #include "menus/data_table.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 
 using namespace platform;
 
@@ -39,7 +40,8 @@ std::string Describe(const std::string& path) {
 
 struct SaveFailure : Exception {
   SaveFailure(const std::string& target, const std::string& why)
-      : Exception("Cannot save the ranking and settings to \"" + Describe(target) + "\": " + why),
+      : Exception("Cannot save the ranking and settings to \"" + Describe(target) + "\": " + why,
+                  messages::CannotSave(Describe(target))),
         cause(why) {}
   std::string cause;
 };
@@ -113,7 +115,12 @@ std::string TForm1::DataFileText() const {
 void TForm1::KeepTableBeforeReset() {
   // A second reset replaces nothing: the copy of the first stays.
   if (!dataFileRead || ranking.IsDefault()) return;
-  ReplaceFile(kBeforeResetName, DataFileText());
+  std::string replaced, error;
+  if (!Files().Replace(kBeforeResetName, DataFileText(), replaced, error)) {
+    throw Exception(
+        "Cannot keep the ranking before the reset as \"" + Describe(replaced) + "\": " + error,
+        messages::BeforeResetNotKept(Describe(replaced)));
+  }
 }
 
 void TForm1::WriteDataFile() {
@@ -122,7 +129,7 @@ void TForm1::WriteDataFile() {
   const std::string data = DataFileText();
   // The defaults replace a file that did not read; its bytes stay beside it for the player.
   // That copy is a courtesy: when it fails, the table is still saved and both are reported.
-  std::string keptAside;
+  std::string keptAside, keptAsideForPlayer;
   if (dataFileDamaged) {
     dataFileDamaged = false;
     std::string old;
@@ -142,15 +149,17 @@ void TForm1::WriteDataFile() {
     if (!cause.empty()) {
       keptAside = "The unreadable \"" + Describe(kFileName) + "\" could not be kept as \"" +
                   Describe(kDamagedName) + "\": " + cause + ".";
+      keptAsideForPlayer = messages::DamagedNotKept(Describe(kFileName), Describe(kDamagedName));
     }
   }
   try {
     ReplaceFile(kFileName, data);
   } catch (const Exception& e) {
     if (keptAside.empty()) throw;
-    throw Exception(keptAside + "\n" + e.what());
+    throw Exception(keptAside + "\n" + e.what(), keptAsideForPlayer + "\n" + e.player());
   }
   if (!keptAside.empty()) {
-    throw Exception(keptAside + "\nThe ranking and settings were saved in its place.");
+    throw Exception(keptAside + "\nThe ranking and settings were saved in its place.",
+                    keptAsideForPlayer + "\n" + messages::kSavedInItsPlace);
   }
 }

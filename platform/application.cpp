@@ -77,7 +77,13 @@ void TApplication::ShowException(const std::exception& e) {
     static bool told = false;
     if (told) return;
     told = true;
-    ShowMessageText(messages::kNoSound);
+    ShowMessageText(static_cast<const Exception&>(e).player());
+    return;
+  }
+  const auto* own = dynamic_cast<const Exception*>(&e);
+  if (own && !own->player().empty()) {
+    std::fprintf(stderr, "%s: %s\n", Title.c_str(), e.what());
+    ShowMessageText(own->player());
     return;
   }
   ShowMessageText(e.what());

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/messages.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -21,8 +22,8 @@ void TMediaPlayer::Open() {
   std::string error;
   if (!device->Open(FileName, error)) {
     const std::string what = "Cannot open the music file \"" + FileName + "\": " + error;
-    if (device->NoOutput()) throw ENoSoundOutput(what);
-    throw EMCIDeviceError(what);
+    if (device->NoOutput()) throw ENoSoundOutput(what, messages::kNoSound);
+    throw EMCIDeviceError(what, messages::TuneUnplayable(FileName));
   }
   device_ = std::move(device);
   std::ifstream in(FileName, std::ios::binary);

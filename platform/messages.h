@@ -2,8 +2,42 @@
 // technical detail behind one goes to standard error (the console in the page).
 #pragma once
 
+#include <string>
+
 namespace platform {
 namespace messages {
+
+// A picture of the game that cannot be read.
+inline std::string PictureUnreadable(const std::string& path) {
+  return "絵のファイルを読めません。\n" + path;
+}
+// The two folders a missing picture was looked for in.
+inline std::string LookedIn(const std::string& a, const std::string& b) {
+  return "探した場所: " + a + " と " + b;
+}
+// A tune that cannot be opened: the game goes on without it.
+inline std::string TuneUnplayable(const std::string& path) {
+  return "曲のファイルを開けません。音楽なしで続けます。\n" + path;
+}
+// The settings-and-ranking file could not be written; the table stays in memory.
+inline std::string CannotSave(const std::string& path) {
+  return "ランキングと設定を保存できません。閉じるときにもう一度保存します。\n" + path;
+}
+// The unreadable file could not be kept aside before the defaults replaced it.
+inline std::string DamagedNotKept(const std::string& file, const std::string& copy) {
+  return "読めなかった " + file + " を " + copy + " として残せませんでした。";
+}
+inline constexpr const char* kSavedInItsPlace = "ランキングと設定はその場所に保存しました。";
+// The copy a ranking reset keeps of the table it replaces.
+inline std::string BeforeResetNotKept(const std::string& path) {
+  return "リセット前のランキングを " + path + " に残せませんでした。";
+}
+// A face the game draws its text with is not installed.
+inline std::string FaceMissing(const std::string& family) {
+  return "フォント " + family +
+         " が入っていないため、文字を表示できません。\nDebian のパッケージ "
+         "fonts-ipafont-gothic に入っています。";
+}
 
 // No sound output at all: said once, then the game plays on in silence.
 inline constexpr const char* kNoSound =
