@@ -38,9 +38,13 @@ enum class Key {
   Digit3,
   // The title's way to the world ranking.
   W,
+  // The help scene (F1, and ? where the keyboard has it) and the pause in play.
+  F1,
+  Question,
+  P,
 };
 // The highest key value, the bound a stored event is checked against.
-constexpr Key kLastKey = Key::W;
+constexpr Key kLastKey = Key::P;
 
 // Buttons of a game controller, by their place on a standard pad.
 enum class PadButton {

@@ -127,7 +127,7 @@ GameWatch::Change GameWatch::Look(Scene scene) {
     }
   } else if (IsRankIn(scene)) {
     entryScene_ = scene;
-  } else if (scene != Scene::Play && scene != Scene::Busy) {
+  } else if (scene != Scene::Play && scene != Scene::Busy && scene != Scene::Paused) {
     inGame_ = false;
     change = Ended;
   }

@@ -516,8 +516,11 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
   // A stage's grid appears when the scene turns Play on a new stage; the answering click
   // leaves Play at once, and the answer was right when the stage then moves on.
   AnswerClock answers;
+  // A pause hides the grid but counts as time on the stage: it can make an answer look
+  // slower, never quicker.
   player->onPlaying = [&answers](std::uint64_t ms) {
-    answers.See(Form1->scene == Scene::Play, Form1->play.stage, ms);
+    answers.See(Form1->scene == Scene::Play || Form1->scene == Scene::Paused, Form1->play.stage,
+                ms);
   };
 
   try {

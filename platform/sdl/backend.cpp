@@ -583,6 +583,14 @@ class SdlBackend : public Backend {
         return Key::Digit3;
       case SDLK_w:
         return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::W;
+      case SDLK_F1:
+        return Key::F1;
+      case SDLK_QUESTION:
+        return Key::Question;
+      case SDLK_SLASH:
+        return (k.mod & KMOD_SHIFT) ? Key::Question : Key::Unknown;
+      case SDLK_p:
+        return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::P;
       case SDLK_v:
         return (k.mod & KMOD_CTRL) ? Key::Paste : Key::Unknown;
       case SDLK_INSERT:

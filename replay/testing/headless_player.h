@@ -30,6 +30,9 @@ struct Plan {
   // Answers by stage; stages past the list are answered like its last entry.
   std::vector<Answer> answers = {Answer()};
   std::string name = "Player";  // UTF-8, typed when the game ranks
+  // The first stage is paused (P, or the pad's Start) this long before it is answered; a key
+  // or a button resumes it.
+  std::uint32_t pauseMs = 0;
   bool musicOn = false;
   std::int64_t calendar = 1700000000;  // the clock the random numbers are seeded from
   // A game's seed given from outside (as a ranking service issues it): the generator holds it
