@@ -224,5 +224,83 @@ TEST_F(RealWindowTest, ARankedEntrySurvivesAKillAndAResetKeepsWhatItReplaced) {
   EXPECT_FALSE(FileExists(work_ / "replays/1-1.rpl"));
 }
 
+// The help's lines of controls stand left of where any of the game's scenes writes.
+bool HelpShown(const Picture& p) {
+  return p.Count({60, 75, 220, 110}, kWhite) >= 300;
+}
+
+// F1 shows the controls from the title, a ranking page and play, and any key goes back.
+TEST_F(RealWindowTest, F1ShowsTheControlsFromTheTitleARankingPageAndPlay) {
+  Game& g = LaunchShown();
+  const Rect rankingHeading{250, 0, 200, 45};
+  auto press = [&](const char* key) {
+    x_.Focus(g.window());
+    x_.PressKey(key);
+  };
+  g.Move(-60, -60);
+  ASSERT_FALSE(g.WaitShot([](const Picture& p) { return !HelpShown(p); }, 3000).Empty());
+  press("F1");
+  ASSERT_FALSE(g.WaitShot(HelpShown, 3000).Empty()) << "no help on the title";
+  press("space");
+  ASSERT_FALSE(g.WaitShot([](const Picture& p) { return !HelpShown(p); }, 3000).Empty())
+      << "a key did not close the help";
+
+  ClickTitleEntry(g, kSettings);
+  SleepMs(600);
+  ASSERT_TRUE(g.ClickWhen(110, 310, [](const Picture& p) {
+    return p.Count({100, 300, 52, 24}, kRed) >= 100;
+  }));
+  auto ranking = [&](const Picture& p) { return p.Count(rankingHeading, kAqua) > 300; };
+  ASSERT_FALSE(g.WaitShot(ranking, 3000).Empty()) << "no ranking page";
+  g.Move(-60, -60);
+  press("Shift_L+slash");
+  ASSERT_FALSE(g.WaitShot(HelpShown, 3000).Empty()) << "no help on a ranking page";
+  press("Escape");
+  ASSERT_FALSE(
+      g.WaitShot([&](const Picture& p) { return ranking(p) && !HelpShown(p); }, 3000).Empty())
+      << "the help did not go back to the ranking page";
+  press("Escape");  // the ranking page's own Esc still goes to the settings
+  press("Escape");  // and the title
+
+  const Picture stage = StartEasyGame(g).firstStage;
+  ASSERT_FALSE(stage.Empty());
+  press("F1");
+  EXPECT_FALSE(
+      g.WaitShot([](const Picture& p) { return HelpShown(p) && !IsGrid(p); }, 3000).Empty())
+      << "F1 in play did not show the controls over a hidden grid";
+  press("space");
+  EXPECT_FALSE(g.WaitShot(IsGrid, 3000).Empty()) << "the game did not go on";
+}
+
+// P in play hides the grid and stands the clock still; a key resumes at the same second.
+TEST_F(RealWindowTest, PauseHidesTheGridAndStandsTheClockStill) {
+  Game& g = LaunchShown();
+  const Picture stage = StartEasyGame(g).firstStage;
+  ASSERT_FALSE(stage.Empty());
+  g.Move(-60, -60);
+  x_.Focus(g.window());
+  const Rect clock{480, 440, 160, 40};
+  // Just after the clock turned, so the pause comes well inside one second.
+  const Picture turned = g.WaitShot(
+      [&](const Picture& p) { return IsGrid(p) && p.Differences(stage, clock) > 0; }, 3000);
+  ASSERT_FALSE(turned.Empty());
+  x_.PressKey("p");
+  const Picture paused = g.WaitShot(
+      [](const Picture& p) {
+        return p.Count({0, 0, 640, 440}, kBlack) > 200000;
+      },
+      2000);
+  ASSERT_FALSE(paused.Empty()) << "P did not pause";
+  EXPECT_FALSE(IsGrid(paused));
+  EXPECT_LT(paused.Count({0, 0, 640, 440}, kGrey), 1000) << "the grid shows through the pause";
+  SleepMs(2500);
+  EXPECT_FALSE(IsGrid(g.Shot())) << "the pause ended by itself";
+  x_.PressKey("space");
+  const Picture resumed = g.WaitShot(IsGrid, 2000);
+  ASSERT_FALSE(resumed.Empty()) << "a key did not resume";
+  EXPECT_EQ(resumed.Differences(turned, clock), 0) << "the clock ran during the pause";
+  EXPECT_TRUE(g.process().Running());
+}
+
 }  // namespace
 }  // namespace e2e

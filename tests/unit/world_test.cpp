@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "app/world/world_desk.h"
 #include "app/world/world_settings.h"
 #include "app/world_panel.h"
@@ -352,3 +353,36 @@ TEST_F(WorldScene, DrawsItsHeadingAndEachStateDifferently) {
 }
 
 }  // namespace
+
+// A pad alone: Y on the title opens the world ranking, A watches the chosen entry, B goes back;
+// on a ranking page X, Y and RB ask for the replays of places 1, 2 and 3.
+TEST_F(WorldScene, APadReachesTheWorldRankingAndTheKeptReplays) {
+  panel.view.rows.push_back({1, Sjis("名"), 100, "3", std::string(32, 'a')});
+  panel.view.state = WorldState::Shown;
+  auto pad = [&](platform::PadButton b) {
+    os->PadPress(b, os->now, 20);
+    for (int i = 0; i < 4; ++i) Frame();
+  };
+  os->PlugPad(os->now);
+  Frame();
+  pad(platform::PadButton::Y);
+  ASSERT_EQ(form->scene, Scene::World);
+  pad(platform::PadButton::A);
+  EXPECT_EQ(panel.watched, std::vector<std::string>{std::string(32, 'a')});
+  pad(platform::PadButton::B);
+  EXPECT_EQ(form->scene, Scene::Title);
+
+  std::vector<std::pair<int, int>> asked;
+  SetReplayWatcher([&](int difficulty, int place, std::int32_t) {
+    asked.push_back({difficulty, place});
+    return std::string();
+  });
+  form->scene = SettingsRankingOf(2);
+  Frame();
+  for (platform::PadButton b :
+       {platform::PadButton::X, platform::PadButton::Y, platform::PadButton::RightShoulder})
+    pad(b);
+  SetReplayWatcher(nullptr);
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{2, 1}, {2, 2}, {2, 3}}));
+  EXPECT_EQ(form->scene, SettingsRankingOf(2)) << "a pad button left the ranking page";
+}
