@@ -51,5 +51,26 @@ inline constexpr const char* kAlreadyRunning =
 inline constexpr const char* kNoReplayHere = "この順位のリプレイはありません。";
 inline constexpr const char* kReplayUnplayable = "この順位のリプレイは再生できません。";
 
+// The world ranking's scene: what became of the last game.
+inline std::string WorldSent(int rank, int score) {
+  return "世界ランキングに送りました: " + std::to_string(rank) + " 位 (" + std::to_string(score) +
+         " 点)";
+}
+inline std::string WorldRefused(const std::string& reason) {
+  return "世界ランキングに受け付けられませんでした: " + reason;
+}
+inline std::string WorldExpired() {
+  return "送れないまま一日が過ぎた記録は送りませんでした";
+}
+inline std::string WorldKept(std::size_t n) {
+  return std::to_string(n) + " 件の記録はつながったときに送ります";
+}
+inline std::string WorldNotIssued() {
+  return "世界ランキングにつながらないため、このゲームは送りません";
+}
+inline std::string WorldNoName() {
+  return "名前がないため送りません (mikiwame --world-name で名前を決められます)";
+}
+
 }  // namespace messages
 }  // namespace platform

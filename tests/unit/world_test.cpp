@@ -200,6 +200,37 @@ TEST_F(Desk, AResultTheServiceDidNotTakeIsKeptAndSentAfterTheNextGameOrAtStart) 
   EXPECT_EQ(files.Contents("world-pending.json"), "{\"results\":[]}");
 }
 
+// What became of each send stands in the world scene: the place, the service's reason for a
+// refusal, a result kept for later, a game the service never issued.
+TEST_F(Desk, EachSendsOutcomeIsShownInTheWorldScene) {
+  struct Case {
+    const char* what;
+    int status;  // of the result's answer; 0: none
+    const char* body;
+    const char* shown;
+  } cases[] = {
+      {"sent", 200, R"({"score":1234,"stage":"5","rank":2})", "2 位 (1234 点)"},
+      {"refused", 422, R"({"error":"replay does not verify"})", "replay does not verify"},
+      {"kept", 0, "", "つながったときに送ります"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files = {};
+    http = {};
+    Open("on=1\naddress=" + kBase + "\n");
+    Issue(5);
+    ASSERT_TRUE(desk->SeedAtPress(1));
+    if (c.status) http.Answer("POST", kResultUrl, c.status, c.body);
+    desk->Finished(1, 5, Sjis("山田"), "r");
+    const std::string shown = desk->View(1).outcome;
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+  }
+  http = {};
+  Open("on=1\naddress=" + kBase + "\n");
+  EXPECT_FALSE(desk->SeedAtPress(1));  // no answer: nothing issued
+  EXPECT_NE(desk->View(1).outcome.find("送りません"), std::string::npos);
+}
+
 TEST_F(Desk, TheRankingIsShownOnceAskedAndSaysWhenTheServiceIsAway) {
   Open("on=1\naddress=" + kBase + "\n");
   desk->Show(1);
