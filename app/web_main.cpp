@@ -57,6 +57,10 @@ std::string StatusLine(const TForm1& f) {
     case Scene::GameRankingNormal:
     case Scene::GameRankingHard:
       return "ゲーム終了、" + score + "。ランキング " + Difficulty(p.difficulty);
+    case Scene::Help:
+      return "ヘルプ画面";
+    case Scene::Paused:
+      return "一時停止中";
     case Scene::None:
     case Scene::Busy:
     case Scene::World:  // the page has its own world ranking beside the picture
@@ -136,28 +140,6 @@ std::string UnfinishedReplay(const std::string& reason) {
   if (reason.rfind("unknown stage sets", 0) == 0)
     return "このリプレイは別の版の問題か決まりで遊ばれたため、再生できません。";
   return "記録と同じように進まなかったため、最後まで再生できませんでした。";
-}
-
-// The settings' reset keeps what it replaces beside it, so a mistaken click can be undone by
-// hand: the table as it was and the ranked places' replays, under names the page offers for
-// download (a prefix for the replays, as the page keeps files by base name). Older copies of
-// places that had no replay go, so the copies are of one moment.
-void KeepBeforeReset(platform::FileStore& files) {
-  constexpr std::size_t kLimit = 1 << 20;  // a table or a replay is far smaller
-  auto copy = [&files](const std::string& from, const std::string& to) {
-    std::string bytes, replaced, error;
-    bool whole = false;
-    if (!files.Read(from, kLimit, bytes, whole) || !whole) return void(files.Remove(to));
-    if (!files.Replace(to, bytes, replaced, error))
-      std::fprintf(stderr, "見極王: %s not kept: %s\n", to.c_str(), error.c_str());
-  };
-  copy("pekoto.dat", "pekoto.dat.before-reset");
-  for (int d = 1; d <= 3; ++d) {
-    for (int place = 1; place <= 3; ++place) {
-      const std::string name = "replay-" + std::to_string(d) + "-" + std::to_string(place) + ".rpl";
-      copy(name, "before-reset-" + name);
-    }
-  }
 }
 
 // Runs a watch with the page told, and with the recorder's and the table's hooks held off.
@@ -252,19 +234,14 @@ int main() {
     toWatch = std::move(r);
     return "";
   });
-  SetRankingResetHook([&shelf] {
-    KeepBeforeReset(platform::Files());
-    shelf.Clear();
-  });
+  SetRankingResetHook([&shelf] { shelf.SetAside(); });
   // Keys 1 to 3 on a ranking page, as on the desktop.
   SetReplayWatcher(
       [kept = replay::ShelfWatcher(shelf)](int difficulty, int place, std::int32_t score) {
         return Watching([&] { return kept(difficulty, place, score); });
       });
   SetTableSaver([] {
-    if (platform::Application && Form1 && !watching) {
-      platform::Application->Guarded([] { Form1->WriteDataFile(); });
-    }
+    if (!watching) SaveTable();
   });
   // Looked at once a frame; the page hears of it only when it changes.
   platform::web::SetFrameHook([] {

@@ -185,8 +185,8 @@ void TForm1::SettingsClick() {
       scene = SettingsRankingOf(1);
       break;
     case 3:
-      ResetRanking();
       RankingReset();
+      ResetRanking();
       TableChanged();
       break;
     case 4:

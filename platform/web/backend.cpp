@@ -37,14 +37,16 @@ EM_JS(int, mk_scale, (), { return Mk.scale(); });
 EM_ASYNC_JS(void, mk_wait, (double ms), { await Mk.waitFor(ms); });
 EM_JS(void, mk_codes, (const int* events, const int* keys), {
   var e = HEAP32.subarray(events >> 2, (events >> 2) + 9);
-  var k = HEAP32.subarray(keys >> 2, (keys >> 2) + 18);
+  var k = HEAP32.subarray(keys >> 2, (keys >> 2) + 21);
   var names = [
-    "Enter", "Backspace", "Delete", "ArrowLeft", "ArrowRight", "Home", "End", "Paste", "Escape",
-    "ArrowUp", "ArrowDown", "PageUp", "PageDown", " ", "z", "1", "2", "3"
+    "Enter", "Backspace", "Delete",  "ArrowLeft", "ArrowRight", "Home",     "End",
+    "Paste", "Escape",    "ArrowUp", "ArrowDown", "PageUp",     "PageDown", " ",
+    "z",     "1",         "2",       "3",         "F1",         "?",        "p"
   ];
   var keyCodes = {};
   for (var i = 0; i < names.length; ++i) keyCodes[names[i]] = k[i];
   keyCodes["Z"] = keyCodes["z"];
+  keyCodes["P"] = keyCodes["p"];
   Mk.setCodes({
     move : e[0],
     down : e[1],
@@ -230,12 +232,13 @@ class WebBackend : public Backend {
     static const int events[] = {Event::MouseMove,   Event::MouseDown, Event::MouseUp,
                                  Event::MouseWheel,  Event::KeyDown,   Event::TextInput,
                                  Event::TextEditing, Event::ScreenKey, Event::CloseRequest};
-    static const Key order[] = {Key::Return, Key::Backspace, Key::Delete,   Key::Left,   Key::Right,
-                                Key::Home,   Key::End,       Key::Paste,    Key::Escape, Key::Up,
-                                Key::Down,   Key::PageUp,    Key::PageDown, Key::Space,  Key::Z,
-                                Key::Digit1, Key::Digit2,    Key::Digit3};
-    static int keys[18];
-    for (int i = 0; i < 18; ++i) keys[i] = static_cast<int>(order[i]);
+    static const Key order[] = {
+        Key::Return,   Key::Backspace, Key::Delete, Key::Left,   Key::Right,  Key::Home,
+        Key::End,      Key::Paste,     Key::Escape, Key::Up,     Key::Down,   Key::PageUp,
+        Key::PageDown, Key::Space,     Key::Z,      Key::Digit1, Key::Digit2, Key::Digit3,
+        Key::F1,       Key::Question,  Key::P};
+    static int keys[21];
+    for (int i = 0; i < 21; ++i) keys[i] = static_cast<int>(order[i]);
     mk_codes(events, keys);
     // Pads: the Gamepad API's standard layout, A B X Y, shoulders, back, start, the cross.
     static const int padEvents[] = {Event::PadDown, Event::PadUp, Event::PadMotion, Event::PadAdded,

@@ -655,7 +655,7 @@
   // The replays of the ranked games, stored beside the table under the program's names.
   const isReplay = (name) => /^replay-[1-3]-[1-3]\.rpl$/.test(name);
   // What the settings' reset replaced: the table and the replays as they were.
-  const isBeforeReset = (name) => name === "pekoto.dat.before-reset" || /^before-reset-replay-[1-3]-[1-3]\.rpl$/.test(name);
+  const isBeforeReset = (name) => name === "pekoto.dat.before-reset" || /^replay-before-reset-[1-3]-[1-3]\.rpl$/.test(name);
   let beforeResetTold = false;
   // The stored files whose names pass `test`, in order.
   function storedNames(test) {

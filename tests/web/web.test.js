@@ -779,13 +779,13 @@ test("kept replays come back at each start; the settings' reset keeps them and t
     assert.equal(await page.evaluate(() => document.getElementById("replaysave").hidden), true);
     assert.equal(await page.evaluate(() => document.getElementById("replaybuttons").hidden), true);
     // What the reset replaced stays in the page's storage, offered for download.
-    const kept = await page.evaluate(() => ["pekoto.dat.before-reset", "before-reset-replay-2-1.rpl", "before-reset-replay-3-3.rpl"]
+    const kept = await page.evaluate(() => ["pekoto.dat.before-reset", "replay-before-reset-2-1.rpl", "replay-before-reset-3-3.rpl"]
       .map((n) => localStorage.getItem("mikiwame:" + n)));
     assert.deepEqual(kept, [table, btoa("one"), btoa("two")]);
     const cdp = await browser.target().createCDPSession();
     await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir, browserContextId: context.id });
     await page.click("#beforereset");
-    const want = ["mikiwame-before-reset-replay-2-1.rpl", "mikiwame-before-reset-replay-3-3.rpl", "pekoto-before-reset.dat"];
+    const want = ["mikiwame-replay-before-reset-2-1.rpl", "mikiwame-replay-before-reset-3-3.rpl", "pekoto-before-reset.dat"];
     for (let i = 0; i < 100 && want.some((n) => !fs.existsSync(path.join(dir, n))); ++i) await play.pause(100);
     assert.deepEqual(fs.readdirSync(dir).sort(), want);
     assert.equal(fs.readFileSync(path.join(dir, "pekoto-before-reset.dat")).toString("base64"), table);
