@@ -758,15 +758,19 @@ test("kept replays come back at each start; the settings' reset keeps them and t
   const dir = fs.mkdtempSync(path.join(require("node:os").tmpdir(), "mikiwame-reset-"));
   try {
     await open(page);
-    const table = await storeDefaultTable(page);
-    await page.evaluate(() => {
+    // A table of its own (one name changed), so the reset has a ranking to keep.
+    const table = Buffer.from(Buffer.from(await storeDefaultTable(page), "base64").toString("latin1")
+      .replace("Gorbo", "Horbo"), "latin1").toString("base64");
+    await page.evaluate((t) => {
+      localStorage.setItem("mikiwame:pekoto.dat", t);
+      localStorage.setItem("mikiwame:stamp", String(Number(localStorage.getItem("mikiwame:stamp")) + 1));
       localStorage.setItem("mikiwame:replay-2-1.rpl", btoa("one"));
       localStorage.setItem("mikiwame:replay-3-3.rpl", btoa("two"));
-    });
+    }, table);
     await page.reload();
     await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
     await page.evaluate(kReader);
-    const inSave = () => page.evaluate(() => FS.readdir("/save").filter((n) => n.startsWith("replay-")).sort());
+    const inSave = () => page.evaluate(() => FS.readdir("/save").filter((n) => /^replay-\d-\d\.rpl$/.test(n)).sort());
     assert.deepEqual(await inSave(), ["replay-2-1.rpl", "replay-3-3.rpl"]);
     assert.deepEqual(await page.evaluate(() => [...document.getElementById("replaypick").options].map((o) => o.text)),
                      ["鬼凡 1位", "鬼畜 3位"]);
@@ -774,7 +778,7 @@ test("kept replays come back at each start; the settings' reset keeps them and t
                      ["鬼凡 1位を再生", "鬼畜 3位を再生"]);
     await hoverThenClick(page, 322, 371, titleEntry(360));
     await hoverThenClick(page, 200, 361, onRed([100, 346, 200, 34]));
-    await page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.startsWith("mikiwame:replay-")), { timeout: 5000 });
+    await page.waitForFunction(() => !Object.keys(localStorage).some((k) => /^mikiwame:replay-\d-\d\.rpl$/.test(k)), { timeout: 5000 });
     assert.deepEqual(await inSave(), []);
     assert.equal(await page.evaluate(() => document.getElementById("replaysave").hidden), true);
     assert.equal(await page.evaluate(() => document.getElementById("replaybuttons").hidden), true);
