@@ -116,6 +116,23 @@ test("Lighthouse mobile (median of three): Performance and Best Practices at lea
   }
 });
 
+// What an install shows: the manifest's id, description, a maskable icon and screenshots, each
+// file there as a picture of the size it claims.
+test("the manifest names an id, a description, a maskable icon and screenshots that load", async () => {
+  const index = await (await fetch(server.url)).text();
+  const href = index.match(/<link rel="manifest" href="([^"]+)"/)[1];
+  const manifest = await (await fetch(new URL(href, server.url))).json();
+  assert.equal(typeof manifest.id, "string");
+  assert.ok(manifest.description.length > 10);
+  const files = [...manifest.icons.filter((i) => i.purpose === "maskable"), ...manifest.screenshots];
+  assert.ok(manifest.icons.some((i) => i.purpose === "maskable") && manifest.screenshots.length > 0);
+  for (const f of files) {
+    const bytes = Buffer.from(await (await fetch(new URL(f.src, server.url))).arrayBuffer());
+    assert.equal(bytes.subarray(1, 4).toString(), "PNG", f.src);
+    assert.equal(`${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`, f.sizes, f.src);
+  }
+});
+
 test("no audited page threw an error", () => {
   assert.deepEqual(problems, []);
 });
