@@ -10,6 +10,7 @@
 #include "app/world/world_desk.h"
 #include "app/world/world_settings.h"
 #include "app/world_panel.h"
+#include "game/learn_daily.h"
 #include "game/learn_data.h"
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -30,6 +31,8 @@ constexpr const char* kUsage =
     "  --replay FILE           リプレイ FILE を再生して終わる\n"
     "  --world URL|on|off      世界ランキングの送り先を決める / 参加する / やめる\n"
     "  --world-name NAME       世界ランキングに使う名前\n"
+    "  --list-pairs LEVEL      レベル LEVEL の組を出して終わる\n"
+    "  --daily-set N           #N の日の 25 組を出して終わる\n"
     "  -h, --help              この説明を出して終わる\n"
     "  --version               版を出して終わる\n";
 // `mikiwame --replay FILE`: the game of one replay file in a window, then the program ends.
@@ -96,27 +99,54 @@ int SetWorld(const std::string& option, const std::string& value) {
 
 // `mikiwame --list-pairs LEVEL`: the look-alike pairs of a level (1-6, 8, 9), most alike
 // first, as `odd<TAB>common<TAB>likeness` lines.
+// The learners' data beside the program; false after saying why.
+bool LoadInstalledLibrary(learn::Library& library) {
+  const auto files = platform::CreatePosixFiles();
+  std::error_code ec;
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  std::string error;
+  if (ec || !learn::LoadLibrary(*files, GameDataFolder(*files, exe), library, error)) {
+    std::fprintf(stderr, "見極王: %s\n", ec ? ec.message().c_str() : error.c_str());
+    return false;
+  }
+  return true;
+}
+
 int ListPairs(const std::string& level) {
   int n = 0;
   if (level.size() != 1 || !learn::IsLevel(n = level[0] - '0')) {
     std::fprintf(stderr, "見極王: no level %s: the levels are 1 to 6, 8 and 9\n", level.c_str());
     return 2;
   }
-  const auto files = platform::CreatePosixFiles();
-  std::error_code ec;
-  std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   learn::Library library;
-  std::string error;
-  if (ec || !learn::LoadLibrary(*files, GameDataFolder(*files, exe), library, error)) {
-    std::fprintf(stderr, "見極王: %s\n", ec ? ec.message().c_str() : error.c_str());
-    return 1;
-  }
+  if (!LoadInstalledLibrary(library)) return 1;
   for (const learn::Pair& p : library.pairs) {
     if (p.level == n) {
       std::printf("%s\t%s\t%s\n", p.odd.c_str(), p.common.c_str(),
                   learn::LikenessText(p.likeness).c_str());
     }
   }
+  return 0;
+}
+
+// `mikiwame --daily-set N`: day N's pairs, odd<TAB>common, least alike first.
+int PrintDailySet(const std::string& number) {
+  const bool digits = !number.empty() && number.size() <= 7 &&
+                      number.find_first_not_of("0123456789") == std::string::npos;
+  const long day = digits ? std::stol(number) : 0;
+  if (day < 1 || day > learn::kLastDay) {
+    std::fprintf(stderr, "見極王: 日の番号は 1 から %d です: %s\n", learn::kLastDay,
+                 number.c_str());
+    return kUsageExitCode;
+  }
+  learn::Library library;
+  if (!LoadInstalledLibrary(library)) return 1;
+  const std::vector<learn::Pair> set = learn::DailyStages(library, static_cast<std::int32_t>(day));
+  if (set.empty()) {
+    std::fprintf(stderr, "見極王: 組が足りません\n");
+    return 1;
+  }
+  for (const learn::Pair& p : set) std::printf("%s\t%s\n", p.odd.c_str(), p.common.c_str());
   return 0;
 }
 
@@ -143,6 +173,7 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && option == "--replay") return WatchFile(argv[2]);
     if (argc == 3 && option == "--list-pairs") return ListPairs(argv[2]);
+    if (argc == 3 && option == "--daily-set") return PrintDailySet(argv[2]);
     if (argc == 3 && (option == "--world" || option == "--world-name"))
       return SetWorld(option, argv[2]);
     // Anything else would start a game the player did not ask for.

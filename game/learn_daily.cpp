@@ -1,0 +1,134 @@
+#include "game/learn_daily.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace learn {
+namespace {
+
+constexpr std::uint32_t kOffset = 0x6D2B79F5u;
+constexpr std::uint32_t kMul1 = 0x7FEB352Du, kMul2 = 0x846CA68Bu;
+
+constexpr std::uint32_t Inverse(std::uint32_t a) {
+  std::uint32_t x = a;  // right to 3 bits for an odd a; each step doubles them
+  for (int i = 0; i < 5; ++i) x *= 2u - a * x;
+  return x;
+}
+static_assert(kMul1 * Inverse(kMul1) == 1u && kMul2 * Inverse(kMul2) == 1u);
+
+struct SplitMix64 {
+  std::uint64_t state;
+  std::uint64_t Next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+};
+
+// Days from 1970-01-01 to a civil date, and back (proleptic Gregorian).
+void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+}  // namespace
+
+std::int32_t DayAt(std::int64_t unixSeconds) {
+  if (unixSeconds < kFirstDayStart) return 0;
+  const std::int64_t day = (unixSeconds - kFirstDayStart) / kDaySeconds + 1;
+  return day > kLastDay ? kLastDay : static_cast<std::int32_t>(day);
+}
+
+std::string DateOfDay(std::int32_t day) {
+  // Day #1's date in Japan is 2027-01-01: 20819 days after 1970-01-01.
+  int y = 0, m = 0, d = 0;
+  CivilFromDays(20819 + static_cast<std::int64_t>(day) - 1, y, m, d);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+  return text;
+}
+
+std::uint32_t DailySeed(std::int32_t day) {
+  std::uint32_t x = static_cast<std::uint32_t>(day) + kOffset;
+  x ^= x >> 16;
+  x *= kMul1;
+  x ^= x >> 15;
+  x *= kMul2;
+  x ^= x >> 16;
+  return x;
+}
+
+std::int32_t DayOfSeed(std::uint32_t seed) {
+  std::uint32_t x = seed;
+  x ^= x >> 16;
+  x *= Inverse(kMul2);
+  x ^= (x >> 15) ^ (x >> 30);
+  x *= Inverse(kMul1);
+  x ^= x >> 16;
+  x -= kOffset;
+  return x >= 1 && x <= static_cast<std::uint32_t>(kLastDay) ? static_cast<std::int32_t>(x) : 0;
+}
+
+std::vector<Pair> DailyStages(const Library& library, std::int32_t day) {
+  std::vector<const Pair*> all;
+  for (const Pair& p : library.pairs) {
+    if (p.level >= 1 && p.level <= 8) all.push_back(&p);
+  }
+  std::vector<Pair> out;
+  constexpr std::size_t kStages = 25;
+  if (all.size() < kStages || day < 1) return out;
+  // Least alike first; the file's order among equals.
+  std::stable_sort(all.begin(), all.end(),
+                   [](const Pair* a, const Pair* b) { return a->likeness < b->likeness; });
+  SplitMix64 random{static_cast<std::uint64_t>(day)};
+  const std::size_t n = all.size();
+  for (std::size_t band = 0; band < kStages; ++band) {
+    const std::size_t lo = band * n / kStages, hi = (band + 1) * n / kStages;
+    out.push_back(*all[lo + random.Next() % (hi - lo)]);
+  }
+  return out;
+}
+
+std::string DailyRulesText(const Library& library, std::int32_t day) {
+  std::string text = "daily " + std::to_string(day) + "\n";
+  for (const Pair& p : DailyStages(library, day)) text += p.odd + p.common + "\n";
+  return text;
+}
+
+const char* MarkOf(const StageResult& s) {
+  if (!s.cleared) return "🟥";
+  if (s.ms <= 3000) return "🟩";
+  if (s.ms <= 6000) return "🟨";
+  return "🟧";
+}
+
+std::string GroupedNumber(std::int64_t n) {
+  std::string digits = std::to_string(n < 0 ? -n : n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return n < 0 ? "-" + out : out;
+}
+
+std::string ShareText(std::int32_t day, int stagesCleared, std::int32_t score,
+                      const std::vector<StageResult>& stages, bool archive) {
+  std::string text = "見極王 #" + std::to_string(day) + (archive ? " (過去問)" : "") + " " +
+                     std::to_string(stagesCleared) + "/25 " + GroupedNumber(score) + "\n";
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    // Five marks a row: a row per five stages reads at a glance.
+    if (i > 0 && i % 5 == 0) text += "\n";
+    text += MarkOf(stages[i]);
+  }
+  return text;
+}
+
+}  // namespace learn

@@ -1,0 +1,52 @@
+// The day's set: 25 look-alike pairs and their grid positions that every player meets on the
+// same day of Japan's clock, on every edition. Everything here follows from the day number
+// alone (docs/learners.md, "The day's set").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/learn_data.h"
+
+namespace learn {
+
+// Day #1 starts at 2027-01-01 00:00 in Japan (UTC+9), 2026-12-31 15:00 UTC.
+constexpr std::int64_t kFirstDayStart = 1798729200;
+constexpr std::int64_t kDaySeconds = 86400;
+// Far enough for any player; a larger number is no day (a replay's seed is checked by it).
+constexpr std::int32_t kLastDay = 1000000;
+// The day set's "level" where a practice game's level stands (1-6, 8, 9 are the others).
+constexpr int kDailyLevel = 10;
+
+// The day number at a Unix time; 0 before day #1.
+std::int32_t DayAt(std::int64_t unixSeconds);
+// "2027-01-01": the day's date on Japan's clock.
+std::string DateOfDay(std::int32_t day);
+
+// The game's generator starts a day's game from this state; it is one-to-one, so the state a
+// replay holds gives its day back (0 when it is no day's).
+std::uint32_t DailySeed(std::int32_t day);
+std::int32_t DayOfSeed(std::uint32_t seed);
+
+// The day's 25 pairs, least alike first: the pairs of levels 1 to 8 (general-use kanji)
+// ordered by likeness (then by their place in pairs.tsv) are cut into 25 equal bands; stage s
+// takes one pair of band s, picked by a SplitMix64 generator seeded with the day number.
+// Empty when the list has fewer than 25 such pairs.
+std::vector<Pair> DailyStages(const Library& library, std::int32_t day);
+// What a day's game is played with, for its replays' identity.
+std::string DailyRulesText(const Library& library, std::int32_t day);
+
+// The share text after a day's game: `見極王 #12 25/25 11,840`, then a line of one mark per
+// stage reached (MarkOf), which shows no position and no pair.
+struct StageResult {
+  bool cleared = false;
+  std::uint32_t ms = 0;  // from the stage's start to its answer
+};
+// 🟩 cleared within 3 s, 🟨 within 6 s, 🟧 later, 🟥 the stage that ended the game.
+const char* MarkOf(const StageResult& s);
+std::string ShareText(std::int32_t day, int stagesCleared, std::int32_t score,
+                      const std::vector<StageResult>& stages, bool archive);
+std::string GroupedNumber(std::int64_t n);  // 11840 -> "11,840"
+
+}  // namespace learn
