@@ -129,7 +129,8 @@ TEST(Daily, TheFirstDaysSetsArePinned) {
 }
 
 TEST(Daily, ShareTextShowsSpeedOnly) {
-  std::vector<learn::StageResult> stages(25, {true, 2000});
+  std::vector<learn::StageReview> stages(25);
+  for (auto& s : stages) s.ms = 2000;
   stages[5].ms = 3001;
   stages[6].ms = 6000;
   stages[7].ms = 6001;
@@ -138,11 +139,46 @@ TEST(Daily, ShareTextShowsSpeedOnly) {
             "🟩🟩🟩🟩🟩\n🟨🟨🟧🟩🟩\n🟩🟩🟩🟩🟩\n🟩🟩🟩🟩🟩"
             "\n🟩🟩🟩🟩🟩");
   stages.resize(3);
-  stages[2] = {false, 900};
+  stages[2].result = learn::StageResult::kMissed;
   EXPECT_EQ(learn::ShareText(3, 2, 950, stages, true),
             "見極王 #3 (過去問) 2/25 950\n🟩🟩🟥");
   EXPECT_EQ(learn::GroupedNumber(1234567), "1,234,567");
   EXPECT_EQ(learn::GroupedNumber(0), "0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Daily, StreaksCountDaysPlayedOnTheirDayOnly) {
+  learn::DailyRecord r;
+  EXPECT_TRUE(learn::KeepDayResult(r, {1, 26, 11840}, 1));
+  EXPECT_TRUE(learn::KeepDayResult(r, {2, 4, 300}, 2));
+  // A second play of day 2 does not replace its first.
+  EXPECT_FALSE(learn::KeepDayResult(r, {2, 26, 12000}, 2));
+  EXPECT_EQ(learn::ResultOf(r, 2)->score, 300);
+  EXPECT_EQ(learn::CurrentStreak(r, 2), 2);
+  EXPECT_EQ(learn::CurrentStreak(r, 3), 2) << "today is still open";
+  // Day 3 missed; day 3 played from the archive on day 4 counts for nothing.
+  EXPECT_FALSE(learn::KeepDayResult(r, {3, 26, 9000}, 4));
+  EXPECT_EQ(learn::CurrentStreak(r, 4), 0);
+  EXPECT_TRUE(learn::KeepDayResult(r, {4, 10, 2000}, 4));
+  EXPECT_TRUE(learn::KeepDayResult(r, {5, 10, 2000}, 5));
+  EXPECT_EQ(learn::CurrentStreak(r, 5), 2);
+  EXPECT_EQ(learn::BestStreak(r), 2);
+  EXPECT_TRUE(learn::KeepDayResult(r, {6, 1, 0}, 6));
+  EXPECT_EQ(learn::BestStreak(r), 3);
+
+  // The file gives the same record back, and anything else is refused with its line.
+  learn::DailyRecord back;
+  std::string error;
+  ASSERT_TRUE(learn::ParseDailyRecord(learn::FormatDailyRecord(r), back, error)) << error;
+  EXPECT_EQ(learn::FormatDailyRecord(back), learn::FormatDailyRecord(r));
+  for (const char* bad : {"1\t26\n", "1\t27\t0\n", "0\t1\t0\n", "2\t1\t0\n1\t1\t0\n", "1\t1\t-5\n",
+                          "1\t1\t0\t\n", "x\t1\t0\n"}) {
+    EXPECT_FALSE(learn::ParseDailyRecord(bad, back, error)) << bad;
+    EXPECT_NE(error.find("line"), std::string::npos) << error;
+  }
 }
 
 }  // namespace
