@@ -22,6 +22,7 @@
 namespace learn {
 struct Library;
 struct PracticeRecord;
+struct DailyRecord;
 struct StageReview;
 struct Drill;
 }  // namespace learn
@@ -177,8 +178,28 @@ class TForm1 : public platform::TForm {
   // practice.conf: read once (a damaged one is kept aside at the first write), written whole.
   void LoadPracticeRecord();
   void SavePracticeRecord();
-  std::string PracticeIdentityText(int level);
+  // The day matters to the day's set (level 10) only.
+  std::string PracticeIdentityText(int level, std::int32_t day);
+  // The day's set (app/daily_scene.cpp), practice's "level" 10: D on the title opens it on
+  // today; Up and Down choose a past day, played from the archive.
+  void EnterDaily();
+  void ChooseDay(std::int32_t day);
+  bool DailyKey(platform::Key k);
+  void EndDaily();
+  void DrawDaily();
+  void DrawDailyEnd();
+  void LoadDailyRecord();
+  std::shared_ptr<learn::DailyRecord> dailyRecord;
+  struct DailyNav {
+    std::int32_t today = 0;  // on Japan's clock, read when the day's set was opened
+    bool recordRead = false;
+    bool recordDamaged = false;
+    bool kept = false;  // the game just ended was its day's first, on its day
+    std::string share;  // UTF-8, after a day's game
+    std::string note;   // UTF-8, e.g. where the share text went
+  } daily;
   struct PracticeNav {
+    std::int32_t day = 0;  // the day of the day's set, when level is 10
     int level = 1;
     bool clockOff = false;
     bool playing = false;  // a practice game is armed and not yet ended

@@ -1,6 +1,7 @@
 // Playing without a pointer: keys and a game controller move the same highlight the pointer
 // gives, by holding the pointer on an item, and act through the click handler.
 #include "app/Unit1.h"
+#include "game/learn_daily.h"
 
 using namespace platform;
 
@@ -284,7 +285,7 @@ void TForm1::PadInput(const Event& ev) {
             PadKeyboardSpace();
           } else if (scene == Scene::Title) {
             EnterPractice();
-          } else if (scene == Scene::Practice) {
+          } else if (scene == Scene::Practice && practice.level != learn::kDailyLevel) {
             practice.clockOff = !practice.clockOff;
           }
           break;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/Unit1.h"
+#include "game/learn_daily.h"
 #include "game/learn_data.h"
 #include "game/learn_drill.h"
 #include "game/learn_practice.h"
@@ -16,12 +17,12 @@ using namespace platform;
 namespace {
 
 // The levels in the menu's order; 0 is 苦手, the drill list's pairs.
-constexpr int kMenuLevels[] = {1, 2, 3, 4, 5, 6, 8, 9, 0};
+constexpr int kMenuLevels[] = {1, 2, 3, 4, 5, 6, 8, 9, 0, learn::kDailyLevel};
 
 const char* LevelName(int level) {
-  static const char* const kNames[10] = {"苦手", "1年", "2年", "3年",  "4年",
-                                         "5年",  "6年", "",    "常用", "人名用"};
-  return level >= 0 && level <= 9 ? kNames[level] : "";
+  static const char* const kNames[11] = {"苦手", "1年", "2年",  "3年",    "4年", "5年",
+                                         "6年",  "",    "常用", "人名用", "毎日"};
+  return level >= 0 && level <= 10 ? kNames[level] : "";
 }
 
 int NextLevel(int level, int step) {
@@ -53,17 +54,20 @@ const learn::Library* TForm1::PracticeLibrary() {
   return practiceLibrary.get();
 }
 
-std::string TForm1::PracticeIdentityText(int level) {
+std::string TForm1::PracticeIdentityText(int level, std::int32_t day) {
   const learn::Library* library = PracticeLibrary();
-  return library ? learn::PracticeRulesText(*library, level) : std::string("practice missing\n");
+  if (!library) return "practice missing\n";
+  return level == learn::kDailyLevel ? learn::DailyRulesText(*library, day)
+                                     : learn::PracticeRulesText(*library, level);
 }
 
 bool TForm1::PracticeKey(Key k) {
+  if (DailyKey(k)) return true;
   if (scene == Scene::Title && k == Key::L) {
     EnterPractice();
     return true;
   }
-  if (scene == Scene::Practice && k == Key::C) {
+  if (scene == Scene::Practice && k == Key::C && practice.level != learn::kDailyLevel) {
     practice.clockOff = !practice.clockOff;
     return true;
   }
@@ -112,6 +116,11 @@ void TForm1::EnterPractice() {
 }
 
 void TForm1::PracticeCommand(NavCommand c) {
+  const int was = practice.level;
+  if (was == learn::kDailyLevel && (c == NavCommand::Up || c == NavCommand::Down)) {
+    ChooseDay(practice.day + (c == NavCommand::Up ? -1 : 1));
+    return;
+  }
   switch (c) {
     case NavCommand::Left:
     case NavCommand::Up:
@@ -132,6 +141,7 @@ void TForm1::PracticeCommand(NavCommand c) {
     default:
       break;
   }
+  if (practice.level == learn::kDailyLevel && was != practice.level) EnterDaily();
 }
 
 void TForm1::PracticeClick() {
@@ -145,6 +155,13 @@ void TForm1::PracticeClick() {
       practice.note = "苦手な組はまだありません（見落とした組、時間のかかった組が入ります）";
       return;
     }
+  } else if (practice.level == learn::kDailyLevel) {
+    if (learn::DailyStages(*library, practice.day).empty()) {
+      practice.note = "毎日の組が足りません";
+      return;
+    }
+    // The day's grids: the game's own generator from the day's state.
+    RandSeed(learn::DailySeed(practice.day));
   } else if (pairs < learn::kPracticeStages) {
     practice.note = "このレベルの組が足りません";
     return;
@@ -161,9 +178,10 @@ void TForm1::ArmPractice() {
   practice.playing = false;
   if (!library) return;
   const auto random = [] { return static_cast<std::uint32_t>(Rand()); };
-  const std::vector<learn::Pair> stages = practice.level == 0
-                                              ? learn::DrillStages(*drill, *library, random)
-                                              : learn::PickStages(*library, practice.level, random);
+  const std::vector<learn::Pair> stages =
+      practice.level == 0                    ? learn::DrillStages(*drill, *library, random)
+      : practice.level == learn::kDailyLevel ? learn::DailyStages(*library, practice.day)
+                                             : learn::PickStages(*library, practice.level, random);
   if (stages.size() != geometry::kStages) return;
   for (int s = 0; s < geometry::kStages; ++s) {
     play.oddGlyph[s] = Sjis(stages[s].odd);
@@ -187,6 +205,7 @@ void TForm1::HoldPracticeClock() {
 void TForm1::EndPractice() {
   practice.playing = false;
   scene = Scene::PracticeEnd;
+  if (practice.level == learn::kDailyLevel) return EndDaily();
   if (practice.clockOff || practice.level == 0 || !practiceRecord) return;
   std::int32_t& best = practiceRecord->best[practice.level];
   if (play.score <= best) return;
@@ -196,6 +215,7 @@ void TForm1::EndPractice() {
 }
 
 void TForm1::DrawPractice() {
+  if (practice.level == learn::kDailyLevel) return DrawDaily();
   TCanvas& c = backBuffer->Canvas();
   c.Brush.Style = bsClear;
   c.Font.Color = clAqua;
@@ -213,6 +233,7 @@ void TForm1::DrawPractice() {
 }
 
 void TForm1::DrawPracticeEnd() {
+  if (practice.level == learn::kDailyLevel) return DrawDailyEnd();
   TCanvas& c = backBuffer->Canvas();
   c.Brush.Style = bsClear;
   c.Font.Color = clAqua;

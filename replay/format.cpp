@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/learn_daily.h"
 #include "game/learn_data.h"
 #include "replay/bytes.h"
 
@@ -183,8 +184,11 @@ bool Decode(const std::string& bytes, Replay& out, std::string& reason) {
   if (b.U8(count) && count > kMaxFormValues) b.Fail();
   if (b.ok()) s.form.resize(count);
   for (std::int32_t& v : s.form) b.I32(v);
-  const bool startOk = s.practice ? learn::IsLevel(s.difficulty)
-                                  : s.difficulty >= 1 && s.difficulty <= 3 && !s.clockOff;
+  // A day's set is "level" 10, its day in the generator's state and its clock never held.
+  const bool daily = s.practice && s.difficulty == learn::kDailyLevel;
+  const bool startOk = daily        ? learn::DayOfSeed(s.seed) != 0 && !s.clockOff
+                       : s.practice ? learn::IsLevel(s.difficulty)
+                                    : s.difficulty >= 1 && s.difficulty <= 3 && !s.clockOff;
   if (b.ok() && (!startOk || bits > 15)) {
     return reason = "malformed start", false;
   }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/Unit1.h"
+#include "game/learn_daily.h"
 #include "platform/bitmap.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -95,11 +96,12 @@ void CaptureStart(Replay& r, Scene from) {
   TForm1& f = *Form1;
   if (from == Scene::Practice) {
     // The level stands where the difficulty does; no ranking is entered.
-    r.identity = PracticeIdentity(f.practice.level);
+    r.identity = PracticeIdentity(f.practice.level, f.practice.day);
     r.start.practice = true;
     r.start.clockOff = f.practice.clockOff;
     r.start.difficulty = static_cast<std::uint8_t>(f.practice.level);
-    r.start.seed = platform::RandState();
+    r.start.seed = f.practice.level == learn::kDailyLevel ? learn::DailySeed(f.practice.day)
+                                                          : platform::RandState();
     r.start.musicOn = f.musicOn != 0;
     r.start.fullScreen = f.fullScreen != 0;
     r.start.form = PackForm(f);
@@ -233,9 +235,9 @@ std::uint64_t GameIdentity() {
   return id;
 }
 
-std::uint64_t PracticeIdentity(int level) {
+std::uint64_t PracticeIdentity(int level, std::int32_t day) {
   return Fnv1a64(TForm1::StageSetsText() + "\n" + TForm1::PlayRulesText() + "\n" +
-                 Form1->PracticeIdentityText(level));
+                 Form1->PracticeIdentityText(level, day));
 }
 
 std::unique_ptr<RecordingBackend> RecordGames(std::unique_ptr<platform::Backend> inner) {
@@ -252,6 +254,7 @@ void ApplyStart(const Replay& r) {
     f.scene = Scene::Practice;
     f.practice.level = d;
     f.practice.clockOff = r.start.clockOff;
+    if (d == learn::kDailyLevel) f.practice.day = learn::DayOfSeed(r.start.seed);
   } else {
     f.scene = Scene::Title;
     f.hoverItem = d;
@@ -266,7 +269,8 @@ namespace {
 // A practice game's pairs come from the learners' data the main form reads: its identity is
 // checked once the form is there.
 bool PracticeKnown(const Replay& r) {
-  return !r.start.practice || r.identity == PracticeIdentity(r.start.difficulty);
+  return !r.start.practice ||
+         r.identity == PracticeIdentity(r.start.difficulty, learn::DayOfSeed(r.start.seed));
 }
 
 // From the form's creation to the end of the game: the press as recorded, then the message

@@ -21,7 +21,7 @@ GameHooks FormHooks();
 // Hash of the stage sets and play rules this build plays.
 std::uint64_t GameIdentity();
 // The same for a practice game of a level: with the level's pairs, as the main form reads them.
-std::uint64_t PracticeIdentity(int level);
+std::uint64_t PracticeIdentity(int level, std::int32_t day);
 
 // Puts a recorder over a platform: install the result with platform::SetBackend. Every game
 // that reaches its end is then kept (TakeFinished, onFinished).

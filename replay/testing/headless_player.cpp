@@ -84,6 +84,12 @@ class Bot {
 
  private:
   void Press(std::uint32_t at) {
+    if (plan_.daily) {
+      os_.PressKey(Key::D, at += 100);
+      for (int i = 0; i < plan_.daysBack; ++i) os_.PressKey(Key::Up, at += kStepMs);
+      os_.PressKey(Key::Return, at + kStepMs);
+      return;
+    }
     if (plan_.practiceLevel) {
       os_.PressKey(Key::L, at += 100);
       for (int level : {1, 2, 3, 4, 5, 6, 8, 9, 10}) {
@@ -232,6 +238,7 @@ Run Play(const Plan& plan, bool record, const Replay* replay) {
   }
   run.dataFile = os.memory.Contents("pekoto.dat");
   run.practiceFile = os.memory.Contents("practice.conf");
+  run.dailyFile = os.memory.Contents("daily.tsv");
   run.drillFile = os.memory.Contents("drill.tsv");
   run.reviewCards = os.memory.Contents("review-cards.tsv");
   run.errorBoxes = os.errors.size();

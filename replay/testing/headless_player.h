@@ -61,6 +61,9 @@ struct Plan {
   // clock held, Return), by keys: 1-6, 8, 9, or 10 for 苦手; 0 for a game of the difficulty.
   int practiceLevel = 0;
   bool clockOff = false;
+  // The day's set instead (D on the title), this many days back from today by Up (0: today).
+  bool daily = false;
+  int daysBack = 0;
   // At the ranking (or practice's end), R for the review; the run ends once it shows.
   bool review = false;
   std::vector<platform::Key> reviewKeys;  // pressed there, in order
@@ -76,6 +79,7 @@ struct Run {
   std::int32_t score = 0, stage = 0, timeLeft = 0;
   std::string dataFile;          // the settings-and-ranking file as written at the close
   std::string practiceFile;      // practice's best scores as written, empty when never
+  std::string dailyFile;         // daily.tsv as written, empty when never
   std::string drillFile;         // the drill list as written
   std::string reviewCards;       // review-cards.tsv as the review wrote it
   std::size_t errorBoxes = 0;    // error boxes shown

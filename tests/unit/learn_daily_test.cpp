@@ -182,3 +182,94 @@ TEST(Daily, StreaksCountDaysPlayedOnTheirDayOnly) {
 }
 
 }  // namespace
+
+#include "app/Unit1.h"
+#include "replay/format.h"
+#include "replay/game.h"
+#include "replay/testing/headless_player.h"
+
+namespace {
+
+using replay::testing::Answer;
+using replay::testing::Plan;
+
+// Noon in Japan on day 3.
+constexpr std::int64_t kDay3 = 1798729200 + 2 * 86400 + 3 * 3600;
+
+// The day's game, played on the headless platform by keys from the title, then checked.
+struct Played {
+  replay::testing::Run run;
+  replay::VerifyResult verified;
+  std::string share;
+};
+
+Played PlayDay(int daysBack, const std::vector<Answer>& answers, const std::string& dailyFile) {
+  Plan p;
+  p.daily = true;
+  p.daysBack = daysBack;
+  p.calendar = kDay3;
+  p.answers = answers;
+  if (!dailyFile.empty()) p.files.push_back({"daily.tsv", dailyFile});
+  Played out;
+  p.atEnd = [&out](TForm1& f) { out.share = f.daily.share; };
+  out.run = replay::testing::PlayPlan(p, true);
+  if (out.run.replay) {
+    out.verified = replay::Verify(replay::Encode(*out.run.replay),
+                                  {std::string(MIKIWAME_DATA_DIR) + "mikiwame"});
+  }
+  return out;
+}
+
+TEST(Daily, TheDaysGameIsRecordedVerifiedAndKept) {
+  learn::Library library;
+  std::string error;
+  ASSERT_TRUE(learn::LoadLibrary(*platform::CreatePosixFiles(), MIKIWAME_DATA_DIR, library, error))
+      << error;
+  // Quick answers for 3 stages, one slow, then a wrong cell.
+  std::vector<Answer> answers = {Answer{Answer::Right, 900}, Answer{Answer::Right, 4200},
+                                 Answer{Answer::Right, 700}, Answer{Answer::Wrong, 500}};
+  const Played today = PlayDay(0, answers, "");
+  ASSERT_TRUE(today.run.replay);
+  EXPECT_TRUE(today.run.replay->start.practice);
+  EXPECT_EQ(today.run.replay->start.difficulty, learn::kDailyLevel);
+  EXPECT_EQ(today.run.replay->start.seed, learn::DailySeed(3));
+  ASSERT_TRUE(today.verified.ok) << today.verified.reason;
+  EXPECT_EQ(today.verified.outcome.stage, 4);
+  EXPECT_EQ(today.verified.outcome.score, today.run.score);
+  // The day's pairs, in order.
+  const auto set = learn::DailyStages(library, 3);
+  ASSERT_GE(today.verified.stagePairs.size(), 4u);
+  for (std::size_t s = 0; s < 4; ++s) {
+    EXPECT_EQ(today.verified.stagePairs[s].first, set[s].odd) << s;
+    EXPECT_EQ(today.verified.stagePairs[s].second, set[s].common) << s;
+  }
+  EXPECT_EQ(today.share,
+            "見極王 #3 3/25 " + learn::GroupedNumber(today.run.score) + "\n🟩🟨🟩🟥");
+  EXPECT_EQ(today.run.dailyFile.substr(today.run.dailyFile.find('\n') + 1),
+            "3\t4\t" + std::to_string(today.run.score) + "\n");
+
+  // The same day again leaves its first result; the day before, from the archive, says so and
+  // is kept nowhere.
+  const Played again = PlayDay(0, {Answer{Answer::Wrong, 500}}, today.run.dailyFile);
+  ASSERT_TRUE(again.verified.ok) << again.verified.reason;
+  EXPECT_EQ(again.run.dailyFile, today.run.dailyFile);
+  const Played archive = PlayDay(1, {Answer{Answer::Wrong, 500}}, today.run.dailyFile);
+  ASSERT_TRUE(archive.verified.ok) << archive.verified.reason;
+  EXPECT_EQ(archive.run.replay->start.seed, learn::DailySeed(2));
+  EXPECT_EQ(archive.share, "見極王 #2 (過去問) 0/25 0\n🟥");
+  EXPECT_EQ(archive.run.dailyFile, today.run.dailyFile);
+
+  // A replay that claims a seed of no day is refused before it is played.
+  replay::Replay forged = *today.run.replay;
+  forged.start.seed = learn::DailySeed(learn::kLastDay + 5);
+  replay::Replay back;
+  std::string reason;
+  EXPECT_FALSE(replay::Decode(replay::Encode(forged), back, reason));
+  // One of another day is no longer this day's game: its pairs differ.
+  forged.start.seed = learn::DailySeed(4);
+  const auto v =
+      replay::Verify(replay::Encode(forged), {std::string(MIKIWAME_DATA_DIR) + "mikiwame"});
+  EXPECT_FALSE(v.ok);
+}
+
+}  // namespace
