@@ -13,6 +13,7 @@
 #include "app/Unit1.h"
 #include "app/program.h"
 #include "game/geometry.h"
+#include "game/learn_daily.h"
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -226,6 +227,10 @@ int main() {
     auto issued = std::exchange(worldGame, std::nullopt);
     // A game an error sent back to the title has no result to rank or share.
     if (game.outcome.ending == replay::Ending::Title) return;
+    if (game.start.practice && game.start.difficulty == learn::kDailyLevel) {
+      if (Form1) platform::web::DailyFinished(Form1->daily.share);
+      return;
+    }
     platform::web::GameFinished(game.start.difficulty, game.outcome.stage, game.outcome.score);
     if (!issued) return;
     platform::web::OfferResult({issued->id, replay::Encode(game), game.start.difficulty,

@@ -28,6 +28,7 @@ EM_JS(void, mk_touch_targets, (const int* boxes, int count, int pitch, int colum
 });
 EM_JS(void, mk_finished, (int difficulty, int stage, int score),
       { Mk.finished(difficulty, stage, score); });
+EM_JS(void, mk_daily_finished, (const char* text), { Mk.dailyFinished(UTF8ToString(text)); });
 // The game's clock: stands still while the page is hidden.
 EM_JS(double, mk_now, (), { return Mk.clock(); });
 EM_JS(double, mk_real_now, (), { return performance.now(); });
@@ -37,16 +38,17 @@ EM_JS(int, mk_scale, (), { return Mk.scale(); });
 EM_ASYNC_JS(void, mk_wait, (double ms), { await Mk.waitFor(ms); });
 EM_JS(void, mk_codes, (const int* events, const int* keys), {
   var e = HEAP32.subarray(events >> 2, (events >> 2) + 9);
-  var k = HEAP32.subarray(keys >> 2, (keys >> 2) + 21);
+  var k = HEAP32.subarray(keys >> 2, (keys >> 2) + 22);
   var names = [
-    "Enter", "Backspace", "Delete",  "ArrowLeft", "ArrowRight", "Home",     "End",
-    "Paste", "Escape",    "ArrowUp", "ArrowDown", "PageUp",     "PageDown", " ",
-    "z",     "1",         "2",       "3",         "F1",         "?",        "p"
+    "Enter",  "Backspace", "Delete",    "ArrowLeft", "ArrowRight", "Home", "End", "Paste",
+    "Escape", "ArrowUp",   "ArrowDown", "PageUp",    "PageDown",   " ",    "z",   "1",
+    "2",      "3",         "F1",        "?",         "p",          "d"
   ];
   var keyCodes = {};
   for (var i = 0; i < names.length; ++i) keyCodes[names[i]] = k[i];
   keyCodes["Z"] = keyCodes["z"];
   keyCodes["P"] = keyCodes["p"];
+  keyCodes["D"] = keyCodes["d"];
   Mk.setCodes({
     move : e[0],
     down : e[1],
@@ -236,9 +238,9 @@ class WebBackend : public Backend {
         Key::Return,   Key::Backspace, Key::Delete, Key::Left,   Key::Right,  Key::Home,
         Key::End,      Key::Paste,     Key::Escape, Key::Up,     Key::Down,   Key::PageUp,
         Key::PageDown, Key::Space,     Key::Z,      Key::Digit1, Key::Digit2, Key::Digit3,
-        Key::F1,       Key::Question,  Key::P};
-    static int keys[21];
-    for (int i = 0; i < 21; ++i) keys[i] = static_cast<int>(order[i]);
+        Key::F1,       Key::Question,  Key::P,      Key::D};
+    static int keys[22];
+    for (int i = 0; i < 22; ++i) keys[i] = static_cast<int>(order[i]);
     mk_codes(events, keys);
     // Pads: the Gamepad API's standard layout, A B X Y, shoulders, back, start, the cross.
     static const int padEvents[] = {Event::PadDown, Event::PadUp, Event::PadMotion, Event::PadAdded,
@@ -448,6 +450,10 @@ void SetTouchTargets(const std::vector<int>& boxes, int pitch, int columns, int 
 
 void GameFinished(int difficulty, int stage, int score) {
   mk_finished(difficulty, stage, score);
+}
+
+void DailyFinished(const std::string& shareText) {
+  mk_daily_finished(shareText.c_str());
 }
 
 }  // namespace web

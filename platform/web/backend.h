@@ -35,6 +35,8 @@ void SetTouchTargets(const std::vector<int>& boxes, int pitch, int columns, int 
 // A game the player finished (1-based difficulty, its last stage, its score), for the page to
 // offer sharing it.
 void GameFinished(int difficulty, int stage, int score);
+// After a day's game: its share text, for the page's share (or copy) button.
+void DailyFinished(const std::string& shareText);
 
 }  // namespace web
 }  // namespace platform

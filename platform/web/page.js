@@ -776,6 +776,10 @@
     }
     tellUnreadable(key);
   }
+  // The day's set, as D on the title opens it (the program ignores it elsewhere).
+  document.getElementById("daily").addEventListener("click", () => {
+    push(kEvent.key, 0, 0, 0, kKeys["d"]);
+  });
   document.getElementById("download").addEventListener("click", () => {
     let bytes = null;
     try { bytes = FS.readFile("/save/pekoto.dat"); } catch (e) { bytes = storedFile("pekoto.dat"); }
@@ -929,12 +933,26 @@
   // send.
   const shareButton = document.getElementById("share");
   let shareText = "";
+  // A day's game: shared where the browser can, else copied (the text shows no grid or pair).
+  Mk.dailyFinished = function (text) {
+    if (!text) return;
+    shareText = text;
+    shareButton.textContent = navigator.share ? "結果を共有" : "結果をコピー";
+    shareButton.hidden = false;
+  };
   Mk.finished = function (difficulty, stage, score) {
     if (!navigator.share) return;
+    shareButton.textContent = "結果を共有";
     shareText = `見極王 ${kDifficulties[difficulty - 1] || ""} ${stage > 25 ? "全ステージクリア" : "ステージ " + stage}、得点 ${score}`;
     shareButton.hidden = false;
   };
   shareButton.addEventListener("click", () => {
+    if (!navigator.share) {
+      navigator.clipboard.writeText(shareText).then(
+        () => { shareButton.textContent = "コピーしました"; },
+        (e) => console.info("見極王: not copied (" + e.message + ")"));
+      return;
+    }
     navigator.share({ title: "見極王", text: shareText }).catch((e) => {
       if (e.name !== "AbortError") console.info("見極王: not shared (" + e.message + ")");
     });
