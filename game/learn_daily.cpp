@@ -6,16 +6,6 @@
 namespace learn {
 namespace {
 
-constexpr std::uint32_t kOffset = 0x6D2B79F5u;
-constexpr std::uint32_t kMul1 = 0x7FEB352Du, kMul2 = 0x846CA68Bu;
-
-constexpr std::uint32_t Inverse(std::uint32_t a) {
-  std::uint32_t x = a;  // right to 3 bits for an odd a; each step doubles them
-  for (int i = 0; i < 5; ++i) x *= 2u - a * x;
-  return x;
-}
-static_assert(kMul1 * Inverse(kMul1) == 1u && kMul2 * Inverse(kMul2) == 1u);
-
 struct SplitMix64 {
   std::uint64_t state;
   std::uint64_t Next() {
@@ -26,56 +16,7 @@ struct SplitMix64 {
   }
 };
 
-// Days from 1970-01-01 to a civil date, and back (proleptic Gregorian).
-void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
 }  // namespace
-
-std::int32_t DayAt(std::int64_t unixSeconds) {
-  if (unixSeconds < kFirstDayStart) return 0;
-  const std::int64_t day = (unixSeconds - kFirstDayStart) / kDaySeconds + 1;
-  return day > kLastDay ? kLastDay : static_cast<std::int32_t>(day);
-}
-
-std::string DateOfDay(std::int32_t day) {
-  // Day #1's date in Japan is 2027-01-01: 20819 days after 1970-01-01.
-  int y = 0, m = 0, d = 0;
-  CivilFromDays(20819 + static_cast<std::int64_t>(day) - 1, y, m, d);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
-  return text;
-}
-
-std::uint32_t DailySeed(std::int32_t day) {
-  std::uint32_t x = static_cast<std::uint32_t>(day) + kOffset;
-  x ^= x >> 16;
-  x *= kMul1;
-  x ^= x >> 15;
-  x *= kMul2;
-  x ^= x >> 16;
-  return x;
-}
-
-std::int32_t DayOfSeed(std::uint32_t seed) {
-  std::uint32_t x = seed;
-  x ^= x >> 16;
-  x *= Inverse(kMul2);
-  x ^= (x >> 15) ^ (x >> 30);
-  x *= Inverse(kMul1);
-  x ^= x >> 16;
-  x -= kOffset;
-  return x >= 1 && x <= static_cast<std::uint32_t>(kLastDay) ? static_cast<std::int32_t>(x) : 0;
-}
 
 std::vector<Pair> DailyStages(const Library& library, std::int32_t day) {
   std::vector<const Pair*> all;

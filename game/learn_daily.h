@@ -7,28 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "game/daily_clock.h"
 #include "game/learn_data.h"
 #include "game/learn_review.h"
 
 namespace learn {
-
-// Day #1 starts at 2027-01-01 00:00 in Japan (UTC+9), 2026-12-31 15:00 UTC.
-constexpr std::int64_t kFirstDayStart = 1798729200;
-constexpr std::int64_t kDaySeconds = 86400;
-// Far enough for any player; a larger number is no day (a replay's seed is checked by it).
-constexpr std::int32_t kLastDay = 1000000;
-// The day set's "level" where a practice game's level stands (1-6, 8, 9 are the others).
-constexpr int kDailyLevel = 10;
-
-// The day number at a Unix time; 0 before day #1.
-std::int32_t DayAt(std::int64_t unixSeconds);
-// "2027-01-01": the day's date on Japan's clock.
-std::string DateOfDay(std::int32_t day);
-
-// The game's generator starts a day's game from this state; it is one-to-one, so the state a
-// replay holds gives its day back (0 when it is no day's).
-std::uint32_t DailySeed(std::int32_t day);
-std::int32_t DayOfSeed(std::uint32_t seed);
 
 // The day's 25 pairs, least alike first: the pairs of levels 1 to 8 (general-use kanji)
 // ordered by likeness (then by their place in pairs.tsv) are cut into 25 equal bands; stage s

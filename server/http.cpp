@@ -231,8 +231,10 @@ void HttpServer::Routes() {
   });
   s.Get(R"(/v1/ranking/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
     Send(res, service_.Ranking(req.matches[1], req.get_param_value("offset"),
-                               req.get_param_value("limit")));
+                               req.get_param_value("limit"), req.get_param_value("period")));
   });
+  s.Get("/v1/daily",
+        [this](const httplib::Request&, httplib::Response& res) { Send(res, service_.Daily()); });
   s.Get("/v1/health",
         [this](const httplib::Request&, httplib::Response& res) { Send(res, service_.Health()); });
   s.Get(R"(/v1/.*)", [](const httplib::Request&, httplib::Response& res) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "game/daily_clock.h"
 #include "server/text.h"
 
 namespace mikiwame::server {
@@ -36,24 +37,30 @@ const std::vector<Migration>& Migrations() {
         " WHERE finished IS NOT NULL AND hidden = 0"}},
       // Finds the games left unfinished, for the purge.
       {2, {"CREATE INDEX games_open ON games (issued) WHERE finished IS NULL"}},
+      // The day of a daily game (difficulty 10); its seed column holds a negative token
+      // instead, unique as every seed, since all of a day's games play one generator state.
+      {3, {"ALTER TABLE games ADD COLUMN day INTEGER"}},
   };
   return kList;
 }
 
 const char* kInsertGame =
     "INSERT INTO games (id, difficulty, seed, issued) VALUES ($1, $2, $3, $4)";
+const char* kInsertDaily =
+    "INSERT INTO games (id, difficulty, seed, issued, day) VALUES ($1, $2, $3, $4, $5)";
 const char* kSelectGame =
-    "SELECT difficulty, seed, issued, finished, score, stage FROM games WHERE id = $1";
+    "SELECT difficulty, seed, issued, finished, score, stage, day FROM games WHERE id = $1";
 const char* kFinishGame =
     "UPDATE games SET finished = $2, name = $3, score = $4, stage = $5, time_left = $6,"
     " replay = $7 WHERE id = $1 AND finished IS NULL";
 // Equal scores keep the order they were reached in, as in the game's own table.
 const char* kRankOf =
     "SELECT COUNT(*) FROM games WHERE difficulty = $1 AND finished IS NOT NULL AND hidden = 0"
+    " AND finished >= $5"
     " AND (score > $2 OR (score = $2 AND (finished < $3 OR (finished = $3 AND id < $4))))";
 const char* kRanking =
     "SELECT id, name, score, stage, finished FROM games"
-    " WHERE difficulty = $1 AND finished IS NOT NULL AND hidden = 0"
+    " WHERE difficulty = $1 AND finished IS NOT NULL AND hidden = 0 AND finished >= $4"
     " ORDER BY score DESC, finished, id LIMIT $2 OFFSET $3";
 const char* kSelectReplay =
     "SELECT replay FROM games WHERE id = $1 AND finished IS NOT NULL AND hidden = 0";
@@ -85,6 +92,12 @@ std::string RandomId(std::random_device& rd) {
     for (int k = 0; k < 8; ++k) id.push_back(kHex[(v >> (4 * k)) & 15]);
   }
   return id;
+}
+
+constexpr int kDaily = learn::kDailyLevel;  // the daily board's difficulty
+
+std::int64_t DayStartMs(std::int32_t day) {
+  return learn::DayStart(day) * 1000;
 }
 
 }  // namespace
@@ -143,6 +156,12 @@ Answer Service::Guard(F&& f) {
 Answer Service::NewGame(const std::string& body) {
   auto req = nlohmann::json::parse(body, nullptr, false);
   if (req.is_discarded() || !req.is_object()) return Error(400, "the body is not a JSON object");
+  auto daily = req.find("daily");
+  if (daily != req.end()) {
+    if (!daily->is_boolean() || !daily->get<bool>() || req.contains("difficulty"))
+      return Error(400, "daily must be true, without a difficulty");
+    return NewDailyGame();
+  }
   auto it = req.find("difficulty");
   if (it == req.end() || !it->is_number_integer() || it->get<std::int64_t>() < 1 ||
       it->get<std::int64_t>() > 3)
@@ -175,6 +194,46 @@ Answer Service::NewGame(const std::string& body) {
   });
 }
 
+Answer Service::NewDailyGame() {
+  return Guard([&] {
+    static thread_local std::random_device rd;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      std::string id = RandomId(rd);
+      const std::int64_t token =
+          -1 - static_cast<std::int64_t>((std::uint64_t{rd()} << 31) ^ std::uint64_t{rd()});
+      const std::int64_t now = now_();
+      const std::int32_t day = learn::DayAt(now / 1000);
+      if (day < 1) return Error(503, "the first day has not begun");
+      try {
+        pool_.With([&](Connection& c) {
+          c.Exec(kInsertDaily, {id, std::int64_t{kDaily}, token, now, std::int64_t{day}});
+        });
+        PurgeOpenGames(now);
+      } catch (const DbConflict&) {
+        continue;
+      }
+      Answer a;
+      a.status = 201;
+      a.json = {{"id", id},
+                {"seed", learn::DailySeed(day)},
+                {"daily", day},
+                {"date", learn::DateOfDay(day)},
+                {"issued", IsoTime(now)},
+                {"deadline", IsoTime(DayStartMs(day + 1))}};
+      return a;
+    }
+    return Error(503, "no fresh id found; try again");
+  });
+}
+
+Answer Service::Daily() {
+  const std::int32_t day = learn::DayAt(now_() / 1000);
+  if (day < 1) return Error(503, "the first day has not begun");
+  Answer a;
+  a.json = {{"number", day}, {"date", learn::DateOfDay(day)}};
+  return a;
+}
+
 void Service::PurgeOpenGames(std::int64_t now) {
   std::int64_t last = last_purge_.load();
   if (now - last < kPurgeEveryMs || !last_purge_.compare_exchange_strong(last, now)) return;
@@ -190,7 +249,11 @@ Answer Service::Outcome(Connection& c, const std::string& id, int difficulty) {
   auto rows = c.Query(kSelectGame, {id});
   if (rows.empty() || IsNull(rows[0][3])) return Error(500, "internal error");
   const Row& g = rows[0];
-  auto rank = c.Query(kRankOf, {std::int64_t{difficulty}, AsInt(g[4]), AsInt(g[3]), id});
+  // A daily game's place is on its own day's board.
+  const std::int64_t from = difficulty == kDaily
+                                ? DayStartMs(static_cast<std::int32_t>(AsInt(g[6])))
+                                : std::numeric_limits<std::int64_t>::min();
+  auto rank = c.Query(kRankOf, {std::int64_t{difficulty}, AsInt(g[4]), AsInt(g[3]), id, from});
   Answer a;
   a.json = {{"score", AsInt(g[4])}, {"stage", AsText(g[5])}, {"rank", AsInt(rank[0][0]) + 1}};
   return a;
@@ -225,11 +288,17 @@ Answer Service::Submit(const std::string& id, const std::string& body) {
       const std::int64_t now = now_();
       const std::int64_t elapsed = now - issued;
       if (elapsed > rules_.deadline_ms) return Error(410, "the day to send this game has passed");
+      // A daily game counts only on its own day of Japan's clock.
+      const bool daily = difficulty == kDaily;
+      const std::int32_t day = daily ? static_cast<std::int32_t>(AsInt(g[6])) : 0;
+      if (daily && learn::DayAt(now / 1000) != day)
+        return Error(410, "the day of this daily game has passed");
 
       Verification v = verifier_(*replay);
       if (!v.ok) return Error(422, "replay refused: " + v.reason);
       const VerifiedGame& game = v.game;
-      if (game.difficulty != difficulty || std::int64_t{game.seed} != seed)
+      const std::int64_t played = daily ? std::int64_t{learn::DailySeed(day)} : seed;
+      if (game.difficulty != difficulty || std::int64_t{game.seed} != played)
         return Error(422, "the replay is not of this game");
       if (std::int64_t{game.play_ms} > elapsed)
         return Error(422, "the replay claims more play than time has passed since its issue");
@@ -257,9 +326,11 @@ Answer Service::Submit(const std::string& id, const std::string& body) {
 }
 
 Answer Service::Ranking(const std::string& difficulty, const std::string& offset,
-                        const std::string& limit) {
-  long d = SmallNumber(difficulty, 3);
+                        const std::string& limit, const std::string& period) {
+  long d = difficulty == "daily" ? kDaily : SmallNumber(difficulty, 3);
   if (d < 1) return Error(404, "no such difficulty");
+  if (period != "" && period != "all" && period != "day" && period != "week")
+    return Error(400, "period must be day, week or all");
   long off = offset.empty() ? 0 : SmallNumber(offset, 1000000);
   long lim = limit.empty() ? 10 : SmallNumber(limit, 100);
   if (off < 0) return Error(400, "offset must be a number from 0 to 1000000");
@@ -267,10 +338,16 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
   // Readers ask for the same few pages over and over: a page read a moment ago is answered
   // again without the database. Its age is checked both ways, so a clock set back cannot keep
   // a page for good.
-  const auto key = std::make_tuple(d, off, lim);
   const std::int64_t now = now_();
+  // A period is the games finished since its start: today, or this week from Monday, on
+  // Japan's clock.
+  const std::int32_t today = learn::DayAt(now / 1000);
+  const std::int64_t from = period == "day"    ? DayStartMs(today)
+                            : period == "week" ? DayStartMs(learn::WeekStartDay(today))
+                                               : std::numeric_limits<std::int64_t>::min();
+  const auto key = std::make_tuple(d, off, lim, from);
   const std::int64_t ttl = std::min(rules_.ranking_cache_ms, Rules::kMaxRankingCacheMs);
-  if (ttl <= 0) return ReadRanking(d, off, lim);
+  if (ttl <= 0) return ReadRanking(d, off, lim, from);
   // The page kept, when it is fresh; asked under cache_mu_, shared or not.
   auto kept = [&](Answer& a) {
     auto it = cache_.find(key);
@@ -304,7 +381,7 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
   }
   Answer a;
   try {
-    a = ReadRanking(d, off, lim);
+    a = ReadRanking(d, off, lim, from);
   } catch (...) {
     // Not left behind: the next caller reads again (those waiting get the failure).
     std::unique_lock<std::shared_mutex> lock(cache_mu_);
@@ -326,10 +403,10 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
   return a;
 }
 
-Answer Service::ReadRanking(long d, long off, long lim) {
+Answer Service::ReadRanking(long d, long off, long lim, std::int64_t from) {
   return Guard([&] {
     auto rows = Reads().With([&](Connection& c) {
-      return c.Query(kRanking, {std::int64_t{d}, std::int64_t{lim}, std::int64_t{off}});
+      return c.Query(kRanking, {std::int64_t{d}, std::int64_t{lim}, std::int64_t{off}, from});
     });
     nlohmann::json entries = nlohmann::json::array();
     std::int64_t rank = off;

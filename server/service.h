@@ -48,8 +48,11 @@ class Service {
 
   Answer NewGame(const std::string& body);
   Answer Submit(const std::string& id, const std::string& body);
-  Answer Ranking(const std::string& difficulty, const std::string& offset,
-                 const std::string& limit);
+  // `difficulty` 1 to 3 or "daily"; `period` day, week or all (the default).
+  Answer Ranking(const std::string& difficulty, const std::string& offset, const std::string& limit,
+                 const std::string& period = "");
+  // Today's number and date on Japan's clock.
+  Answer Daily();
   Answer Replay(const std::string& id);
   Answer Health();
 
@@ -69,13 +72,14 @@ class Service {
   template <typename F>
   Answer Guard(F&& f);
   Answer Outcome(Connection& c, const std::string& id, int difficulty);
+  Answer NewDailyGame();
   // Deletes the games issued more than a day ago and never finished; at most once a minute.
   void PurgeOpenGames(std::int64_t now);
   static constexpr std::int64_t kPurgeEveryMs = 60 * 1000;
 
   Pool& Reads() { return reads_ ? *reads_ : pool_; }
   void ForgetRankings();
-  Answer ReadRanking(long d, long off, long lim);
+  Answer ReadRanking(long d, long off, long lim, std::int64_t from);
 
   Pool& pool_;
   Pool* reads_ = nullptr;
@@ -88,7 +92,8 @@ class Service {
   };
   // Readers share it, so a reader descheduled while holding it holds up no other reader.
   std::shared_mutex cache_mu_;
-  std::map<std::tuple<long, long, long>, CachedPage> cache_;  // difficulty, offset, limit
+  // difficulty, offset, limit, the period's start
+  std::map<std::tuple<long, long, long, std::int64_t>, CachedPage> cache_;
   std::uint64_t cache_generation_ = 0;  // bumped whenever this process changes a ranking
   // The one read under way for an expired page: others asking for it wait for its answer
   // instead of all going to the database at once.
@@ -96,7 +101,7 @@ class Service {
     std::uint64_t generation;
     std::shared_future<Answer> answer;
   };
-  std::map<std::tuple<long, long, long>, Refresh> refreshing_;
+  std::map<std::tuple<long, long, long, std::int64_t>, Refresh> refreshing_;
   static constexpr std::size_t kMaxCachedPages = 256;
   std::atomic<std::int64_t> last_purge_{std::numeric_limits<std::int64_t>::min() / 2};
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "game/daily_clock.h"
 #include "replay/game.h"
 
 namespace mikiwame::server {
@@ -27,7 +28,8 @@ Verification VerifyReplay(std::string_view replay) {
     v.reason = r.reason;
     return v;
   }
-  if (r.practice) {
+  // The day's set is ranked on a board of its own; other practice is not.
+  if (r.practice && r.difficulty != learn::kDailyLevel) {
     v.reason = "a practice game is not ranked";
     return v;
   }

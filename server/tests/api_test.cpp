@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "game/daily_clock.h"
 #include "harness.h"
 
 namespace mikiwame::server::testing {
@@ -272,6 +273,64 @@ TEST(RankingRefresh, ABurstOfReadsOnAnExpiredPageMakesOneDatabaseRead) {
     EXPECT_EQ(a.status, 200);
     EXPECT_EQ(nlohmann::json::parse(a.text)["entries"].size(), 1u);
   }
+}
+
+// Boards by period on Japan's clock, across its midnight; the daily board takes a day's game
+// only on its day, once.
+TEST_P(Api, BoardsByPeriodAndTheDailyBoard) {
+  const std::int32_t today = learn::DayAt(1'800'000'000);  // the harness's clock
+  Reply daily = Get("/v1/daily");
+  ASSERT_EQ(daily.status, 200) << daily.body;
+  EXPECT_EQ(daily.json["number"], today);
+  EXPECT_EQ(daily.json["date"], learn::DateOfDay(today));
+
+  auto issueDaily = [&] {
+    Reply r = Call(s.Client(), "POST", "/v1/games", R"({"daily":true})");
+    EXPECT_EQ(r.status, 201) << r.body;
+    EXPECT_EQ(r.json["seed"], learn::DailySeed(today));
+    EXPECT_EQ(r.json["daily"], today);
+    return r.json["id"].get<std::string>();
+  };
+  const std::string a = issueDaily(), b = issueDaily(), late = issueDaily();
+  auto [plain, plainSeed] = s.Issue(1);
+  s.Advance(5000);
+  const std::uint32_t seed = learn::DailySeed(today);
+  Reply first = Submit(a, "朝", ReplayFor(learn::kDailyLevel, seed, {800, 8}));
+  ASSERT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(first.json["rank"], 1);
+  // A second send of the same issued game answers the first outcome and adds nothing.
+  Reply again = Submit(a, "朝", ReplayFor(learn::kDailyLevel, seed, {2000, 20}));
+  EXPECT_EQ(again.json["score"], 800);
+  EXPECT_EQ(Submit(b, "昼", ReplayFor(learn::kDailyLevel, seed, {500, 5})).json["rank"], 2);
+  EXPECT_EQ(Submit(late, "x", ReplayFor(learn::kDailyLevel, learn::DailySeed(today - 1))).status,
+            422)
+      << "another day's grids";
+  EXPECT_EQ(Submit(plain, "p", ReplayFor(1, plainSeed)).status, 200);
+
+  auto board = [&](const std::string& which, const std::string& period) {
+    Reply r = Get("/v1/ranking/" + which + (period.empty() ? "" : "?period=" + period));
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json["entries"].size();
+  };
+  EXPECT_EQ(board("daily", "day"), 2u);
+  EXPECT_EQ(board("1", "day"), 1u);
+
+  // Past Japan's midnight: the day's game left unsent is refused, today's boards start empty,
+  // and the week and all time keep what came before.
+  s.Advance(learn::DayStart(today + 1) * 1000 - 1'800'000'005'000 + 1000);
+  EXPECT_EQ(Get("/v1/daily").json["number"], today + 1);
+  EXPECT_EQ(Submit(late, "遅", ReplayFor(learn::kDailyLevel, seed)).status, 410);
+  ASSERT_EQ(learn::WeekStartDay(today + 1) <= today, true) << "the test's day ends a week";
+  const struct {
+    const char* which;
+    const char* period;
+    std::size_t entries;
+  } boards[] = {{"daily", "day", 0}, {"daily", "week", 2}, {"daily", "all", 2}, {"daily", "", 2},
+                {"1", "day", 0},     {"1", "week", 1},     {"1", "", 1}};
+  for (const auto& c : boards)
+    EXPECT_EQ(board(c.which, c.period), c.entries) << c.which << c.period;
+  EXPECT_EQ(Get("/v1/ranking/1?period=month").status, 400);
+  EXPECT_EQ(Call(s.Client(), "POST", "/v1/games", R"({"daily":true,"difficulty":1})").status, 400);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Api, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
