@@ -7,6 +7,7 @@
 #include "app/Unit1.h"
 #include "game/learn_daily.h"
 #include "game/learn_review.h"
+#include "platform/backend.h"
 #include "platform/files.h"
 
 using namespace platform;
@@ -62,6 +63,12 @@ void TForm1::ChooseDay(std::int32_t day) {
 bool TForm1::DailyKey(Key k) {
   if (scene == Scene::Title && k == Key::D) {
     EnterDaily();
+    return true;
+  }
+  // After the game, off its recording: the share text to the clipboard.
+  if (scene == Scene::PracticeEnd && practice.level == learn::kDailyLevel && k == Key::C &&
+      !daily.share.empty()) {
+    daily.note = Os().SetClipboardText(daily.share) ? "結果をコピーしました" : "コピーできません";
     return true;
   }
   return false;
@@ -159,5 +166,5 @@ void TForm1::DrawDailyEnd() {
         Sjis("連続 : ") + IntToStr(learn::CurrentStreak(*dailyRecord, daily.today)) + Sjis("日"));
   }
   if (!daily.note.empty()) c.TextOut(20, 428, Sjis(daily.note));
-  c.TextOut(20, 452, Sjis("Enter 戻る　Esc 戻る"));
+  c.TextOut(20, 452, Sjis("C 結果をコピー　Enter 戻る　Esc 戻る"));
 }

@@ -166,6 +166,12 @@ class Backend {
   virtual void StartTextInput(int x, int y, int w, int h) = 0;
   virtual void StopTextInput() = 0;
   virtual std::string ClipboardText() = 0;
+  // Puts UTF-8 text on the clipboard when the player asks for it, never within a game: it is no
+  // input, so no replay holds it. False where there is no clipboard.
+  virtual bool SetClipboardText(const std::string& utf8) {
+    (void)utf8;
+    return false;
+  }
 
   // Display: the size reported now (640 by 480 while switched), colour depth, and the switch.
   virtual void ScreenSize(int& w, int& h) = 0;

@@ -97,6 +97,7 @@ class RecordingBackend : public platform::Backend {
   void StartTextInput(int x, int y, int w, int h) override;
   void StopTextInput() override;
   std::string ClipboardText() override;
+  bool SetClipboardText(const std::string& utf8) override { return inner_->SetClipboardText(utf8); }
   void ScreenSize(int& w, int& h) override;
   int BitsPerPixel() override;
   bool CurrentMode(platform::DisplayMode& mode) override;

@@ -112,6 +112,10 @@ class HeadlessBackend : public Backend {
   void StartTextInput(int x, int y, int w, int h) override;
   void StopTextInput() override { textInput = false; }
   std::string ClipboardText() override { return clipboard; }
+  bool SetClipboardText(const std::string& utf8) override {
+    clipboard = utf8;
+    return true;
+  }
 
   // Display.
   int desktopW = 1920, desktopH = 1080, depth = 32;

@@ -333,6 +333,10 @@ class SdlBackend : public Backend {
 
   void StopTextInput() override { SDL_StopTextInput(); }
 
+  bool SetClipboardText(const std::string& utf8) override {
+    return SDL_SetClipboardText(utf8.c_str()) == 0;
+  }
+
   std::string ClipboardText() override {
     char* text = SDL_GetClipboardText();
     std::string result = text ? text : "";

@@ -78,6 +78,9 @@ class Bot {
       if (scene == Scene::Review) {
         for (Key k : plan_.reviewKeys) os_.PressKey(k, at += 100);
       }
+      if (scene == Scene::PracticeEnd) {
+        for (Key k : plan_.endKeys) os_.PressKey(k, at += 100);
+      }
       os_.CloseWindow(at + 100);
     }
   }
@@ -239,6 +242,7 @@ Run Play(const Plan& plan, bool record, const Replay* replay) {
   run.dataFile = os.memory.Contents("pekoto.dat");
   run.practiceFile = os.memory.Contents("practice.conf");
   run.dailyFile = os.memory.Contents("daily.tsv");
+  run.clipboard = os.clipboard;
   run.drillFile = os.memory.Contents("drill.tsv");
   run.reviewCards = os.memory.Contents("review-cards.tsv");
   run.errorBoxes = os.errors.size();

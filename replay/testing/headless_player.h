@@ -67,6 +67,7 @@ struct Plan {
   // At the ranking (or practice's end), R for the review; the run ends once it shows.
   bool review = false;
   std::vector<platform::Key> reviewKeys;  // pressed there, in order
+  std::vector<platform::Key> endKeys;     // pressed at practice's end, in order
   // Files beside pekoto.dat before the start (name, contents).
   std::vector<std::pair<std::string, std::string>> files;
   // Sees the main form once the run has ended, before it goes.
@@ -80,6 +81,7 @@ struct Run {
   std::string dataFile;          // the settings-and-ranking file as written at the close
   std::string practiceFile;      // practice's best scores as written, empty when never
   std::string dailyFile;         // daily.tsv as written, empty when never
+  std::string clipboard;         // as the run left it
   std::string drillFile;         // the drill list as written
   std::string reviewCards;       // review-cards.tsv as the review wrote it
   std::size_t errorBoxes = 0;    // error boxes shown

@@ -209,6 +209,7 @@ Played PlayDay(int daysBack, const std::vector<Answer>& answers, const std::stri
   p.daysBack = daysBack;
   p.calendar = kDay3;
   p.answers = answers;
+  p.endKeys = {platform::Key::C};
   if (!dailyFile.empty()) p.files.push_back({"daily.tsv", dailyFile});
   Played out;
   p.atEnd = [&out](TForm1& f) { out.share = f.daily.share; };
@@ -245,6 +246,7 @@ TEST(Daily, TheDaysGameIsRecordedVerifiedAndKept) {
   }
   EXPECT_EQ(today.share,
             "見極王 #3 3/25 " + learn::GroupedNumber(today.run.score) + "\n🟩🟨🟩🟥");
+  EXPECT_EQ(today.run.clipboard, today.share) << "C at the end copies it";
   EXPECT_EQ(today.run.dailyFile.substr(today.run.dailyFile.find('\n') + 1),
             "3\t4\t" + std::to_string(today.run.score) + "\n");
 
