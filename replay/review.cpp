@@ -73,8 +73,8 @@ void Note(ReviewResult& out, int weight, const std::string& what) {
 ReviewResult Review(const Replay& r, const std::vector<std::uint32_t>& answerMs) {
   ReviewResult out;
   const std::size_t n = answerMs.size();
-  if (n >= 5 && std::all_of(answerMs.begin(), answerMs.end(),
-                            [](std::uint32_t ms) { return ms < 1000; }))
+  if (n >= 5 &&
+      std::all_of(answerMs.begin(), answerMs.end(), [](std::uint32_t ms) { return ms < 1000; }))
     Note(out, kAllFast, "all " + std::to_string(n) + " answers under a second");
   if (n >= 8) {
     // People's answer times spread over a wide range: the search takes a glance one stage,
@@ -89,17 +89,15 @@ ReviewResult Review(const Replay& r, const std::vector<std::uint32_t>& answerMs)
     const double spread = std::sqrt(var / static_cast<double>(n - 1));
     if (spread < 0.35) {
       char buf[96];
-      std::snprintf(buf, sizeof buf, "answer times evener than people's (log spread %.2f)",
-                    spread);
+      std::snprintf(buf, sizeof buf, "answer times evener than people's (log spread %.2f)", spread);
       Note(out, kEven, buf);
     }
   }
   const Seen seen = Read(r);
   const std::size_t clicks = seen.movesBeforeClick.size();
-  const std::size_t jumps =
-      static_cast<std::size_t>(std::count_if(seen.movesBeforeClick.begin(),
-                                             seen.movesBeforeClick.end(),
-                                             [](int moves) { return moves <= 2; }));
+  const std::size_t jumps = static_cast<std::size_t>(
+      std::count_if(seen.movesBeforeClick.begin(), seen.movesBeforeClick.end(),
+                    [](int moves) { return moves <= 2; }));
   if (clicks >= 4 && jumps * 10 >= clicks * 6)
     Note(out, kJumps,
          std::to_string(jumps) + " of " + std::to_string(clicks) +
