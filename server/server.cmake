@@ -116,6 +116,7 @@ if(MIKIWAME_TESTS)
     server_tests PRIVATE MIKIWAME_SERVER_TESTING="$<TARGET_FILE:mikiwame-server-testing>"
                          MIKIWAME_SERVER_EXE="$<TARGET_FILE:mikiwame-server>"
                          MIKIWAME_SERVER_UNIT="${_srv}/mikiwame-server.service"
+                         MIKIWAME_GOLDEN_DIR="${CMAKE_SOURCE_DIR}/tests/golden/"
                          MIKIWAME_PG_CLUSTER="${_srv}/tests/pg_cluster.sh"
                          MIKIWAME_DATA_DIR="${MIKIWAME_DATA_OUT}/")
   add_dependencies(server_tests mikiwame-server-testing mikiwame-server pictures)

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "replay/format.h"
@@ -135,6 +137,29 @@ TEST(Review, PeoplesPlayIsNotHeld) {
   const replay::ReviewResult fast = replay::Review(Shaped(true, quick), quick);
   EXPECT_LT(fast.score, threshold) << fast.notes;
   EXPECT_GT(fast.score, 0) << fast.notes;
+}
+
+// The golden set's games played the way people play, in a real window or a page (not the
+// headless player's scripted ones): none is held back.
+TEST(Review, TheGoldenSetsPeoplesPlayIsNotHeld) {
+  const int threshold = Rules{}.review_threshold;
+  std::ifstream manifest(MIKIWAME_GOLDEN_DIR "manifest.tsv");
+  std::string line;
+  int seen = 0;
+  while (std::getline(manifest, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::string file = line.substr(0, line.find('\t'));
+    const std::string made =
+        line.substr(file.size() + 1, line.find('\t', file.size() + 1) - file.size() - 1);
+    if (made.find("make_replay") != std::string::npos) continue;
+    std::ifstream in(MIKIWAME_GOLDEN_DIR + file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Verification v = VerifyReplay(bytes);
+    ASSERT_TRUE(v.ok) << file << ": " << v.reason;
+    EXPECT_LT(v.game.review, threshold) << file << ": " << v.game.review_notes;
+    ++seen;
+  }
+  EXPECT_GT(seen, 0);
 }
 
 }  // namespace
