@@ -344,19 +344,20 @@ Answer Service::Submit(const std::string& id, const std::string& body, const std
 
   return Guard([&]() -> Answer {
     const std::string sender = AddressKey(client);
-    return pool_.With([&](Connection& c) -> Answer {
+    int difficulty = 0;
+    std::int64_t seed = 0, elapsed = 0, now = 0;
+    // The cheap checks, before anything is played; no connection is held while it plays.
+    std::optional<Answer> early = pool_.With([&](Connection& c) -> std::optional<Answer> {
       auto rows = c.Query(kSelectGame, {id});
       if (rows.empty()) return Error(404, "no such game");
       const Row& g = rows[0];
-      const int difficulty = static_cast<int>(AsInt(g[0]));
-      const std::int64_t seed = AsInt(g[1]);
+      difficulty = static_cast<int>(AsInt(g[0]));
+      seed = AsInt(g[1]);
       const std::int64_t issued = AsInt(g[2]);
       // Sent twice (a lost answer, a retry): the first outcome stands.
       if (!IsNull(g[3])) return Outcome(c, id, difficulty);
-
-      // The cheap checks, before anything is played.
-      const std::int64_t now = now_();
-      const std::int64_t elapsed = now - issued;
+      now = now_();
+      elapsed = now - issued;
       if (elapsed > rules_.deadline_ms) return Error(410, "the day to send this game has passed");
       if (AsInt(g[6]) >= rules_.tries_per_game)
         return Error(410, "this game was closed after too many refused results");
@@ -374,26 +375,30 @@ Answer Service::Submit(const std::string& id, const std::string& body, const std
         if (!again.empty() && !IsNull(again[0][3])) return Outcome(c, id, difficulty);
         return Error(410, "this game was closed after too many refused results");
       }
-      Claim claim;
-      if (checker_.peek && !checker_.peek(*replay, claim))
-        return Error(422, "replay refused: not a replay this service can read");
-      if (checker_.peek && (claim.difficulty != difficulty || std::int64_t{claim.seed} != seed))
-        return Error(422, "the replay is not of this game");
+      return std::nullopt;
+    });
+    if (early) return *early;
+    Claim claim;
+    if (checker_.peek && !checker_.peek(*replay, claim))
+      return Error(422, "replay refused: not a replay this service can read");
+    if (checker_.peek && (claim.difficulty != difficulty || std::int64_t{claim.seed} != seed))
+      return Error(422, "the replay is not of this game");
 
-      Verification v = checker_.verify(*replay);
-      if (v.fault) return Error(500, "the replay could not be checked (" + v.reason + ")");
-      if (!v.ok) return Error(422, "replay refused: " + v.reason);
-      const VerifiedGame& game = v.game;
-      if (game.difficulty != difficulty || std::int64_t{game.seed} != seed)
-        return Error(422, "the replay is not of this game");
-      if (std::int64_t{game.play_ms} > elapsed)
-        return Error(422, "the replay claims more play than time has passed since its issue");
-      for (std::uint32_t ms : game.answer_ms)
-        if (ms < rules_.min_answer_ms)
-          return Error(422, "an answer came faster than a person can see and click");
+    Verification v = checker_.verify(*replay);
+    if (v.fault) return Error(500, "the replay could not be checked (" + v.reason + ")");
+    if (!v.ok) return Error(422, "replay refused: " + v.reason);
+    const VerifiedGame& game = v.game;
+    if (game.difficulty != difficulty || std::int64_t{game.seed} != seed)
+      return Error(422, "the replay is not of this game");
+    if (std::int64_t{game.play_ms} > elapsed)
+      return Error(422, "the replay claims more play than time has passed since its issue");
+    for (std::uint32_t ms : game.answer_ms)
+      if (ms < rules_.min_answer_ms)
+        return Error(422, "an answer came faster than a person can see and click");
 
-      const std::string stage = game.cleared ? "ALL" : std::to_string(game.stage);
-      const bool flagged = game.review >= rules_.review_threshold;
+    const std::string stage = game.cleared ? "ALL" : std::to_string(game.stage);
+    const bool flagged = game.review >= rules_.review_threshold;
+    return pool_.With([&](Connection& c) -> Answer {
       const bool finished_here = InTransaction(c, [&] {
         const bool done =
             c.Exec(kFinishGame, {id, now, *name.name, std::int64_t{game.score}, stage,

@@ -204,6 +204,8 @@ VerifyPool::Worker VerifyPool::Spawn() {
     if (getppid() != parent) _exit(1);
     dup2(sv[1], 0);
     dup2(sv[1], 1);
+    // Nothing else of the service's (its listening socket, its database) goes along.
+    close_range(3, ~0u, 0);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
