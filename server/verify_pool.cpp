@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <linux/landlock.h>
 #include <poll.h>
 #include <seccomp.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +162,35 @@ bool Sandbox() {
                               SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(getpid()))) == 0;
   ok = ok && seccomp_load(ctx) == 0;
   seccomp_release(ctx);
+  return ok;
+}
+
+// Files: read-only, and only beneath the folders the game reads its pictures from (beside the
+// program in a build tree, share/mikiwame once installed). False when the kernel has no
+// Landlock; the seccomp filter still applies then.
+bool ConfineFiles(const std::vector<std::string>& readable) {
+  const long abi =
+      syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+  if (abi < 1) return false;
+  landlock_ruleset_attr attr{};
+  attr.handled_access_fs =
+      LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_READ_FILE |
+      LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_REMOVE_DIR | LANDLOCK_ACCESS_FS_REMOVE_FILE |
+      LANDLOCK_ACCESS_FS_MAKE_CHAR | LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
+      LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
+      LANDLOCK_ACCESS_FS_MAKE_SYM;
+  const int ruleset = static_cast<int>(syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0));
+  if (ruleset < 0) return false;
+  for (const std::string& dir : readable) {
+    landlock_path_beneath_attr beneath{};
+    beneath.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
+    beneath.parent_fd = open(dir.c_str(), O_PATH | O_CLOEXEC);
+    if (beneath.parent_fd < 0) continue;  // not there: nothing to read in it
+    syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0);
+    close(beneath.parent_fd);
+  }
+  const bool ok = syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
+  close(ruleset);
   return ok;
 }
 
@@ -315,8 +346,17 @@ int RunVerifyWorker(int argc, char** argv, const Verifier& verify) {
   verify("");
   static const iconv_t kept[] = {iconv_open("CP932", "UTF-8"), iconv_open("UTF-8", "CP932")};
   (void)kept;
-  if (!limited || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || !Sandbox()) {
-    std::fprintf(stderr, "replay checker: cannot set its limits or sandbox\n");
+  if (!limited || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+    std::fprintf(stderr, "replay checker: cannot set its limits\n");
+    return 1;
+  }
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path folder = program.parent_path();
+  if (!ConfineFiles({folder.string(), (folder.parent_path() / "share" / "mikiwame").string()}))
+    std::fprintf(stderr, "replay checker: no Landlock here; files are not confined\n");
+  if (!Sandbox()) {
+    std::fprintf(stderr, "replay checker: cannot set its sandbox\n");
     return 1;
   }
   for (;;) {

@@ -65,6 +65,16 @@ TEST(VerifyPool, AFaultInsideTheCheckerCostsOnlyItsSubmission) {
     EXPECT_EQ(Call(cli, "GET", "/v1/health").status, 200);
   }
   EXPECT_FALSE(std::filesystem::exists("/tmp/mikiwame-checker-wrote"));
+  // Reading is allowed beneath the game's own folders only.
+  {
+    Reply issued = Call(cli, "POST", "/v1/games", NewGameBody(2));
+    std::this_thread::sleep_for(150ms);
+    Reply r =
+        Call(cli, "POST", "/v1/games/" + issued.json["id"].get<std::string>() + "/result",
+             ResultBody("x", "READ " + ReplayFor(2, issued.json["seed"], {300, 2, false, 100})));
+    EXPECT_EQ(r.status, 422) << r.body;
+    EXPECT_NE(r.body.find("got out: -1"), std::string::npos) << r.body;
+  }
   // Honest games, two at once on two workers, still rank.
   std::vector<std::thread> senders;
   std::atomic<int> ranked{0};

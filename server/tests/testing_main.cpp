@@ -20,7 +20,7 @@ using mikiwame::server::Verification;
 // crafted against it.
 std::string_view Word(std::string_view bytes) {
   const std::string_view w = bytes.substr(0, bytes.find(' '));
-  for (const char* known : {"CRASH", "HANG", "HOG", "SOCKET", "WRITE"})
+  for (const char* known : {"CRASH", "HANG", "HOG", "SOCKET", "WRITE", "READ"})
     if (w == known) return w;
   return {};
 }
@@ -45,6 +45,10 @@ Verification Misbehave(std::string_view bytes) {
   v.reason = "the checker got out: ";
   if (what == "SOCKET") {
     v.reason += std::to_string(socket(AF_INET, SOCK_STREAM, 0));
+    return v;
+  }
+  if (what == "READ") {
+    v.reason += std::to_string(open("/etc/passwd", O_RDONLY));
     return v;
   }
   if (what == "WRITE") {
