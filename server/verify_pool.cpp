@@ -275,6 +275,13 @@ Verification VerifyPool::Verify(std::string_view replay) {
     w = idle_.back();
     idle_.pop_back();
   }
+  // One that died while idle (killed from outside, say) is replaced before it is given a game.
+  int st = 0;
+  if (waitpid(w.pid, &st, WNOHANG) == w.pid) {
+    w.pid = -1;
+    End(w);
+    w = Spawn();
+  }
   Verification v = Ask(w, replay);
   if (v.fault) {
     // Whatever the worker was doing, it is not trusted with another game.

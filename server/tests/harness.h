@@ -98,6 +98,7 @@ class ServerProcess {
   explicit ServerProcess(const std::string& db, std::vector<std::string> extra = {});
   ~ServerProcess();
   int Port() const { return port_; }
+  int Pid() const { return pid_; }
   void Kill();  // SIGKILL, and reaped
   bool Running() const { return pid_ > 0; }
 

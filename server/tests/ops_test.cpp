@@ -2,6 +2,7 @@
 // checks and the tries of one game, the per-address caps, results held for review and the
 // administrator's command line, backups taken under load, and the systemd unit's sandbox.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -91,6 +92,22 @@ TEST(VerifyPool, AFaultInsideTheCheckerCostsOnlyItsSubmission) {
     });
   for (auto& t : senders) t.join();
   EXPECT_EQ(ranked.load(), 2);
+  // Checkers killed from outside while idle are replaced before the next game reaches them.
+  // A worker is the child of whichever thread started it.
+  int killed = 0;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(server.Pid()) + "/task")) {
+    std::ifstream children(task.path() / "children");
+    for (int pid; children >> pid; ++killed) kill(pid, SIGKILL);
+  }
+  EXPECT_EQ(killed, 2);
+  for (int i = 0; i < 2; ++i) {
+    Reply issued = Call(cli, "POST", "/v1/games", NewGameBody(3));
+    std::this_thread::sleep_for(150ms);
+    Reply r = Call(cli, "POST", "/v1/games/" + issued.json["id"].get<std::string>() + "/result",
+                   ResultBody("after", ReplayFor(3, issued.json["seed"], {500, 2, false, 100})));
+    EXPECT_EQ(r.status, 200) << r.body;
+  }
   EXPECT_TRUE(server.Running());
 }
 
