@@ -133,22 +133,20 @@ bool Sandbox() {
   if (!ctx) return false;
   auto allow = [&](int call) { return seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0) == 0; };
   bool ok = true;
-  for (int call : {SCMP_SYS(read),           SCMP_SYS(readv),        SCMP_SYS(pread64),
-                   SCMP_SYS(close),          SCMP_SYS(fstat),        SCMP_SYS(newfstatat),
-                   SCMP_SYS(statx),          SCMP_SYS(lseek),        SCMP_SYS(readlink),
-                   SCMP_SYS(getdents64),     SCMP_SYS(brk),          SCMP_SYS(munmap),
-                   SCMP_SYS(mremap),         SCMP_SYS(madvise),      SCMP_SYS(futex),
-                   SCMP_SYS(exit),           SCMP_SYS(exit_group),   SCMP_SYS(rt_sigreturn),
-                   SCMP_SYS(rt_sigprocmask), SCMP_SYS(getpid),       SCMP_SYS(gettid),
-                   SCMP_SYS(clock_gettime),  SCMP_SYS(gettimeofday), SCMP_SYS(getrandom),
-                   SCMP_SYS(sched_yield),    SCMP_SYS(poll),         SCMP_SYS(ppoll),
-                   SCMP_SYS(restart_syscall)})
+  for (int call :
+       {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(close), SCMP_SYS(fstat),
+        SCMP_SYS(newfstatat), SCMP_SYS(statx), SCMP_SYS(lseek), SCMP_SYS(readlink),
+        SCMP_SYS(getdents64), SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(madvise),
+        SCMP_SYS(futex), SCMP_SYS(exit), SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn),
+        SCMP_SYS(rt_sigprocmask), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(clock_gettime),
+        SCMP_SYS(gettimeofday), SCMP_SYS(getrandom), SCMP_SYS(sched_yield), SCMP_SYS(poll),
+        SCMP_SYS(ppoll), SCMP_SYS(restart_syscall),
+        // A pipe of its own leads nowhere; the sanitizers probe memory through one.
+        SCMP_SYS(pipe), SCMP_SYS(pipe2)})
     ok = ok && allow(call);
-  // Writes go to the answer socket and standard error only.
-  ok =
-      ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_LE, 2)) == 0;
-  ok = ok &&
-       seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(writev), 1, SCMP_A0(SCMP_CMP_LE, 2)) == 0;
+  // Writes reach only what it holds: its answer socket, standard error and its own pipes (a
+  // file it opened is open for reading, and Landlock keeps it from opening any to write).
+  ok = ok && allow(SCMP_SYS(write)) && allow(SCMP_SYS(writev));
   // The game's pictures are read from the disk: opening for reading only.
   const scmp_datum_t writes = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_TMPFILE;
   ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1,
@@ -344,10 +342,16 @@ int RunVerifyWorker(int argc, char** argv, const Verifier& verify) {
     return setrlimit(what, &r) == 0;
   };
   // Time is bounded by the service, which ends a worker that keeps it waiting (a CPU limit
-  // would add up over a worker's many games); no core files, no file grows.
-  const bool limited = limit(RLIMIT_AS, static_cast<rlim_t>(memory_mb) << 20) &&
-                       limit(RLIMIT_CORE, 0) && limit(RLIMIT_FSIZE, 0) &&
-                       limit(RLIMIT_NOFILE, 64) && limit(RLIMIT_NPROC, 0);
+  // would add up over a worker's many games); no core files.
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer reserves terabytes of address space: a sanitized test build runs
+  // its checkers without the memory bound.
+  const bool bounded = memory_mb > 0;
+#else
+  const bool bounded = limit(RLIMIT_AS, static_cast<rlim_t>(memory_mb) << 20);
+#endif
+  const bool limited =
+      bounded && limit(RLIMIT_CORE, 0) && limit(RLIMIT_NOFILE, 64) && limit(RLIMIT_NPROC, 0);
   // The first check sets the game's one-time state up before the sandbox closes, and the
   // code page converters are loaded now (a converter is a shared library, mapped executable).
   verify("");

@@ -53,7 +53,13 @@ TEST(VerifyPool, AFaultInsideTheCheckerCostsOnlyItsSubmission) {
   std::filesystem::remove("/tmp/mikiwame-checker-wrote");
   // A checker that crashes, hangs, eats memory or reaches for the system: each answers a
   // clear 5xx, and the service goes on with fresh workers.
-  for (const char* word : {"CRASH", "HANG", "HOG", "SOCKET", "WRITE", "CRASH"}) {
+#if defined(__SANITIZE_ADDRESS__)
+  // No memory bound under the address sanitizer: HOG would eat the machine.
+  const std::vector<const char*> words = {"CRASH", "HANG", "SOCKET", "WRITE", "CRASH"};
+#else
+  const std::vector<const char*> words = {"CRASH", "HANG", "HOG", "SOCKET", "WRITE", "CRASH"};
+#endif
+  for (const char* word : words) {
     SCOPED_TRACE(word);
     Reply issued = Call(cli, "POST", "/v1/games", NewGameBody(2));
     ASSERT_EQ(issued.status, 201);
