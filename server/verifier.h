@@ -44,8 +44,7 @@ struct Claim {
 using Peeker = std::function<bool(std::string_view replay, Claim& claim)>;
 
 struct Checker {
-  template <typename F,
-            typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Checker>>>
+  template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Checker>>>
   Checker(F verify_fn, Peeker peek_fn = {})  // NOLINT: a bare verifier is a checker
       : verify(std::move(verify_fn)), peek(std::move(peek_fn)) {}
   Verifier verify;
