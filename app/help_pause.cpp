@@ -61,15 +61,23 @@ const char* const kPadLines[] = {
     "Back　このヘルプ",
 };
 
-void DrawControls(TForm1& f, TCanvas& c, int top) {
+// A heading, the controls of the device in use, and a footer naming F1.
+void DrawControlsScreen(TForm1& f, TCanvas& c, TColor headingColor, const char* heading,
+                        const char* footer) {
+  c.Brush.Style = bsClear;
+  c.Font.Color = headingColor;
+  c.Font.Size = 32;
+  c.TextOut(0, 0, Sjis(heading));
   c.Font.Color = clWhite;
   c.Font.Size = 16;
-  int y = top;
+  int y = 70;
   if (f.nav.lastFromPad) {
     for (const char* line : kPadLines) c.TextOut(60, y, Sjis(line)), y += 30;
   } else {
     for (const char* line : kKeyLines) c.TextOut(60, y, Sjis(line)), y += 30;
   }
+  c.Font.Size = 12;
+  c.TextOut(20, 452, Sjis(footer));
 }
 
 }  // namespace
@@ -131,28 +139,15 @@ void TForm1::ResumePlay() {
 }
 
 void TForm1::DrawHelp() {
-  TCanvas& c = backBuffer->Canvas();
-  c.Brush.Style = bsClear;
-  c.Font.Color = clAqua;
-  c.Font.Size = 32;
-  c.TextOut(0, 0, Sjis("操作のしかた"));
-  DrawControls(*this, c, 70);
-  c.Font.Size = 12;
-  c.Font.Color = clWhite;
-  c.TextOut(20, 452, Sjis("F1 ヘルプ　何かキーかクリックで戻る"));
+  DrawControlsScreen(*this, backBuffer->Canvas(), clAqua, "操作のしかた",
+                     "F1 ヘルプ　何かキーかクリックで戻る");
 }
 
 void TForm1::DrawPaused() {
+  // The grid stays hidden while the clock stands still.
   TCanvas& c = backBuffer->Canvas();
   c.Brush.Style = bsSolid;
   c.Brush.Color = clBlack;
   c.FillRect({0, 0, geometry::kPictureWidth, geometry::kPictureHeight});
-  c.Brush.Style = bsClear;
-  c.Font.Color = clYellow;
-  c.Font.Size = 32;
-  c.TextOut(0, 0, Sjis("一時停止中"));
-  DrawControls(*this, c, 70);
-  c.Font.Size = 12;
-  c.Font.Color = clWhite;
-  c.TextOut(20, 452, Sjis("F1 ヘルプ　何かキーかクリックで再開"));
+  DrawControlsScreen(*this, c, clYellow, "一時停止中", "F1 ヘルプ　何かキーかクリックで再開");
 }

@@ -55,6 +55,10 @@ std::string StatusLine(const TForm1& f) {
     case Scene::GameRankingNormal:
     case Scene::GameRankingHard:
       return "ゲーム終了、" + score + "。ランキング " + Difficulty(p.difficulty);
+    case Scene::Help:
+      return "操作の説明";
+    case Scene::Paused:
+      return "一時停止中、" + score + "、残り " + std::to_string(p.timeLeft) + " 秒";
     case Scene::None:
     case Scene::Busy:
     case Scene::World:  // the page has its own world ranking beside the picture
