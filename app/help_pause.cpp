@@ -25,9 +25,11 @@ bool IsRankingPage(Scene s) {
   return false;
 }
 
-// The keys a pad stands in for: W on the title, 1 to 3 on a ranking page.
+// The keys a pad stands in for: W on the title and in the world ranking, 1 to 3 on a ranking
+// page.
 Key PadKey(Scene s, PadButton b) {
   if (s == Scene::Title && b == PadButton::Y) return Key::W;
+  if (s == Scene::World && b == PadButton::X) return Key::W;  // taking part on or off
   if (!IsRankingPage(s)) return Key::Unknown;
   return b == PadButton::X               ? Key::Digit1
          : b == PadButton::Y             ? Key::Digit2
@@ -47,7 +49,7 @@ const char* const kKeyLines[] = {
     "Esc　戻る",
     "P　ゲームを一時停止",
     "1 2 3　ランキング画面でその順位のリプレイ",
-    "W　タイトル画面から世界ランキング",
+    "W　タイトル画面から世界ランキング、そこで参加のオン/オフ",
     "F11 / Alt+Enter　全画面とウィンドウ",
     "F1 / ?　このヘルプ",
 };
@@ -57,7 +59,7 @@ const char* const kPadLines[] = {
     "A　決める・答える　　B　戻る",
     "Start　ゲームを一時停止",
     "X Y RB　ランキング画面で 1・2・3 位のリプレイ",
-    "Y　タイトル画面から世界ランキング",
+    "Y　タイトル画面から世界ランキング　X　そこで参加のオン/オフ",
     "Back　このヘルプ",
 };
 
