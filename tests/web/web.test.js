@@ -687,7 +687,7 @@ test("a replay import refuses what it cannot play and keeps everything stored", 
   }
 });
 
-test("kept replays come back at each start and go when the settings reset the ranking", async () => {
+test("kept replays come back at each start and are set aside when the settings reset the ranking", async () => {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   try {
@@ -705,8 +705,10 @@ test("kept replays come back at each start and go when the settings reset the ra
                      ["鬼凡 1位", "鬼畜 3位"]);
     await hoverThenClick(page, 322, 371, titleEntry(360));
     await hoverThenClick(page, 200, 361, onRed([100, 346, 200, 34]));
-    await page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.includes("replay-")), { timeout: 5000 });
-    assert.deepEqual(await inSave(), []);
+    // No place keeps a replay; what the reset replaced stays, stored, under names of its own.
+    await page.waitForFunction(() => !Object.keys(localStorage).some((k) => /replay-\d-\d/.test(k)), { timeout: 5000 });
+    assert.deepEqual(await inSave(), ["replay-before-reset-2-1.rpl", "replay-before-reset-3-3.rpl"]);
+    assert.equal(await page.evaluate(() => localStorage.getItem("mikiwame:replay-before-reset-2-1.rpl")), btoa("one"));
     assert.equal(await page.evaluate(() => document.getElementById("replaysave").hidden), true);
   } finally {
     await context.close();
