@@ -189,6 +189,8 @@ class TForm1 : public platform::TForm {
   // Helpers of menus/.
   // Where the pointer stands to point at an item of the title or the settings.
   platform::TPoint MenuItemPoint(Scene menuScene, int item) const;
+  // The item's hit rectangle (Right and Bottom exclusive); empty past the last item.
+  platform::TRect MenuItemBox(Scene menuScene, int item) const;
   // The stored file was there but could not be read as a table: it is kept aside at the next
   // save instead of vanishing under the defaults.
   bool dataFileDamaged = false;
