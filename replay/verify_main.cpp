@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "replay/format.h"
 #include "replay/game.h"
-#include "replay/review.h"
+#include "replay/review_json.h"
 
 int main(int argc, char** argv) {
   std::string file, program;
