@@ -95,6 +95,31 @@ TEST_F(RealReplay, APracticeGameIsRefused) {
   EXPECT_EQ(v.reason, "a practice game is not ranked");
 }
 
+// The day's set played by the game from its title on the service's day, checked by the real
+// checker and ranked on that day's board.
+TEST_F(RealReplay, ADailyGameIsRankedOnItsDaysBoard) {
+  const Reply issued = Call(s.Client(), "POST", "/v1/games", R"({"daily":true})");
+  ASSERT_EQ(issued.status, 201) << issued.body;
+  replay::testing::Plan plan;
+  plan.daily = true;
+  plan.calendar = 1'800'000'000;  // the service's clock, in seconds
+  plan.drawing = false;
+  plan.answers = {Answer{Answer::Right, 600}, Answer{Answer::Right, 600},
+                  Answer{Answer::Wrong, 400}};
+  const auto run = replay::testing::PlayPlan(plan, true);
+  ASSERT_TRUE(run.replay.has_value());
+  EXPECT_EQ(run.replay->start.seed, issued.json["seed"].get<std::uint32_t>());
+  s.Advance(60 * 1000);
+  const Reply r = Submit(issued.json["id"], replay::Encode(*run.replay));
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["score"], run.score);
+  EXPECT_EQ(r.json["rank"], 1);
+  const Reply board = Call(s.Client(), "GET", "/v1/ranking/daily?period=day");
+  ASSERT_EQ(board.json["entries"].size(), 1u);
+  EXPECT_EQ(board.json["entries"][0]["score"], run.score);
+  EXPECT_EQ(Call(s.Client(), "GET", "/v1/ranking/2?period=day").json["entries"].size(), 0u);
+}
+
 // A replay recorded before pastes were cut holds the whole clipboard: the service keeps, and
 // serves to anyone, only what the game took of it, the calls today's recorder writes.
 TEST_F(RealReplay, TheServedReplayHoldsNoMoreOfAPasteThanTheGameTook) {
