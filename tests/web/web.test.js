@@ -1042,22 +1042,65 @@ test("a tune that cannot be had plays the game silent with one note, and comes w
   }
 });
 
-// Where the browser can share, a finished game offers its difficulty, stage and score as text.
-test("a finished game is offered for sharing as text", async () => {
+// A page whose browser can share: what it shares lands in window.shared.
+async function sharingPage() {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => {
+    window.shared = [];
+    navigator.share = (data) => { shared.push(data); return Promise.resolve(); };
+  });
+  await play.open(page, base);
+  return { context, page };
+}
+
+// Where the browser can share, a finished game offers its difficulty, stage and score as text.
+test("a finished game is offered for sharing as text", async () => {
+  const { context, page } = await sharingPage();
   try {
-    await page.evaluateOnNewDocument(() => {
-      window.shared = [];
-      navigator.share = (data) => { shared.push(data); return Promise.resolve(); };
-    });
-    await play.open(page, base);
     assert.ok(await page.evaluate(() => document.getElementById("share").hidden));
     await play.playEasy(page, 0);
     await page.waitForFunction(() => !document.getElementById("share").hidden, { timeout: 15000 });
     await page.click("#share");
     const sent = await page.evaluate(() => shared);
     assert.deepEqual(sent, [{ title: "見極王", text: "見極王 鬼簡 ステージ 1、得点 0" }]);
+  } finally {
+    await context.close();
+  }
+});
+
+// The day's set from the page's own button: one stage found, then a miss; the share text names
+// the day and the stages, with a mark per stage and no grid or pair.
+// Skipped until the site carries the learners' data (pairs.tsv, kanji.tsv) and faces cut with
+// their glyphs: without them the page's practice and day's set say their data cannot be read.
+test("the day's set is played from the page and its result shared", { skip: "the site has no learners' data yet" }, async () => {
+  const { context, page } = await sharingPage();
+  try {
+    await page.click("#daily");
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.keyboard.press("Enter");
+    const [rx, ry] = await point(page, 632, 470);
+    await page.mouse.move(rx, ry);
+    await until(page, () => T.isGrid() && T.noHighlight(), undefined, 10000);
+    for (const right of [true, false]) {
+      await play.pause(700);
+      const odd = await page.evaluate(() => T.oddCell());
+      assert.ok(odd >= 0, "no single odd cell");
+      const before = await page.evaluate(() => T.stageText());
+      const b = cellBox(right ? odd : odd === 0 ? 1 : 0);
+      await hoverThenClick(page, b[0] + 10, b[1] + 10, onRed(b));
+      if (!right) break;
+      await until(page, (prev) => T.isGrid() && T.stageText() !== prev, before, 10000);
+      await page.mouse.move(rx, ry);
+      await until(page, () => T.isGrid() && T.noHighlight(), undefined, 10000);
+    }
+    await page.waitForFunction(() => !document.getElementById("share").hidden, { timeout: 15000 });
+    await page.click("#share");
+    const sent = await page.evaluate(() => shared);
+    assert.equal(sent.length, 1);
+    // Japan's day from the page's clock: day #1 is 2027-01-01 there.
+    const day = await page.evaluate(() => Math.max(1, Math.floor((Date.now() / 1000 - 1798729200) / 86400) + 1));
+    assert.match(sent[0].text, new RegExp(`^見極王 #${day} 1/25 [0-9,]+\n[🟩🟨🟧]🟥$`, "u"));
   } finally {
     await context.close();
   }
