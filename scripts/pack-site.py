@@ -173,6 +173,7 @@ def main():
     parser.add_argument("--pictures", nargs="+", required=True)
     parser.add_argument("--title-pictures", nargs="+", required=True)
     parser.add_argument("--tunes", nargs="+", required=True)
+    parser.add_argument("--learn", nargs="+", default=[])
     parser.add_argument("--sources", nargs="+", required=True)
     parser.add_argument("--screenshots", nargs="+", required=True)
     args = parser.parse_args()
@@ -206,7 +207,7 @@ def main():
         shots.append((f"screenshot-{i + 1}.png", w, h))
 
     files = {}
-    for name in (startup_files + LATER + args.tunes + [f"icon-{s}.png" for s in icons]
+    for name in (startup_files + LATER + args.tunes + args.learn + [f"icon-{s}.png" for s in icons]
                  + [n for n, _, _ in shots]):
         files[name] = hashed(site, name)
 

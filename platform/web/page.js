@@ -1024,6 +1024,8 @@
   // program waits for one it needs sooner (Mk.awaitFile); one that failed is fetched again then.
   const late = new Map(); // name: { state: 0 on its way, 1 there, -1 failed; done; why }
   for (const n of kPictures) if (!kTitlePictures.includes(n)) late.set(n, { state: 0, done: null, why: "" });
+  // The learners' data (practice, the day's set) after the pictures: no title draws from it.
+  for (const n of window.MkAssets.learn || []) late.set(n, { state: 0, done: null, why: "" });
   function fetchLate(name) {
     const entry = late.get(name);
     if (!entry.done) {

@@ -1071,9 +1071,7 @@ test("a finished game is offered for sharing as text", async () => {
 
 // The day's set from the page's own button: one stage found, then a miss; the share text names
 // the day and the stages, with a mark per stage and no grid or pair.
-// Skipped until the site carries the learners' data (pairs.tsv, kanji.tsv) and faces cut with
-// their glyphs: without them the page's practice and day's set say their data cannot be read.
-test("the day's set is played from the page and its result shared", { skip: "the site has no learners' data yet" }, async () => {
+test("the day's set is played from the page and its result shared", async () => {
   const { context, page } = await sharingPage();
   try {
     await page.click("#daily");
