@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -115,9 +116,12 @@ struct DisplayMode {
   int width = 0, height = 0, bitsPerPixel = 0;
 };
 
-class Backend {
+// What the platform gives, in four parts a caller can take one at a time.
+
+// The clock and the input queue.
+class Events {
  public:
-  virtual ~Backend() = default;
+  virtual ~Events() = default;
 
   // Clock: unsigned 32-bit milliseconds that wrap; calendar seconds.
   virtual std::uint32_t Ticks() = 0;
@@ -126,7 +130,6 @@ class Backend {
   // system's own traffic (pings, exposure) is still answered meanwhile.
   virtual void Delay(std::uint32_t ms) = 0;
 
-  // Input queue.
   virtual bool PollEvent(Event& ev) = 0;
   // Returns when an event waits or after timeoutMs; takes no event from the queue.
   virtual void WaitEvent(std::uint32_t timeoutMs) = 0;
@@ -136,8 +139,16 @@ class Backend {
   // Pointer in picture coordinates; false when it is not over the window.
   virtual bool CursorInClient(int& x, int& y) = 0;
 
-  // The one window. Geometry is in (virtual) screen pixels; position is the outer top-left.
-  virtual void SetCaption(const std::string& utf8) = 0;
+  // Text input for the name field: rectangle in picture coordinates (for the candidate window).
+  virtual void StartTextInput(int x, int y, int w, int h) = 0;
+  virtual void StopTextInput() = 0;
+};
+
+// A window of the desktop's own around the picture. Geometry is in (virtual) screen pixels;
+// position is the outer top-left.
+class Window {
+ public:
+  virtual ~Window() = default;
   virtual void SetIcon(int w, int h, const unsigned char* rgba) = 0;
   virtual void SetBordered(bool bordered) = 0;
   virtual void SetAlwaysOnTop(bool onTop) = 0;
@@ -146,13 +157,17 @@ class Backend {
   // Widths of the frame the window system adds around the client area (0 when borderless).
   virtual void FrameExtents(int& left, int& top, int& right, int& bottom) = 0;
   virtual void ShowWindow() = 0;
+};
+
+// Where the picture shows: its caption, the picture, and the display under it.
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  // The window around the picture; none where a page holds it.
+  virtual Window* OwnWindow() = 0;
+  virtual void SetCaption(const std::string& utf8) = 0;
   // Shows a whole client picture.
   virtual void Present(const TBitmap& picture) = 0;
-
-  // Text input for the name field: rectangle in picture coordinates (for the candidate window).
-  virtual void StartTextInput(int x, int y, int w, int h) = 0;
-  virtual void StopTextInput() = 0;
-  virtual std::string ClipboardText() = 0;
 
   // Display: the size reported now (640 by 480 while switched), colour depth, and the switch.
   virtual void ScreenSize(int& w, int& h) = 0;
@@ -160,24 +175,172 @@ class Backend {
   virtual bool CurrentMode(DisplayMode& mode) = 0;
   virtual bool SwitchMode(const DisplayMode& mode) = 0;
   virtual bool RestoreMode() = 0;
+};
 
-  // Error box with a stop icon; returns when dismissed.
-  virtual void ShowError(const std::string& titleUtf8, const std::string& messageUtf8) = 0;
-
-  // Sound: one WAVE file from memory, asynchronous or until its end (waited for as Delay
-  // waits). False when unplayable.
+class Sound {
+ public:
+  virtual ~Sound() = default;
+  // One WAVE file from memory, asynchronous or until its end (waited for as Delay waits).
+  // False when unplayable.
   virtual bool PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
                         bool sync) = 0;
   virtual std::unique_ptr<MidiDevice> CreateMidiDevice() = 0;
+};
 
+// The rest of the system: faces, files, the program's path, the clipboard, the error box.
+class Services {
+ public:
+  virtual ~Services() = default;
   // The two Japanese faces, drawn the platform's way.
   virtual FontEngine& Fonts() = 0;
-
   // Reading and replacing files.
   virtual FileStore& Files() = 0;
-
   // Full path of the running executable.
   virtual std::string ProgramPath() = 0;
+  virtual std::string ClipboardText() = 0;
+  // Error box with a stop icon; returns when dismissed.
+  virtual void ShowError(const std::string& titleUtf8, const std::string& messageUtf8) = 0;
+};
+
+class Backend : public Events, public Screen, public Sound, public Services {};
+
+// Passes every call on to another backend; a decorator overrides only what it changes.
+// Calling() runs first in each call passed on, but for Fonts and Files, which are asked for
+// objects rather than answers. A window is always there: over a backend without one, its
+// calls do nothing and the frame is 0 wide.
+class ForwardingBackend : public Backend, public Window {
+ public:
+  explicit ForwardingBackend(std::unique_ptr<Backend> inner)
+      : owned_(std::move(inner)), inner_(*owned_) {}
+  explicit ForwardingBackend(Backend& inner) : inner_(inner) {}
+  Backend& inner() { return inner_; }
+
+  std::uint32_t Ticks() override {
+    Calling();
+    return inner_.Ticks();
+  }
+  std::int64_t CalendarSeconds() override {
+    Calling();
+    return inner_.CalendarSeconds();
+  }
+  void Delay(std::uint32_t ms) override {
+    Calling();
+    inner_.Delay(ms);
+  }
+  bool PollEvent(Event& ev) override {
+    Calling();
+    return inner_.PollEvent(ev);
+  }
+  void WaitEvent(std::uint32_t timeoutMs) override {
+    Calling();
+    inner_.WaitEvent(timeoutMs);
+  }
+  bool TakeMouseEvent(Event& ev) override {
+    Calling();
+    return inner_.TakeMouseEvent(ev);
+  }
+  bool CursorInClient(int& x, int& y) override {
+    Calling();
+    return inner_.CursorInClient(x, y);
+  }
+  void StartTextInput(int x, int y, int w, int h) override {
+    Calling();
+    inner_.StartTextInput(x, y, w, h);
+  }
+  void StopTextInput() override {
+    Calling();
+    inner_.StopTextInput();
+  }
+
+  Window* OwnWindow() override { return this; }
+  void SetIcon(int w, int h, const unsigned char* rgba) override {
+    if (Window* win = Next()) win->SetIcon(w, h, rgba);
+  }
+  void SetBordered(bool bordered) override {
+    if (Window* win = Next()) win->SetBordered(bordered);
+  }
+  void SetAlwaysOnTop(bool onTop) override {
+    if (Window* win = Next()) win->SetAlwaysOnTop(onTop);
+  }
+  void SetClientSize(int w, int h) override {
+    if (Window* win = Next()) win->SetClientSize(w, h);
+  }
+  void SetPosition(int left, int top) override {
+    if (Window* win = Next()) win->SetPosition(left, top);
+  }
+  void FrameExtents(int& left, int& top, int& right, int& bottom) override {
+    left = top = right = bottom = 0;
+    if (Window* win = Next()) win->FrameExtents(left, top, right, bottom);
+  }
+  void ShowWindow() override {
+    if (Window* win = Next()) win->ShowWindow();
+  }
+
+  void SetCaption(const std::string& utf8) override {
+    Calling();
+    inner_.SetCaption(utf8);
+  }
+  void Present(const TBitmap& picture) override {
+    Calling();
+    inner_.Present(picture);
+  }
+  void ScreenSize(int& w, int& h) override {
+    Calling();
+    inner_.ScreenSize(w, h);
+  }
+  int BitsPerPixel() override {
+    Calling();
+    return inner_.BitsPerPixel();
+  }
+  bool CurrentMode(DisplayMode& mode) override {
+    Calling();
+    return inner_.CurrentMode(mode);
+  }
+  bool SwitchMode(const DisplayMode& mode) override {
+    Calling();
+    return inner_.SwitchMode(mode);
+  }
+  bool RestoreMode() override {
+    Calling();
+    return inner_.RestoreMode();
+  }
+
+  bool PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
+                bool sync) override {
+    Calling();
+    return inner_.PlayWave(name, data, size, sync);
+  }
+  std::unique_ptr<MidiDevice> CreateMidiDevice() override {
+    Calling();
+    return inner_.CreateMidiDevice();
+  }
+
+  FontEngine& Fonts() override { return inner_.Fonts(); }
+  FileStore& Files() override { return inner_.Files(); }
+  std::string ProgramPath() override {
+    Calling();
+    return inner_.ProgramPath();
+  }
+  std::string ClipboardText() override {
+    Calling();
+    return inner_.ClipboardText();
+  }
+  void ShowError(const std::string& titleUtf8, const std::string& messageUtf8) override {
+    Calling();
+    inner_.ShowError(titleUtf8, messageUtf8);
+  }
+
+ protected:
+  virtual void Calling() {}
+
+ private:
+  Window* Next() {
+    Calling();
+    return inner_.OwnWindow();
+  }
+
+  std::unique_ptr<Backend> owned_;
+  Backend& inner_;
 };
 
 Backend& Os();

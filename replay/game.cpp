@@ -288,64 +288,49 @@ class ReadOnlyFiles : public platform::FileStore {
 // watched form's start-up, and what is left of its game once stopped) nothing is shown or
 // heard, input is not taken, and waits pass at once on a clock of their own, so a stopped
 // replay winds down without a frame or a tune.
-class LentWindow : public platform::Backend {
+class LentWindow : public platform::ForwardingBackend {
  public:
   LentWindow(platform::Backend& os, bool& closeAsked)
-      : os_(os), closeAsked_(closeAsked), files_(os.Files()) {}
+      : ForwardingBackend(os), closeAsked_(closeAsked), files_(os.Files()) {}
   PlayingBackend* player = nullptr;
 
-  std::uint32_t Ticks() override { return os_.Ticks() + skipped_; }
-  std::int64_t CalendarSeconds() override { return os_.CalendarSeconds(); }
-  void Delay(std::uint32_t ms) override { Live() ? os_.Delay(ms) : void(skipped_ += ms); }
+  std::uint32_t Ticks() override { return inner().Ticks() + skipped_; }
+  void Delay(std::uint32_t ms) override { Live() ? inner().Delay(ms) : void(skipped_ += ms); }
   bool PollEvent(platform::Event& ev) override {
-    while (os_.PollEvent(ev)) {
+    while (inner().PollEvent(ev)) {
       if (ev.type == platform::Event::CloseRequest) closeAsked_ = true;
       if (Live()) return true;
     }
     return false;
   }
   void WaitEvent(std::uint32_t timeoutMs) override {
-    Live() ? os_.WaitEvent(timeoutMs) : void(skipped_ += timeoutMs);
+    Live() ? inner().WaitEvent(timeoutMs) : void(skipped_ += timeoutMs);
   }
   bool TakeMouseEvent(platform::Event&) override { return false; }
-  bool CursorInClient(int& x, int& y) override { return os_.CursorInClient(x, y); }
-  void SetCaption(const std::string& utf8) override { os_.SetCaption(utf8); }
+  void StartTextInput(int, int, int, int) override {}
+  void StopTextInput() override {}
   void SetIcon(int, int, const unsigned char*) override {}
   void SetBordered(bool) override {}
   void SetAlwaysOnTop(bool) override {}
   void SetClientSize(int, int) override {}
   void SetPosition(int, int) override {}
-  void FrameExtents(int& left, int& top, int& right, int& bottom) override {
-    os_.FrameExtents(left, top, right, bottom);
-  }
   void ShowWindow() override {}
   void Present(const platform::TBitmap& picture) override {
-    if (Live()) os_.Present(picture);
+    if (Live()) inner().Present(picture);
   }
-  void StartTextInput(int, int, int, int) override {}
-  void StopTextInput() override {}
-  std::string ClipboardText() override { return {}; }
-  void ScreenSize(int& w, int& h) override { os_.ScreenSize(w, h); }
-  int BitsPerPixel() override { return os_.BitsPerPixel(); }
-  bool CurrentMode(platform::DisplayMode& mode) override { return os_.CurrentMode(mode); }
   bool SwitchMode(const platform::DisplayMode&) override { return false; }
   bool RestoreMode() override { return false; }
-  void ShowError(const std::string& title, const std::string& message) override {
-    os_.ShowError(title, message);
-  }
   bool PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
                 bool sync) override {
-    return Live() ? os_.PlayWave(name, data, size, sync) : true;
+    return Live() ? inner().PlayWave(name, data, size, sync) : true;
   }
   std::unique_ptr<platform::MidiDevice> CreateMidiDevice() override;
-  platform::FontEngine& Fonts() override { return os_.Fonts(); }
   platform::FileStore& Files() override { return files_; }
-  std::string ProgramPath() override { return os_.ProgramPath(); }
+  std::string ClipboardText() override { return {}; }
 
   bool Live() const { return player && player->state() == PlayingBackend::State::Playing; }
 
  private:
-  platform::Backend& os_;
   bool& closeAsked_;
   ReadOnlyFiles files_;
   std::uint32_t skipped_ = 0;
@@ -379,7 +364,7 @@ class LentTune : public platform::MidiDevice {
 };
 
 std::unique_ptr<platform::MidiDevice> LentWindow::CreateMidiDevice() {
-  return std::make_unique<LentTune>(os_.CreateMidiDevice(), *this);
+  return std::make_unique<LentTune>(inner().CreateMidiDevice(), *this);
 }
 
 // Plays r on a platform of its own over `inner` with a main form and an application of its

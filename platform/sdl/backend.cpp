@@ -41,7 +41,7 @@ constexpr Uint32 kAnswerEveryMs = 10;
 // How long start-up waits for the window manager to say what frame it will draw.
 constexpr unsigned kFrameAnswerMs = 500;
 
-class SdlBackend : public Backend {
+class SdlBackend : public Backend, public Window {
  public:
   SdlBackend() {
     // Fontconfig's set-up takes about as long as the window's: the two side by side.
@@ -147,6 +147,7 @@ class SdlBackend : public Backend {
     return true;
   }
 
+  Window* OwnWindow() override { return this; }
   void SetCaption(const std::string& utf8) override { SDL_SetWindowTitle(window_, utf8.c_str()); }
 
   void SetIcon(int w, int h, const unsigned char* rgba) override {

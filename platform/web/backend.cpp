@@ -291,13 +291,8 @@ class WebBackend : public Backend {
   }
 
   void SetCaption(const std::string& utf8) override { mk_set_title(utf8.c_str()); }
-  void SetIcon(int, int, const unsigned char*) override {}
-  void SetBordered(bool) override {}
-  void SetAlwaysOnTop(bool) override {}
-  void SetClientSize(int, int) override {}
-  void SetPosition(int, int) override {}
-  void FrameExtents(int& l, int& t, int& r, int& b) override { l = t = r = b = 0; }
-  void ShowWindow() override {}
+  // The page holds the picture: no window of the program's own.
+  Window* OwnWindow() override { return nullptr; }
 
   void Present(const TBitmap& picture) override {
     const std::uint32_t* in = picture.Pixels();
