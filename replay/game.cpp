@@ -7,6 +7,7 @@
 
 #include "app/Unit1.h"
 #include "platform/bitmap.h"
+#include "platform/context.h"
 #include "platform/files.h"
 #include "replay/shelf.h"
 #include "resources/builtin.h"
@@ -417,28 +418,30 @@ std::string Watch(const Replay& r, std::unique_ptr<platform::Backend> inner) {
 std::string WatchHere(const Replay& r) {
   if (r.identity != GameIdentity()) return "unknown stage sets or rules";
   if (!FormValuesPlausible(r.start.form)) return "malformed start";
+  platform::Context& here = platform::Current();
+  if (!here.backend) return "no window to play in";
   TForm1* const running = Form1;
-  platform::TApplication* const application = platform::Application;
-  std::unique_ptr<platform::Backend> os = platform::TakeBackend();
-  if (!os) return "no window to play in";
   // Under the recorder: the watched game is no new game of the player's.
-  platform::Backend* window = os.get();
+  platform::Backend* window = here.backend.get();
   while (auto* recorder = dynamic_cast<RecordingBackend*>(window)) window = &recorder->inner();
-  const std::uint32_t seed = platform::RandState();
   bool closeAsked = false;
-  auto lent = std::make_unique<LentWindow>(*window, closeAsked);
-  LentWindow* const lentWindow = lent.get();
   std::string reason;
-  try {
-    reason = PlayWatched(r, std::move(lent),
-                         [lentWindow](PlayingBackend* player) { lentWindow->player = player; });
-  } catch (const std::exception& e) {
-    reason = std::string("cannot set the game up: ") + e.what();
+  {
+    // The watched game has a context of its own, so the running game's form, application,
+    // platform and random numbers stand as they were when it ends.
+    platform::Context watched;
+    watched.drawing = here.drawing;
+    watched.late = here.late;
+    platform::UseContext use(watched);
+    auto lent = std::make_unique<LentWindow>(*window, closeAsked);
+    LentWindow* const lentWindow = lent.get();
+    try {
+      reason = PlayWatched(r, std::move(lent),
+                           [lentWindow](PlayingBackend* player) { lentWindow->player = player; });
+    } catch (const std::exception& e) {
+      reason = std::string("cannot set the game up: ") + e.what();
+    }
   }
-  platform::SetBackend(std::move(os));
-  platform::RandSeed(seed);
-  Form1 = running;
-  platform::Application = application;
   if (running) {
     platform::Os().SetCaption(running->Caption());
     running->Repaint();
@@ -466,8 +469,6 @@ std::function<std::string(int, int, std::int32_t)> ShelfWatcher(Shelf& shelf) {
 }
 
 VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
-  static std::mutex one;
-  std::lock_guard<std::mutex> lock(one);
   VerifyResult result;
   Replay r;
   if (!Decode(bytes, r, result.reason)) return result;
@@ -485,13 +486,17 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
   static std::once_flag resources;
   std::call_once(resources, resources::RegisterBuiltInResources);
 
+  // The game verified is a value of this call's: its own platform, application, form, random
+  // numbers and switches, current on this thread only while it plays.
+  platform::Context game;
+  game.drawing = false;
+  game.pictures = false;
+  platform::UseContext use(game);
   auto null = std::make_unique<NullBackend>(options.programPath);
   NullBackend* nothing = null.get();
   auto owned = std::make_unique<PlayingBackend>(std::move(null), r, FormHooks());
   PlayingBackend* player = owned.get();
   platform::SetBackend(std::move(owned));
-  const bool drawing = platform::Drawing();
-  platform::SetDrawing(false);
   platform::TApplication app;
   platform::Application = &app;
   app.Title = "見極王";
@@ -534,7 +539,6 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
   app.DestroyMainForm();
   platform::Application = nullptr;
   platform::SetBackend(nullptr);
-  platform::SetDrawing(drawing);
   return result;
 }
 
