@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/form.h"
 #include "platform/system.h"
 
 namespace replay {
@@ -268,9 +269,13 @@ void RecordingBackend::FrameExtents(int& left, int& top, int& right, int& bottom
 std::string RecordingBackend::ClipboardText() {
   std::string text = ForwardingBackend::ClipboardText();
   if (writer_) {
-    // The game gets the whole text; one beyond the bound leaves the game without a replay.
-    if (text.size() > kMaxClipboard) overflow_ = true;
-    writer_->Clipboard(text);
+    // The game gets the whole text; the recording only what the field can act on of it, so the
+    // rest of the clipboard stays on this machine. One beyond the bound leaves the game without
+    // a replay.
+    const std::string kept =
+        platform::TEdit::PasteEquivalent(text, hooks_.pasteLimit ? hooks_.pasteLimit() : 0);
+    if (kept.size() > kMaxClipboard) overflow_ = true;
+    writer_->Clipboard(kept);
   }
   return text;
 }

@@ -70,7 +70,7 @@ std::string Encode(const Replay& r) {
 
   ByteWriter h;
   h.out.append(kMagic, sizeof kMagic);
-  h.U16(kVersion);
+  h.U16(r.version);
   h.U16(0);
   h.U32(static_cast<std::uint32_t>(b.out.size()));
   h.U32(Crc32(b.out.data(), b.out.size()));
@@ -88,7 +88,9 @@ bool Decode(const std::string& bytes, Replay& out, std::string& reason) {
   std::uint16_t version = 0, flags = 0;
   std::uint32_t length = 0, crc = 0;
   h.U16(version), h.U16(flags), h.U32(length), h.U32(crc);
-  if (version != kVersion) return reason = "unknown version " + std::to_string(version), false;
+  if (version < kOldestVersion || version > kVersion) {
+    return reason = "unknown version " + std::to_string(version), false;
+  }
   const std::size_t body = bytes.size() - kHeaderBytes;
   if (length > body) return reason = "truncated", false;
   if (length < body) return reason = "bytes after the end", false;
@@ -96,6 +98,7 @@ bool Decode(const std::string& bytes, Replay& out, std::string& reason) {
   if (Crc32(p, body) != crc) return reason = "bad checksum", false;
 
   Replay r;
+  r.version = version;
   ByteReader b(p, body);
   b.U64(r.identity);
   Start& s = r.start;

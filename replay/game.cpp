@@ -205,6 +205,7 @@ GameHooks FormHooks() {
   h.scene = [] { return Form1 ? Form1->scene : Scene::None; };
   h.captureStart = CaptureStart;
   h.captureOutcome = CaptureOutcome;
+  h.pasteLimit = [] { return Form1 ? Form1->Edit1.MaxLength : 0; };
   return h;
 }
 
@@ -469,6 +470,14 @@ std::function<std::string(int, int, std::int32_t)> ShelfWatcher(Shelf& shelf) {
 }
 
 VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
+  return Verify(bytes, options,
+                [](std::unique_ptr<platform::Backend> inner, const Replay& r, GameHooks hooks) {
+                  return std::make_unique<PlayingBackend>(std::move(inner), r, std::move(hooks));
+                });
+}
+
+VerifyResult Verify(const std::string& bytes, const VerifyOptions& options,
+                    const MakePlayer& makePlayer) {
   VerifyResult result;
   Replay r;
   if (!Decode(bytes, r, result.reason)) return result;
@@ -494,7 +503,7 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
   platform::UseContext use(game);
   auto null = std::make_unique<NullBackend>(options.programPath);
   NullBackend* nothing = null.get();
-  auto owned = std::make_unique<PlayingBackend>(std::move(null), r, FormHooks());
+  auto owned = makePlayer(std::move(null), r, FormHooks());
   PlayingBackend* player = owned.get();
   platform::SetBackend(std::move(owned));
   platform::TApplication app;

@@ -49,6 +49,12 @@ struct VerifyOptions {
 // with the recorded one. The game runs in a context of the call's own (platform/context.h):
 // any number of threads may verify at once, beside a game running in the same process.
 VerifyResult Verify(const std::string& bytes, const VerifyOptions& options);
+// The same on a player of the caller's (the compatibility tests give one that asks what a later
+// game would ask besides).
+using MakePlayer = std::function<std::unique_ptr<PlayingBackend>(
+    std::unique_ptr<platform::Backend> inner, const Replay& r, GameHooks hooks)>;
+VerifyResult Verify(const std::string& bytes, const VerifyOptions& options,
+                    const MakePlayer& makePlayer);
 
 // Plays the replay in the window of `inner` as it was played, at its own pace, until its end
 // or the watcher's first key, click or tap; the settings-and-ranking file is left as it was.

@@ -23,6 +23,7 @@ namespace {
 using replay::Call;
 using replay::Replay;
 using replay::testing::Answer;
+using replay::testing::Answers;
 using replay::testing::Device;
 using replay::testing::Plan;
 
@@ -32,13 +33,6 @@ std::string ProgramPath() {
 
 replay::VerifyResult VerifyBytes(const std::string& bytes) {
   return replay::Verify(bytes, {ProgramPath()});
-}
-
-// Stage answers: n right ones by a device after a given time, then one more of another kind.
-std::vector<Answer> Answers(int right, Device by, std::uint32_t afterMs, Answer last) {
-  std::vector<Answer> a(static_cast<std::size_t>(right), Answer{Answer::Right, afterMs, by});
-  a.push_back(last);
-  return a;
 }
 
 struct Case {
@@ -135,6 +129,24 @@ TEST(Replay, RecordedGamesPlayBackExactlyAndVerify) {
     std::printf("%s: %zu bytes, %zu frames, %llu ms\n", c.what, bytes.size(), rec.frames.size(),
                 static_cast<unsigned long long>(v.playedMs));
   }
+}
+
+// A paste into the name field is recorded as what the field could act on, not the clipboard:
+// the rest of it never leaves the player's machine, and the game still verifies.
+TEST(Replay, APasteIsRecordedAsTheFieldTookIt) {
+  Plan p;
+  p.difficulty = 3;
+  p.answers = Answers(7, Device::Mouse, 300, Answer{Answer::Wrong, 300, Device::Mouse});
+  p.name = "";
+  for (int i = 0; i < 300; ++i) p.pasted += "private " + std::to_string(i) + "\n";
+  const auto rec = replay::testing::PlayPlan(p, true);
+  ASSERT_TRUE(rec.replay.has_value());
+  const std::string bytes = replay::Encode(*rec.replay);
+  EXPECT_EQ(bytes.find("private 2"), std::string::npos);
+  EXPECT_EQ(platform::ToUtf8(rec.replay->outcome.name), "private 0private");
+  const replay::VerifyResult v = VerifyBytes(bytes);
+  EXPECT_TRUE(v.ok) << v.reason;
+  EXPECT_EQ(v.outcome, rec.replay->outcome);
 }
 
 TEST(Replay, AWhole25StageGameOfTheHardestFitsIn64KB) {

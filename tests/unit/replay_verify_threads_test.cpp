@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -71,7 +72,9 @@ std::string Verified(const std::string& bytes) {
 
 TEST(VerifyInParallel, EightThreadsAtOnceEachGetTheirGamesOutcome) {
   const std::vector<Game> games = Games();
-  ASSERT_GE(games.size(), 2u);
+  ASSERT_GT(
+      std::count_if(games.begin(), games.end(), [](const Game& g) { return !g.expected.empty(); }),
+      5);
   std::vector<std::string> alone;
   for (const Game& g : games) {
     alone.push_back(Verified(g.bytes));
