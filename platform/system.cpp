@@ -32,6 +32,8 @@ Backend& Os() {
 }
 
 void SetBackend(std::unique_ptr<Backend> backend) {
+  // The old one is torn down before the new one is in place.
+  Current().backend.reset();
   Current().backend = std::move(backend);
 }
 

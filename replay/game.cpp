@@ -432,6 +432,7 @@ std::string WatchHere(const Replay& r) {
     // platform and random numbers stand as they were when it ends.
     platform::Context watched;
     watched.drawing = here.drawing;
+    watched.pictures = here.pictures;
     watched.late = here.late;
     platform::UseContext use(watched);
     auto lent = std::make_unique<LentWindow>(*window, closeAsked);
