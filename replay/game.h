@@ -41,7 +41,7 @@ struct VerifyResult {
 };
 
 struct VerifyOptions {
-  // The program whose folder (or installed data folder) holds the game's pictures.
+  // The program the game is told it runs as; verifying reads no file beside it.
   std::string programPath;
 };
 
