@@ -19,6 +19,7 @@
 
 #include "app/scenes.h"
 #include "platform/backend.h"
+#include "platform/forwarding.h"
 #include "platform/fonts.h"
 #include "platform/headless/files.h"
 #include "replay/format.h"
