@@ -47,8 +47,18 @@ class Context {
   std::vector<std::pair<const void*, std::shared_ptr<void>>> above_;
 };
 
-// This thread's current context.
-Context& Current();
+namespace context_detail {
+// Set by UseContext; the process's own until then.
+inline thread_local Context* current = nullptr;
+Context& ProcessContext();
+}  // namespace context_detail
+
+// This thread's current context. Inline: the game asks for it at every drawing call.
+inline Context& Current() {
+  Context*& c = context_detail::current;
+  if (!c) c = &context_detail::ProcessContext();
+  return *c;
+}
 
 // Makes a context current on this thread until the scope ends.
 class UseContext {
