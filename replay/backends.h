@@ -19,8 +19,8 @@
 
 #include "app/scenes.h"
 #include "platform/backend.h"
-#include "platform/forwarding.h"
 #include "platform/fonts.h"
+#include "platform/forwarding.h"
 #include "platform/headless/files.h"
 #include "replay/format.h"
 #include "replay/stream.h"
