@@ -15,7 +15,7 @@ namespace replay {
 constexpr char kMagic[4] = {'M', 'K', 'R', 'P'};
 // The version this build writes, and the oldest it still reads: a later version's reader keeps
 // reading every earlier one (docs/replay-format.md, "Compatibility").
-constexpr std::uint16_t kVersion = 1;
+constexpr std::uint16_t kVersion = 2;
 constexpr std::uint16_t kOldestVersion = 1;
 // A whole file is never larger; a longer one is refused before it is read.
 constexpr std::size_t kMaxFileBytes = 1u << 20;
@@ -85,6 +85,12 @@ bool ReadReplayFile(platform::FileStore& files, const std::string& path, std::st
 // Replaces the file whole or leaves it as it was; on failure, `error` says why.
 bool WriteReplayFile(platform::FileStore& files, const std::string& path, const std::string& bytes,
                      std::string& error);
+
+// The calls as version 2 on keeps them; UnpackCalls is false on anything but a packing of
+// exactly `size` bytes.
+std::string PackCalls(const std::string& calls);
+bool UnpackCalls(const std::string& packed, std::size_t size, std::string& out);
+constexpr std::size_t kMinCopy = 4;  // the shortest run a packing copies
 
 std::uint32_t Crc32(const void* data, std::size_t size);
 std::uint64_t Fnv1a64(const std::string& text);

@@ -552,6 +552,27 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options,
   return result;
 }
 
+std::string Shareable(const Replay& r) {
+  Replay shown = r;
+  shown.stream.clear();
+  std::size_t done = 0;
+  for (const RecordSpan& span : SplitRecords(r.stream)) {
+    const std::string record = r.stream.substr(span.begin, span.end - span.begin);
+    done = span.end;
+    std::string text;
+    if (span.call != Call::Clipboard || !StreamReader(record, 0).Clipboard(text)) {
+      shown.stream += record;
+      continue;
+    }
+    // A clipboard record stands alone: rewritten, it leaves the records around it as they were.
+    StreamWriter cut(0);
+    cut.Clipboard(platform::TEdit::PasteEquivalent(text, TForm1::kNameBytes));
+    shown.stream += cut.bytes();
+  }
+  shown.stream += r.stream.substr(done);  // what no record could be read of, as it was
+  return Encode(shown);
+}
+
 std::string ToJson(const VerifyResult& r) {
   std::string j = "{\"valid\":";
   j += r.ok ? "true" : "false";

@@ -73,6 +73,10 @@ std::string WatchHere(const Replay& r);
 std::function<std::string(int difficulty, int place, std::int32_t score)> ShelfWatcher(
     Shelf& shelf);
 
+// The replay as anyone may be given it: each paste cut to what the name field can act on of it
+// (older recorders kept the whole clipboard). It plays and verifies as r does.
+std::string Shareable(const Replay& r);
+
 // The result as one line of JSON.
 std::string ToJson(const VerifyResult& r);
 

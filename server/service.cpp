@@ -238,9 +238,11 @@ Answer Service::Submit(const std::string& id, const std::string& body) {
           return Error(422, "an answer came faster than a person can see and click");
 
       const std::string stage = game.cleared ? "ALL" : std::to_string(game.stage);
+      // What is kept is what the replay endpoint serves to anyone.
+      const std::string kept = v.shown.empty() ? replay64 : EncodeBase64(v.shown);
       const bool finished_here = InTransaction(c, [&] {
         return c.Exec(kFinishGame, {id, now, *name.name, std::int64_t{game.score}, stage,
-                                    std::int64_t{game.time_left}, replay64}) == 1;
+                                    std::int64_t{game.time_left}, kept}) == 1;
       });
       ForgetRankings();  // the sender's next read shows the game
       if (finished_here) {

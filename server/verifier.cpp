@@ -38,6 +38,9 @@ Verification VerifyReplay(std::string_view replay) {
   g.name = o.name;
   g.play_ms = static_cast<std::uint32_t>(r.playedMs);
   g.answer_ms = r.answerMs;
+  replay::Replay decoded;
+  std::string why;
+  if (replay::Decode(std::string(replay), decoded, why)) v.shown = replay::Shareable(decoded);
   v.ok = true;
   return v;
 }

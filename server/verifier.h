@@ -26,6 +26,9 @@ struct Verification {
   bool ok = false;
   std::string reason;  // why not, when !ok
   VerifiedGame game;
+  // The replay as it may be served to anyone (nothing of the player's clipboard beyond what
+  // the game took); empty: the replay as sent.
+  std::string shown;
 };
 
 using Verifier = std::function<Verification(std::string_view replay)>;

@@ -60,8 +60,8 @@ class Bot {
         os_.clipboard = plan_.pasted;
         os_.PressKey(Key::Paste, now + 200);
       }
-      if (!plan_.name.empty()) os_.Type(plan_.name, now + 300);
-      os_.PressKey(Key::Return, now + 600);
+      if (!plan_.name.empty()) os_.Type(plan_.name, now + plan_.nameAfterMs);
+      os_.PressKey(Key::Return, now + plan_.nameAfterMs + 300);
     } else if (((scene >= Scene::GameRankingEasy && scene <= Scene::GameRankingHard) ||
                 (scene == Scene::Title && Form1->play.difficulty != 0) ||
                 now - start_ > kGiveUpMs) &&

@@ -39,8 +39,9 @@ struct Plan {
   bool pressOnFrameEdge = false;
   // Answers by stage; stages past the list are answered like its last entry.
   std::vector<Answer> answers = {Answer()};
-  std::string name = "Player";  // UTF-8, typed when the game ranks
-  std::string pasted;           // put on the clipboard and pasted into the name field first
+  std::string name = "Player";      // UTF-8, typed when the game ranks
+  std::string pasted;               // put on the clipboard and pasted into the name field first
+  std::uint32_t nameAfterMs = 300;  // from the name field's showing to the name's typing
   bool musicOn = false;
   // Tunes (file names in the game's folder) that cannot be opened: the game shows an error box.
   std::vector<std::string> failingTunes;

@@ -109,7 +109,7 @@ TEST(GoldenReplays, EachVerifiesWithItsRecordedOutcome) {
 class LaterGame : public replay::PlayingBackend {
  public:
   enum Asks {
-    ANewCall,       // a call of its own, recorded from version 2 on
+    ANewCall,       // a call of its own, recorded from a version after this build's on
     ARecordedCall,  // one more reading of a call version 1 records (the calendar)
   };
   LaterGame(Asks asks, std::unique_ptr<platform::Backend> inner, const replay::Replay& r,
@@ -119,11 +119,12 @@ class LaterGame : public replay::PlayingBackend {
     if (state() == State::Playing) asks_ == ANewCall ? (void)Focused() : (void)CalendarSeconds();
     return PlayingBackend::Ticks();
   }
-  // The new call as its version's player answers it: from the record in a replay of version 2
-  // or later; in an older one, which has no record of it, as the older game behaved.
+  // The new call as its version's player answers it: from the record in a replay of its
+  // version or later; in an older one, which has no record of it, as the older game behaved.
+  static constexpr std::uint16_t kSince = replay::kVersion + 1;
   bool Focused() {
-    if (recordedVersion() < 2) return true;
-    ADD_FAILURE() << "no replay of version 2 here";
+    if (recordedVersion() < kSince) return true;
+    ADD_FAILURE() << "no replay of a later version here";
     return true;
   }
 

@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "replay/bytes.h"
 #include "replay/format.h"
 #include "replay/game.h"
 #include "replay/stream.h"
@@ -142,11 +143,49 @@ TEST(Replay, APasteIsRecordedAsTheFieldTookIt) {
   const auto rec = replay::testing::PlayPlan(p, true);
   ASSERT_TRUE(rec.replay.has_value());
   const std::string bytes = replay::Encode(*rec.replay);
-  EXPECT_EQ(bytes.find("private 2"), std::string::npos);
+  EXPECT_EQ(rec.replay->stream.find("private 2"), std::string::npos);
   EXPECT_EQ(platform::ToUtf8(rec.replay->outcome.name), "private 0private");
   const replay::VerifyResult v = VerifyBytes(bytes);
   EXPECT_TRUE(v.ok) << v.reason;
   EXPECT_EQ(v.outcome, rec.replay->outcome);
+}
+
+// The packed calls of version 2 on: whatever is packed unpacks to itself, and tokens that do
+// not make exactly the calls' length are refused, never read past.
+TEST(Replay, PackedCallsUnpackToThemselvesAndDamagedOnesAreRefused) {
+  std::string frames;
+  for (int i = 0; i < 5000; ++i) frames += std::string("\x10\x00\x0f\x12\x10", 5) + char(i % 3);
+  for (const std::string& calls : {std::string(), std::string("abc"), std::string(9, 'x'), frames,
+                                   std::string(70000, '\0') + "end"}) {
+    const std::string packed = replay::PackCalls(calls);
+    std::string out;
+    EXPECT_TRUE(replay::UnpackCalls(packed, calls.size(), out)) << calls.size();
+    EXPECT_TRUE(out == calls) << calls.size();
+  }
+  EXPECT_LT(replay::PackCalls(frames).size(), frames.size() / 20);
+  auto var = [](std::uint64_t v) {
+    replay::ByteWriter w;
+    w.Var(v);
+    return w.out;
+  };
+  const struct {
+    const char* what;
+    std::string packed;
+    std::size_t size;
+  } damaged[] = {
+      {"literals past the end", var(5) + "abc", 5},
+      {"literals past the size", var(4) + "abcd", 3},
+      {"a copy from before the start", var(2) + "ab" + var(4) + var(3), 6},
+      {"a copy from no distance", var(2) + "ab" + var(4) + var(0), 6},
+      {"a copy past the size", var(2) + "ab" + var(5) + var(2), 6},
+      {"a copy too short to be one", var(2) + "ab" + var(3) + var(2) + var(0), 5},
+      {"bytes after the calls", var(2) + "ab" + "x", 2},
+      {"short of the size", var(2) + "ab", 3},
+  };
+  for (const auto& d : damaged) {
+    std::string out;
+    EXPECT_FALSE(replay::UnpackCalls(d.packed, d.size, out)) << d.what;
+  }
 }
 
 TEST(Replay, AWhole25StageGameOfTheHardestFitsIn64KB) {
