@@ -221,7 +221,7 @@ void TForm::DoDestroy() {
 }
 
 void TForm::Show() {
-  if (Window* w = Os().OwnWindow()) w->ShowWindow();
+  Os().ShowWindow();
 }
 
 }  // namespace platform

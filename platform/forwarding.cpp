@@ -68,13 +68,14 @@ void ForwardingBackend::FrameExtents(int& left, int& top, int& right, int& botto
   left = top = right = bottom = 0;
   if (Window* win = Next()) win->FrameExtents(left, top, right, bottom);
 }
-void ForwardingBackend::ShowWindow() {
-  if (Window* win = Next()) win->ShowWindow();
-}
 
 void ForwardingBackend::SetCaption(const std::string& utf8) {
   Calling();
   inner_.SetCaption(utf8);
+}
+void ForwardingBackend::ShowWindow() {
+  Calling();
+  inner_.ShowWindow();
 }
 void ForwardingBackend::Present(const TBitmap& picture) {
   Calling();

@@ -37,9 +37,9 @@ class ForwardingBackend : public Backend, public Window {
   void SetClientSize(int w, int h) override;
   void SetPosition(int left, int top) override;
   void FrameExtents(int& left, int& top, int& right, int& bottom) override;
-  void ShowWindow() override;
 
   void SetCaption(const std::string& utf8) override;
+  void ShowWindow() override;
   void Present(const TBitmap& picture) override;
   void ScreenSize(int& w, int& h) override;
   int BitsPerPixel() override;

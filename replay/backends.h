@@ -160,6 +160,7 @@ class PlayingBackend : public platform::ForwardingBackend {
   bool CurrentMode(platform::DisplayMode& mode) override;
   bool SwitchMode(const platform::DisplayMode& mode) override;
   bool RestoreMode() override;
+  void ShowError(const std::string& title, const std::string& message) override;
   std::unique_ptr<platform::MidiDevice> CreateMidiDevice() override;
   platform::FontEngine& Fonts() override;
 
@@ -203,6 +204,7 @@ class NullBackend : public platform::Backend {
   bool CursorInClient(int&, int&) override { return false; }
   platform::Window* OwnWindow() override { return nullptr; }
   void SetCaption(const std::string&) override {}
+  void ShowWindow() override {}
   void Present(const platform::TBitmap&) override {}
   void StartTextInput(int, int, int, int) override {}
   void StopTextInput() override {}

@@ -385,7 +385,7 @@ TEST_F(SdlWindow, SwitchedModeShowsThePictureOverTheWholeDisplay) {
   frame.SetAlwaysOnTop(true);
   frame.SetPosition(0, 0);
   frame.SetClientSize(640, 480);
-  frame.ShowWindow();
+  os->ShowWindow();
   os->ScreenSize(w, h);
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
@@ -469,7 +469,12 @@ TEST_F(SdlWindow, KeysTheNameFieldUsesAreTranslatedAndOthersSkipped) {
       {SDLK_INSERT, KMOD_LSHIFT, Key::Paste},
       {SDLK_v, 0, Key::Unknown},
       {SDLK_a, KMOD_LCTRL, Key::Unknown},
-      {SDLK_F1, 0, Key::Unknown},
+      {SDLK_F1, 0, Key::F1},
+      {SDLK_F2, 0, Key::Unknown},
+      {SDLK_SLASH, KMOD_LSHIFT, Key::Question},
+      {SDLK_SLASH, 0, Key::Unknown},
+      {SDLK_p, 0, Key::P},
+      {SDLK_p, KMOD_LCTRL, Key::Unknown},
       {SDLK_UP, 0, Key::Up},
       {SDLK_DOWN, 0, Key::Down},
       {SDLK_PAGEUP, 0, Key::PageUp},
@@ -555,7 +560,7 @@ TEST_F(SdlWindow, AHeldKeySaysItRepeats) {
 TEST_F(SdlWindow, AGameControllerPluggedInPressedAndPulled) {
   // The dummy window never has the focus that pad input otherwise waits for.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  os->OwnWindow()->ShowWindow();  // pads are asked for once the window shows
+  os->ShowWindow();  // pads are asked for once the window shows
   while (Next().type != Event::None) {
   }
   SDL_VirtualJoystickDesc desc{};
