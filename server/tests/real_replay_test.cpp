@@ -79,7 +79,8 @@ TEST_F(RealReplay, APlayedGameIsRankedWithTheScoreItsReplayComputes) {
 TEST_F(RealReplay, TheServedReplayHoldsNoMoreOfAPasteThanTheGameTook) {
   std::string secret;
   for (int i = 0; i < 300; ++i) secret += "private " + std::to_string(i) + "\n";
-  const Played p = PlayIssued(6, 400, [&secret](replay::testing::Plan& plan) {
+  // Answers a person could give, so that the game is not held back for review.
+  const Played p = PlayIssued(6, 1200, [&secret](replay::testing::Plan& plan) {
     plan.pasted = secret;
     plan.name.clear();
   });
