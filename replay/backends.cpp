@@ -492,6 +492,13 @@ bool PlayingBackend::PollEvent(platform::Event& ev) {
     Fail("a window close inside the game");
     return false;
   }
+  // Before version 3 the pad's Start and Back did nothing in play; they pause now. An older
+  // game gets them as the button of no meaning they then were (X does nothing in play).
+  if (got && recordedVersion() < 3 && ev.type == platform::Event::PadDown &&
+      (ev.pad == platform::PadButton::Start || ev.pad == platform::PadButton::Back) &&
+      hooks_.scene() == Scene::Play) {
+    ev.pad = platform::PadButton::X;
+  }
   return got;
 }
 

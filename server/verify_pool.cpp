@@ -22,11 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <system_error>
-#include <utility>
-
-#include "server/text.h"
 
 namespace mikiwame::server {
 
@@ -50,9 +46,7 @@ nlohmann::json ToJson(const Verification& v) {
           {"review", g.review},
           // Names are code page 932 bytes, not UTF-8: sent as numbers.
           {"name", std::vector<unsigned char>(g.name.begin(), g.name.end())},
-          {"review_notes", g.review_notes},
-          // Replay bytes: base64, as JSON strings must be UTF-8.
-          {"shown", EncodeBase64(v.shown)}};
+          {"review_notes", g.review_notes}};
 }
 
 Verification FromJson(const nlohmann::json& j) {
@@ -72,9 +66,6 @@ Verification FromJson(const nlohmann::json& j) {
   auto name = j.at("name").get<std::vector<unsigned char>>();
   g.name.assign(name.begin(), name.end());
   g.review_notes = j.at("review_notes").get<std::string>();
-  auto shown = DecodeBase64(j.at("shown").get<std::string>(), kMaxAnswer);
-  if (!shown) throw std::runtime_error("a checker's answer holds no replay");
-  v.shown = std::move(*shown);
   return v;
 }
 

@@ -23,7 +23,15 @@ class RealReplay : public ::testing::Test {
  protected:
   VerifyPool workers{PoolOptions{1, 30, 512, MIKIWAME_SERVER_EXE, 30}};
   LocalServer s{Backend::kSqlite, LocalServer::Quiet(),
-                Checker([this](std::string_view r) { return workers.Verify(r); }, PeekReplay)};
+                Checker([this](std::string_view r) { return workers.Verify(r); }, PeekReplay),
+                Unreviewed()};
+
+  // The headless player's games are scripted and would wait for review, unserved.
+  static Rules Unreviewed() {
+    Rules rules = LocalServer::Uncapped();
+    rules.review_threshold = 1000;
+    return rules;
+  }
 
   // A game of difficulty 2 played with the seed just issued: right answers after afterMs,
   // then a wrong cell.
@@ -79,8 +87,7 @@ TEST_F(RealReplay, APlayedGameIsRankedWithTheScoreItsReplayComputes) {
 TEST_F(RealReplay, TheServedReplayHoldsNoMoreOfAPasteThanTheGameTook) {
   std::string secret;
   for (int i = 0; i < 300; ++i) secret += "private " + std::to_string(i) + "\n";
-  // Answers a person could give, so that the game is not held back for review.
-  const Played p = PlayIssued(6, 1200, [&secret](replay::testing::Plan& plan) {
+  const Played p = PlayIssued(6, 400, [&secret](replay::testing::Plan& plan) {
     plan.pasted = secret;
     plan.name.clear();
   });
