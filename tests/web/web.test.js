@@ -746,6 +746,8 @@ test("a replay import refuses what it cannot play and keeps everything stored", 
         document.getElementById("errortext").textContent = "";
       });
       await (await page.$("#replayload")).uploadFile(file);
+      const said = () => page.evaluate(() => `note "${document.getElementById("note").textContent}", ` +
+                                        `box "${Mk.errorOpen() ? document.getElementById("errortext").textContent : ""}"`);
       if (c.note) {
         await until(page, (m) => document.getElementById("note").textContent.includes(m), c.note, 30000)
           .catch(async () => assert.fail(`${c.name}: ${await said()}`));
