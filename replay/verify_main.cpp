@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   if (file.empty()) {
     std::fprintf(stderr,
                  "usage: mikiwame-verify [--program PATH] [--review] FILE\n"
-                 "  PATH: a program beside the game's pictures (default: this one)\n");
+                 "  PATH: the program to play as (default: this one); a practice game is\n"
+                 "  checked with the learners' data beside it\n");
     return 2;
   }
   if (program.empty()) {
