@@ -8,7 +8,7 @@
 - brotli (.br) and gzip (.gz) copies beside each file that compresses.
 
     scripts/pack-site.py SITE_DIR --icon ICON_DATA_CPP --pictures NAME... --tunes NAME...
-        --sources DIR...
+        [--learn NAME...] --sources DIR...
 """
 import argparse
 import gzip
@@ -135,6 +135,7 @@ def main():
     parser.add_argument("--pictures", nargs="+", required=True)
     parser.add_argument("--title-pictures", nargs="+", required=True)
     parser.add_argument("--tunes", nargs="+", required=True)
+    parser.add_argument("--learn", nargs="*", default=[])
     parser.add_argument("--sources", nargs="+", required=True)
     args = parser.parse_args()
     site = args.site
@@ -161,7 +162,7 @@ def main():
             f.write(data)
 
     files = {}
-    for name in startup_files + LATER + args.tunes + ["icon-64.png", "icon-192.png", "icon-512.png"]:
+    for name in startup_files + LATER + args.tunes + args.learn + ["icon-64.png", "icon-192.png", "icon-512.png"]:
         files[name] = hashed(site, name)
 
     manifest = {

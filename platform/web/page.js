@@ -764,6 +764,12 @@
     if (releaseLock) releaseLock();
   };
   document.getElementById("again").addEventListener("click", () => location.reload());
+  // Practice, as L on the title does; the game takes the key only there.
+  document.getElementById("practice").addEventListener("click", (e) => {
+    // The keys that follow (a level, Return) go to the game, not to this button.
+    e.currentTarget.blur();
+    if (running() && kKeys.l) push(kEvent.key, 0, 0, 0, kKeys.l, "", 0, false);
+  });
 
   // ---- Start: one game per browser, then the files, then the program ----
   const progress = document.getElementById("progress");
@@ -819,7 +825,10 @@
   // order a player first needs them, each into the program's file system as it arrives. The
   // program waits for one it needs sooner (Mk.awaitFile); one that failed is fetched again then.
   const late = new Map(); // name: { state: 0 on its way, 1 there, -1 failed; done; why }
-  for (const n of kPictures) if (!kTitlePictures.includes(n)) late.set(n, { state: 0, done: null, why: "" });
+  // The learners' data after the pictures: only practice and the review read it.
+  for (const n of [...kPictures, ...(window.MkAssets.learn || [])]) {
+    if (!kTitlePictures.includes(n)) late.set(n, { state: 0, done: null, why: "" });
+  }
   function fetchLate(name) {
     const entry = late.get(name);
     if (!entry.done) {
@@ -880,7 +889,7 @@
           kFonts.forEach((n, i) => FS.writeFile("/game/fonts/" + n, all[i]));
           kTitlePictures.forEach((n, i) => FS.writeFile("/game/" + n, all[kFonts.length + i]));
           all.length = 0; // the program's file system holds them now
-          for (const n of ["pekoto.dat", "pekoto.dat.damaged", ...storedReplays()]) {
+          for (const n of ["pekoto.dat", "pekoto.dat.damaged", "practice.conf", "drill.tsv", ...storedReplays()]) {
             const bytes = storedFile(n);
             if (bytes) FS.writeFile("/save/" + n, bytes);
           }

@@ -29,6 +29,10 @@ endforeach()
 foreach(_f ${MIKIWAME_PICTURES})
   put(${HOST_DIR}/${_f} ${SITE_DIR}/${_f})
 endforeach()
+# The learners' data (CC BY-SA 4.0, as its first line says), fetched after the pictures.
+foreach(_f ${MIKIWAME_LEARN_FILES})
+  put(${HOST_DIR}/${_f} ${SITE_DIR}/${_f})
+endforeach()
 foreach(_f ipagp.ttf ipag.ttf)
   put(/usr/share/fonts/opentype/ipafont-gothic/${_f} ${SITE_DIR}/fonts/${_f})
 endforeach()
@@ -56,10 +60,11 @@ endif()
 string(REPLACE ";" "\", \"" _pictures "${_picture_order}")
 string(REPLACE ";" "\", \"" _title "${_title_pictures}")
 string(REPLACE ";" "\", \"" _tunes "${_tune_stems}")
+string(REPLACE ";" "\", \"" _learn "${MIKIWAME_LEARN_FILES}")
 file(WRITE ${WORK_DIR}/assets.js
   "// Written by the build from assets/manifest.cmake.\n"
   "window.MkAssets = { pictures: [\"${_pictures}\"], title: [\"${_title}\"], "
-  "tunes: [\"${_tunes}\"] };\n")
+  "tunes: [\"${_tunes}\"], learn: [\"${_learn}\"] };\n")
 put(${WORK_DIR}/assets.js ${SITE_DIR}/assets.js)
 
 # The tunes, rendered as the desktop plays them (FluidSynth, TimGM6mb), to Ogg Vorbis. The MIDI
@@ -105,7 +110,7 @@ string(REPLACE ";" ".ogg;" _tune_files "${_tune_stems}.ogg")
 execute_process(COMMAND ${PYTHON3} ${SOURCE_DIR}/scripts/pack-site.py ${SITE_DIR}
                         --icon ${HOST_DIR}/generated/icon_data.cpp
                         --pictures ${MIKIWAME_PICTURES} --title-pictures ${_title_pictures}
-                        --tunes ${_tune_files}
+                        --tunes ${_tune_files} --learn ${MIKIWAME_LEARN_FILES}
                         --sources ${SOURCE_DIR}/app ${SOURCE_DIR}/game ${SOURCE_DIR}/menus
                         ${SOURCE_DIR}/display
                 RESULT_VARIABLE _rc)

@@ -12,7 +12,7 @@ set(_host ${CMAKE_BINARY_DIR}/host)
 set(_host_gen ${_host}/generated)
 set(_host_files ${_host_gen}/effects_data.cpp ${_host_gen}/icon_data.cpp
                 ${_host_gen}/cp932_table.inc)
-foreach(_f ${MIKIWAME_DATA_FILES})
+foreach(_f ${MIKIWAME_DATA_FILES} ${MIKIWAME_LEARN_FILES})
   list(APPEND _host_files ${_host}/${_f})
 endforeach()
 set(_host_args -DMIKIWAME_PLATFORM=sdl -DMIKIWAME_TESTS=OFF -DMIKIWAME_BENCH=OFF
