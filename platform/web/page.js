@@ -564,6 +564,8 @@
   // the table, when it does not fit, makes room by dropping the replays.
   Mk.storeFile = function (path) {
     const name = path.slice(path.lastIndexOf("/") + 1);
+    // The review's flash cards are the player's to take, not the page's to keep.
+    if (/^(review|drill)-cards\.tsv$/.test(name)) return download(FS.readFile(path), name);
     if (!mayStore()) return;
     try {
       putFile(name, FS.readFile(path));
