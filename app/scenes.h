@@ -27,11 +27,14 @@ enum class Scene : std::int32_t {
   GameRankingHard = 12,
   // The world ranking, a scene of our own reached by W on the title.
   World = 20,
+  // Scenes of our own: the controls (F1), and a game paused (P), which is still the game.
+  Help = 21,
+  Paused = 22,
   // Practice, scenes of our own reached by L on the title: the level menu, and a game's end.
-  Practice = 21,
-  PracticeEnd = 22,
+  Practice = 23,
+  PracticeEnd = 24,
   // The last game's review, a scene of our own reached by R after its ranking.
-  Review = 23,
+  Review = 25,
   // Long actions stand in this scene: clicks during them do nothing.
   Busy = 99,
 };

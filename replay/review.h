@@ -1,17 +1,21 @@
-// A verified game's review for the tools: each stage's pair and how it went, with what the
-// learners' data says of each glyph.
+// How much a recorded game looks played by a program rather than a person, read from what the
+// game consumed (the replay's input records) and the answer times its check measured. The
+// service keeps results past a threshold off its public board until someone looks at them.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
-#include "game/learn_data.h"
-#include "replay/game.h"
+#include "replay/format.h"
 
 namespace replay {
 
-// One JSON object: the game's outcome and, per stage played, the pair, found / missed /
-// timed out / left, the milliseconds its grid stood, and for each glyph its readings and
-// English meanings, or what it is when it is not a kanji. Only for a result that is ok.
-std::string ReviewJson(const VerifyResult& r, const learn::Library& library);
+struct ReviewResult {
+  int score = 0;      // 0 for nothing seen; each sign adds its weight
+  std::string notes;  // the signs seen, for the administrator
+};
+
+ReviewResult Review(const Replay& r, const std::vector<std::uint32_t>& answerMs);
 
 }  // namespace replay

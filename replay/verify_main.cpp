@@ -1,6 +1,6 @@
 // mikiwame-verify FILE: plays a replay headless and prints its outcome as one line of JSON.
 // Exits 0 only when the replay is valid and its recorded outcome is what playing it gives.
-// mikiwame-verify --review FILE: the same check, then the game's review (replay/review.h).
+// mikiwame-verify --review FILE: the same check, then the game's review for a learner (replay/review_json.h).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "replay/format.h"
 #include "replay/game.h"
-#include "replay/review.h"
+#include "replay/review_json.h"
 
 int main(int argc, char** argv) {
   std::string file, program;

@@ -46,6 +46,9 @@ struct Plan {
   std::string name = "Player";      // UTF-8, typed when the game ranks
   std::string pasted;               // put on the clipboard and pasted into the name field first
   std::uint32_t nameAfterMs = 300;  // from the name field's showing to the name's typing
+  // The first stage is paused (P, or the pad's Start) this long before it is answered; a key
+  // or a button resumes it.
+  std::uint32_t pauseMs = 0;
   bool musicOn = false;
   // Tunes (file names in the game's folder) that cannot be opened: the game shows an error box.
   std::vector<std::string> failingTunes;
