@@ -574,6 +574,13 @@ bool PlayingBackend::PollEvent(platform::Event& ev) {
     Fail("a window close inside the game");
     return false;
   }
+  // The pad's Start and Back pause a game from version 2 on; in the play of a version-1
+  // recording they did nothing, and do nothing here.
+  if (got && replay_.version < 2 && hooks_.scene() == Scene::Play &&
+      (ev.type == platform::Event::PadDown || ev.type == platform::Event::PadUp) &&
+      (ev.pad == platform::PadButton::Start || ev.pad == platform::PadButton::Back)) {
+    ev.pad = platform::PadButton::None;
+  }
   return got;
 }
 

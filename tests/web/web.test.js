@@ -709,8 +709,8 @@ test("a replay import refuses what it cannot play and keeps everything stored", 
     const cases = [
       { name: "of other stage sets", bytes: foreign, box: "別の版" },
       { name: "too large", bytes: Buffer.alloc(64 * 1024 + 1, 7), note: "大きすぎる" },
-      { name: "random bytes", bytes: random, box: "リプレイファイルとして読めません。\n(not a replay (bad magic))" },
-      { name: "empty", bytes: Buffer.alloc(0), box: "リプレイファイルとして読めません。\n(empty file)" },
+      { name: "random bytes", bytes: random, box: "リプレイファイルとして読めません。\n見極王のリプレイファイルではありません。" },
+      { name: "empty", bytes: Buffer.alloc(0), box: "リプレイファイルとして読めません。\n空のファイルです。" },
       { name: "during a game", bytes: random, note: "ゲームの途中", inGame: true },
     ];
     const said = () => page.evaluate(() => `note "${document.getElementById("note").textContent}", ` +
@@ -724,12 +724,12 @@ test("a replay import refuses what it cannot play and keeps everything stored", 
     fs.writeFileSync(first, random);
     fs.writeFileSync(second, Buffer.alloc(0));
     await (await page.$("#replayload")).uploadFile(first);
-    await boxSays("bad magic");
+    await boxSays("見極王のリプレイファイルではありません");
     await (await page.$("#replayload")).uploadFile(second);
     // Handed to the program (its file is written just before) while the box still waits.
     await until(page, () => FS.analyzePath("/tmp/watch.rpl").exists && FS.stat("/tmp/watch.rpl").size === 0);
     await page.click("#errorok");
-    await boxSays("empty file");
+    await boxSays("空のファイルです");
     await page.click("#errorok");
     await until(page, () => !Mk.errorOpen());
     for (const c of cases) {
