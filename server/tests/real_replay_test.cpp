@@ -95,6 +95,9 @@ TEST_F(RealReplay, TheServedReplayHoldsNoMoreOfAPasteThanTheGameTook) {
   const Played p = PlayIssued(6, 400, [&secret](replay::testing::Plan& plan) {
     plan.pasted = secret;
     plan.name.clear();
+    // Answered at a person's uneven pace, so the result is public at once and its replay served.
+    std::uint32_t ms[] = {1300, 2100, 1700, 2900, 1500, 2400};
+    for (int i = 0; i < 6; ++i) plan.answers[static_cast<std::size_t>(i)].afterMs = ms[i];
   });
   ASSERT_GT(p.replay.outcome.rank, 0) << "no name entry to paste into";
   replay::Replay older = p.replay;
