@@ -574,12 +574,12 @@ bool PlayingBackend::PollEvent(platform::Event& ev) {
     Fail("a window close inside the game");
     return false;
   }
-  // The pad's Start and Back pause a game from version 2 on; in the play of a version-1
-  // recording they did nothing, and do nothing here.
-  if (got && replay_.version < 2 && hooks_.scene() == Scene::Play &&
-      (ev.type == platform::Event::PadDown || ev.type == platform::Event::PadUp) &&
-      (ev.pad == platform::PadButton::Start || ev.pad == platform::PadButton::Back)) {
-    ev.pad = platform::PadButton::None;
+  // Before version 3 the pad's Start and Back did nothing in play; they pause now. An older
+  // game gets them as the button of no meaning they then were (X does nothing in play).
+  if (got && recordedVersion() < 3 && ev.type == platform::Event::PadDown &&
+      (ev.pad == platform::PadButton::Start || ev.pad == platform::PadButton::Back) &&
+      hooks_.scene() == Scene::Play) {
+    ev.pad = platform::PadButton::X;
   }
   return got;
 }

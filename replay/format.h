@@ -15,7 +15,7 @@ namespace replay {
 constexpr char kMagic[4] = {'M', 'K', 'R', 'P'};
 // The version this build writes, and the oldest it still reads: a later version's reader keeps
 // reading every earlier one (docs/replay-format.md, "Compatibility").
-constexpr std::uint16_t kVersion = 2;
+constexpr std::uint16_t kVersion = 3;
 constexpr std::uint16_t kOldestVersion = 1;
 // A whole file is never larger; a longer one is refused before it is read.
 constexpr std::size_t kMaxFileBytes = 1u << 20;

@@ -399,7 +399,7 @@ Answer Service::Submit(const std::string& id, const std::string& body, const std
     const std::string stage = game.cleared ? "ALL" : std::to_string(game.stage);
     const bool flagged = game.review >= rules_.review_threshold;
     // What is kept is what the replay endpoint serves to anyone.
-    const std::string kept = v.shown.empty() ? replay64 : EncodeBase64(v.shown);
+    const std::string kept = claim.shown.empty() ? replay64 : EncodeBase64(claim.shown);
     return pool_.With([&](Connection& c) -> Answer {
       const bool finished_here = InTransaction(c, [&] {
         const bool done =

@@ -46,7 +46,6 @@ Verification VerifyReplay(std::string_view replay) {
   replay::Replay decoded;
   std::string why;
   if (replay::Decode(std::string(replay), decoded, why)) {
-    v.shown = replay::Shareable(decoded);
     const replay::ReviewResult review = replay::Review(decoded, r.answerMs);
     g.review = review.score;
     g.review_notes = review.notes;
@@ -61,6 +60,7 @@ bool PeekReplay(std::string_view replay, Claim& claim) {
   if (!replay::Decode(std::string(replay), r, why)) return false;
   claim.difficulty = r.start.difficulty;
   claim.seed = r.start.seed;
+  claim.shown = replay::Shareable(r);
   return true;
 }
 

@@ -32,9 +32,6 @@ struct Verification {
   bool fault = false;  // the checker itself failed (crashed, ran out of time or memory)
   std::string reason;  // why not, when !ok
   VerifiedGame game;
-  // The replay as it may be served to anyone (nothing of the player's clipboard beyond what
-  // the game took); empty: the replay as sent.
-  std::string shown;
 };
 
 using Verifier = std::function<Verification(std::string_view replay)>;
@@ -43,6 +40,9 @@ using Verifier = std::function<Verification(std::string_view replay)>;
 struct Claim {
   int difficulty = 0;
   std::uint32_t seed = 0;
+  // The replay as it may be served to anyone (nothing of the player's clipboard beyond what
+  // the game took); empty: the replay as sent.
+  std::string shown;
 };
 using Peeker = std::function<bool(std::string_view replay, Claim& claim)>;
 

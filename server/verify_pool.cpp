@@ -24,8 +24,6 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "server/text.h"
-
 namespace mikiwame::server {
 
 namespace {
@@ -48,9 +46,7 @@ nlohmann::json ToJson(const Verification& v) {
           {"review", g.review},
           // Names are code page 932 bytes, not UTF-8: sent as numbers.
           {"name", std::vector<unsigned char>(g.name.begin(), g.name.end())},
-          {"review_notes", g.review_notes},
-          // The replay as it may be served, bytes: base64.
-          {"shown", EncodeBase64(v.shown)}};
+          {"review_notes", g.review_notes}};
 }
 
 Verification FromJson(const nlohmann::json& j) {
@@ -70,9 +66,6 @@ Verification FromJson(const nlohmann::json& j) {
   auto name = j.at("name").get<std::vector<unsigned char>>();
   g.name.assign(name.begin(), name.end());
   g.review_notes = j.at("review_notes").get<std::string>();
-  if (auto shown = DecodeBase64(j.at("shown").get<std::string>(), std::size_t{1} << 20)) {
-    v.shown = std::move(*shown);
-  }
   return v;
 }
 

@@ -23,7 +23,15 @@ class RealReplay : public ::testing::Test {
  protected:
   VerifyPool workers{PoolOptions{1, 30, 512, MIKIWAME_SERVER_EXE, 30}};
   LocalServer s{Backend::kSqlite, LocalServer::Quiet(),
-                Checker([this](std::string_view r) { return workers.Verify(r); }, PeekReplay)};
+                Checker([this](std::string_view r) { return workers.Verify(r); }, PeekReplay),
+                Unreviewed()};
+
+  // The headless player's games are scripted and would wait for review, unserved.
+  static Rules Unreviewed() {
+    Rules rules = LocalServer::Uncapped();
+    rules.review_threshold = 1000;
+    return rules;
+  }
 
   // A game of difficulty 2 played with the seed just issued: right answers after afterMs,
   // then a wrong cell.
@@ -95,9 +103,6 @@ TEST_F(RealReplay, TheServedReplayHoldsNoMoreOfAPasteThanTheGameTook) {
   const Played p = PlayIssued(6, 400, [&secret](replay::testing::Plan& plan) {
     plan.pasted = secret;
     plan.name.clear();
-    // Answered at a person's uneven pace, so the result is public at once and its replay served.
-    std::uint32_t ms[] = {1300, 2100, 1700, 2900, 1500, 2400};
-    for (int i = 0; i < 6; ++i) plan.answers[static_cast<std::size_t>(i)].afterMs = ms[i];
   });
   ASSERT_GT(p.replay.outcome.rank, 0) << "no name entry to paste into";
   replay::Replay older = p.replay;

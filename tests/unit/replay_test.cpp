@@ -140,6 +140,40 @@ TEST(Replay, RecordedGamesPlayBackExactlyAndVerify) {
   }
 }
 
+// Paused for seconds, a game scores as it would have without the pause: the clock stood still.
+TEST(Replay, APauseStandsTheClockStill) {
+  for (const Case& c : Games()) {
+    if (c.plan.pauseMs == 0) continue;
+    SCOPED_TRACE(c.what);
+    Plan unpaused = c.plan;
+    unpaused.pauseMs = 0;
+    const auto with = replay::testing::PlayPlan(c.plan, true);
+    const auto without = replay::testing::PlayPlan(unpaused, true);
+    ASSERT_FALSE(with.ticks.empty() || without.ticks.empty());
+    EXPECT_EQ(with.score, without.score);
+    EXPECT_EQ(with.stage, without.stage);
+    EXPECT_GT(with.ticks.back() - with.ticks.front(),
+              without.ticks.back() - without.ticks.front() + c.plan.pauseMs / 2)
+        << "the pause did not last";
+  }
+}
+
+// The pad's Start paused nothing before version 3: in an older replay it stays a press of no
+// meaning, so the same presses marked as version 2 play the game without its pause.
+TEST(Replay, AnOlderReplaysPadStartInPlayDoesNotPause) {
+  for (const Case& c : Games()) {
+    if (c.plan.pauseMs == 0 || c.plan.answers.front().by != Device::Pad) continue;
+    const auto rec = replay::testing::PlayPlan(c.plan, true);
+    ASSERT_TRUE(rec.replay.has_value());
+    EXPECT_EQ(rec.replay->version, replay::kVersion);
+    EXPECT_TRUE(VerifyBytes(replay::Encode(*rec.replay)).ok);
+    replay::Replay older = *rec.replay;
+    older.version = 2;
+    const replay::VerifyResult v = VerifyBytes(replay::Encode(older));
+    EXPECT_FALSE(v.ok && v.outcome == rec.replay->outcome) << "the older replay paused";
+  }
+}
+
 // A paste into the name field is recorded as what the field could act on, not the clipboard:
 // the rest of it never leaves the player's machine, and the game still verifies.
 TEST(Replay, APasteIsRecordedAsTheFieldTookIt) {
@@ -193,24 +227,6 @@ TEST(Replay, PackedCallsUnpackToThemselvesAndDamagedOnesAreRefused) {
   for (const auto& d : damaged) {
     std::string out;
     EXPECT_FALSE(replay::UnpackCalls(d.packed, d.size, out)) << d.what;
-  }
-}
-
-// Paused for seconds, a game scores as it would have without the pause: the clock stood still.
-TEST(Replay, APauseStandsTheClockStill) {
-  for (const Case& c : Games()) {
-    if (c.plan.pauseMs == 0) continue;
-    SCOPED_TRACE(c.what);
-    Plan unpaused = c.plan;
-    unpaused.pauseMs = 0;
-    const auto with = replay::testing::PlayPlan(c.plan, true);
-    const auto without = replay::testing::PlayPlan(unpaused, true);
-    ASSERT_FALSE(with.ticks.empty() || without.ticks.empty());
-    EXPECT_EQ(with.score, without.score);
-    EXPECT_EQ(with.stage, without.stage);
-    EXPECT_GT(with.ticks.back() - with.ticks.front(),
-              without.ticks.back() - without.ticks.front() + c.plan.pauseMs / 2)
-        << "the pause did not last";
   }
 }
 
