@@ -43,6 +43,12 @@ AnsiString Score7(std::int32_t score) {
 const learn::Library* TForm1::PracticeLibrary() {
   if (practiceLibrary) return practiceLibrary.get();
   if (!practiceLibraryError.empty()) return nullptr;
+  // In the page the files follow the first frame: wait for them here, where first needed.
+  if (LateFiles* late = Late()) {
+    for (const char* name : {learn::kPairsFile, learn::kFactsFile}) {
+      if (late->Pending(baseDir + name)) late->Await(baseDir + name);
+    }
+  }
   auto library = std::make_shared<learn::Library>();
   std::string error;
   if (!learn::LoadLibrary(Files(), baseDir, *library, error)) {

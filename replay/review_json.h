@@ -1,5 +1,5 @@
-// A verified game's review for the tools (mikiwame-verify --review): each stage's pair and how
-// it went, with what the learners' data says of each glyph.
+// A verified game's review for the tools: each stage's pair and how it went, with what the
+// learners' data says of each glyph.
 #pragma once
 
 #include <string>

@@ -10,7 +10,7 @@
 - brotli (.br) and gzip (.gz) copies beside each file that compresses.
 
     scripts/pack-site.py SITE_DIR --icon ICON_DATA_CPP --pictures NAME... --tunes NAME...
-        --sources DIR... --screenshots BMP...
+        [--learn NAME...] --sources DIR... --screenshots BMP...
 """
 import argparse
 import gzip
@@ -173,7 +173,7 @@ def main():
     parser.add_argument("--pictures", nargs="+", required=True)
     parser.add_argument("--title-pictures", nargs="+", required=True)
     parser.add_argument("--tunes", nargs="+", required=True)
-    parser.add_argument("--learn", nargs="+", default=[])
+    parser.add_argument("--learn", nargs="*", default=[])
     parser.add_argument("--sources", nargs="+", required=True)
     parser.add_argument("--screenshots", nargs="+", required=True)
     args = parser.parse_args()

@@ -38,17 +38,17 @@ EM_JS(int, mk_scale, (), { return Mk.scale(); });
 EM_ASYNC_JS(void, mk_wait, (double ms), { await Mk.waitFor(ms); });
 EM_JS(void, mk_codes, (const int* events, const int* keys), {
   var e = HEAP32.subarray(events >> 2, (events >> 2) + 9);
-  var k = HEAP32.subarray(keys >> 2, (keys >> 2) + 22);
+  var k = HEAP32.subarray(keys >> 2, (keys >> 2) + 26);
   var names = [
-    "Enter",  "Backspace", "Delete",    "ArrowLeft", "ArrowRight", "Home", "End", "Paste",
-    "Escape", "ArrowUp",   "ArrowDown", "PageUp",    "PageDown",   " ",    "z",   "1",
-    "2",      "3",         "F1",        "?",         "p",          "d"
+    "Enter", "Backspace", "Delete",  "ArrowLeft", "ArrowRight", "Home",     "End",
+    "Paste", "Escape",    "ArrowUp", "ArrowDown", "PageUp",     "PageDown", " ",
+    "z",     "1",         "2",       "3",         "F1",         "?",        "p",
+    "l",     "c",         "r",       "e",         "d"
   ];
   var keyCodes = {};
   for (var i = 0; i < names.length; ++i) keyCodes[names[i]] = k[i];
-  keyCodes["Z"] = keyCodes["z"];
-  keyCodes["P"] = keyCodes["p"];
-  keyCodes["D"] = keyCodes["d"];
+  [ "z", "p", "l", "c", "r", "e", "d" ].forEach(
+      function(c) { keyCodes[c.toUpperCase()] = keyCodes[c]; });
   Mk.setCodes({
     move : e[0],
     down : e[1],
@@ -238,9 +238,10 @@ class WebBackend : public Backend {
         Key::Return,   Key::Backspace, Key::Delete, Key::Left,   Key::Right,  Key::Home,
         Key::End,      Key::Paste,     Key::Escape, Key::Up,     Key::Down,   Key::PageUp,
         Key::PageDown, Key::Space,     Key::Z,      Key::Digit1, Key::Digit2, Key::Digit3,
-        Key::F1,       Key::Question,  Key::P,      Key::D};
-    static int keys[22];
-    for (int i = 0; i < 22; ++i) keys[i] = static_cast<int>(order[i]);
+        Key::F1,       Key::Question,  Key::P,      Key::L,      Key::C,      Key::R,
+        Key::E,        Key::D};
+    static int keys[26];
+    for (int i = 0; i < 26; ++i) keys[i] = static_cast<int>(order[i]);
     mk_codes(events, keys);
     // Pads: the Gamepad API's standard layout, A B X Y, shoulders, back, start, the cross.
     static const int padEvents[] = {Event::PadDown, Event::PadUp, Event::PadMotion, Event::PadAdded,

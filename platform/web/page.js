@@ -690,6 +690,8 @@
   // the table, when it does not fit, makes room by dropping the replays.
   Mk.storeFile = function (path) {
     const name = path.slice(path.lastIndexOf("/") + 1);
+    // The review's flash cards are the player's to take, not the page's to keep.
+    if (/^(review|drill)-cards\.tsv$/.test(name)) return download(FS.readFile(path), name);
     if (!mayStore()) return;
     try {
       putFile(name, FS.readFile(path));
@@ -776,10 +778,6 @@
     }
     tellUnreadable(key);
   }
-  // The day's set, as D on the title opens it (the program ignores it elsewhere).
-  document.getElementById("daily").addEventListener("click", () => {
-    push(kEvent.key, 0, 0, 0, kKeys["d"]);
-  });
   document.getElementById("download").addEventListener("click", () => {
     let bytes = null;
     try { bytes = FS.readFile("/save/pekoto.dat"); } catch (e) { bytes = storedFile("pekoto.dat"); }
@@ -969,6 +967,15 @@
     if (releaseLock) releaseLock();
   };
   document.getElementById("again").addEventListener("click", () => location.reload());
+  // Practice, as L on the title does; the game takes the key only there.
+  // Practice and the day's set, as L and D on the title open them (the game ignores them
+  // elsewhere). The keys that follow (a level, Return) go to the game, not to the button.
+  for (const [id, key] of [["practice", "l"], ["daily", "d"]]) {
+    document.getElementById(id).addEventListener("click", (e) => {
+      e.currentTarget.blur();
+      if (running() && kKeys[key]) push(kEvent.key, 0, 0, 0, kKeys[key], "", 0, false);
+    });
+  }
 
   // ---- Start: one game per browser, then the files, then the program ----
   const progress = document.getElementById("progress");
@@ -1023,9 +1030,10 @@
   // order a player first needs them, each into the program's file system as it arrives. The
   // program waits for one it needs sooner (Mk.awaitFile); one that failed is fetched again then.
   const late = new Map(); // name: { state: 0 on its way, 1 there, -1 failed; done; why }
-  for (const n of kPictures) if (!kTitlePictures.includes(n)) late.set(n, { state: 0, done: null, why: "" });
-  // The learners' data (practice, the day's set) after the pictures: no title draws from it.
-  for (const n of window.MkAssets.learn || []) late.set(n, { state: 0, done: null, why: "" });
+  // The learners' data after the pictures: only practice and the review read it.
+  for (const n of [...kPictures, ...(window.MkAssets.learn || [])]) {
+    if (!kTitlePictures.includes(n)) late.set(n, { state: 0, done: null, why: "" });
+  }
   function fetchLate(name) {
     const entry = late.get(name);
     if (!entry.done) {
@@ -1123,7 +1131,7 @@
           kFonts.forEach((n, i) => FS.writeFile("/game/fonts/" + n, all[i]));
           kTitlePictures.forEach((n, i) => FS.writeFile("/game/" + n, all[kFonts.length + i]));
           all.length = 0; // the program's file system holds them now
-          for (const n of ["pekoto.dat", "pekoto.dat.damaged", ...storedReplays()]) {
+          for (const n of ["pekoto.dat", "pekoto.dat.damaged", "practice.conf", "drill.tsv", ...storedReplays()]) {
             const bytes = storedFile(n);
             if (bytes) FS.writeFile("/save/" + n, bytes);
           }

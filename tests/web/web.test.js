@@ -1126,3 +1126,58 @@ test("the day's set is played from the page and its result shared", async () => 
 test("no page logged an error", () => {
   assert.deepEqual(problems, []);
 });
+
+test("practice from its button: a level's game on the page's own grid, its best score kept in the page's storage across a reload", async () => {
+  const page = await browser.newPage();
+  const status = () => page.evaluate(() => document.getElementById("status").textContent);
+  try {
+    await open(page);
+    await page.evaluate(() => localStorage.removeItem("mikiwame:practice.conf"));
+    await until(page, () => document.getElementById("status").textContent === "タイトル画面");
+    await page.click("#practice");
+    await until(page, () => document.getElementById("status").textContent === "練習画面");
+    await page.keyboard.press("Enter");
+    await until(page, () => /^練習 ステージ 1、得点 0、残り \d+ 秒$/.test(document.getElementById("status").textContent),
+                undefined, 10000);
+    await until(page, () => T.isGrid(), undefined, 10000);
+    let b = cellBox(await page.evaluate(() => T.oddCell()));
+    await hoverThenClick(page, b[0] + 10, b[1] + 10, onRed(b));
+    await until(page, () => /^練習 ステージ 2、得点 [1-9]/.test(document.getElementById("status").textContent),
+                undefined, 10000);
+    await until(page, () => T.isGrid(), undefined, 10000);
+    const odd = await page.evaluate(() => T.oddCell());
+    b = cellBox(odd === 0 ? 1 : 0);
+    await hoverThenClick(page, b[0] + 10, b[1] + 10, onRed(b));
+    await until(page, () => /^練習終了、得点 [1-9]/.test(document.getElementById("status").textContent),
+                undefined, 15000);
+    const score = /得点 (\d+)/.exec(await status())[1];
+
+    // The review from its key, and this game's flash cards from E, as a download.
+    const downloads = path.join(require("node:os").tmpdir(), `mikiwame-cards-${process.pid}`);
+    require("node:fs").rmSync(downloads, { recursive: true, force: true });
+    const cdp = await page.createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+    await page.keyboard.press("r");
+    await until(page, () => document.getElementById("status").textContent === "振り返り画面");
+    await page.keyboard.press("e");
+    const cards = path.join(downloads, "review-cards.tsv");
+    const fs = require("node:fs");
+    for (let i = 0; i < 100 && !fs.existsSync(cards); ++i) await new Promise((r) => setTimeout(r, 100));
+    const rows = fs.readFileSync(cards, "utf8").split("\n").filter((l) => l && !l.startsWith("#"));
+    assert.equal(rows.length, 2, "one card a stage played");
+    assert.match(fs.readFileSync(cards, "utf8"), /^# Readings and meanings: KANJIDIC2/m);
+    assert.equal(await page.evaluate(() => localStorage.getItem("mikiwame:review-cards.tsv")), null);
+    await page.keyboard.press("Escape");
+    await until(page, () => /^練習終了/.test(document.getElementById("status").textContent));
+    const stored = await page.evaluate(() => localStorage.getItem("mikiwame:practice.conf"));
+    assert.ok(stored, "no practice file in the page's storage");
+    assert.match(Buffer.from(stored, "base64").toString("utf8"), new RegExp(`^best\\.1=${score}$`, "m"));
+
+    await page.reload();
+    await until(page, () => document.getElementById("status").textContent === "タイトル画面");
+    const back = await page.evaluate(() => new TextDecoder().decode(FS.readFile("/save/practice.conf")));
+    assert.match(back, new RegExp(`^best\\.1=${score}$`, "m"));
+  } finally {
+    await page.close();
+  }
+});
