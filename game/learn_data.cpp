@@ -162,8 +162,6 @@ bool LoadLibrary(platform::FileStore& files, const std::string& folder, Library&
   for (int i = 0; i < 2; ++i) {
     bool whole = false;
     const std::string path = folder + names[i];
-    // The page fetches them after its first frame.
-    if (platform::LateFiles* late = platform::Late()) late->Await(path);
     if (!files.Read(path, kFileLimit, texts[i], whole)) {
       error = path + ": cannot be read";
       return false;
