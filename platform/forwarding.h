@@ -55,6 +55,7 @@ class ForwardingBackend : public Backend, public Window {
   FileStore& Files() override { return inner_.Files(); }
   std::string ProgramPath() override;
   std::string ClipboardText() override;
+  bool SetClipboardText(const std::string& utf8) override { return inner_.SetClipboardText(utf8); }
   void ShowError(const std::string& titleUtf8, const std::string& messageUtf8) override;
 
  protected:

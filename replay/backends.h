@@ -85,7 +85,6 @@ class RecordingBackend : public platform::ForwardingBackend {
   bool CursorInClient(int& x, int& y) override;
   void FrameExtents(int& left, int& top, int& right, int& bottom) override;
   std::string ClipboardText() override;
-  bool SetClipboardText(const std::string& utf8) override { return inner_->SetClipboardText(utf8); }
   void ScreenSize(int& w, int& h) override;
   int BitsPerPixel() override;
   bool CurrentMode(platform::DisplayMode& mode) override;
