@@ -75,6 +75,8 @@ const char* kInsertOwnedGame =
     "INSERT INTO games (id, difficulty, seed, issued, owner) VALUES ($1, $2, $3, $4, $5)";
 const char* kInsertDaily =
     "INSERT INTO games (id, difficulty, seed, issued, day) VALUES ($1, $2, $3, $4, $5)";
+const char* kInsertOwnedDaily =
+    "INSERT INTO games (id, difficulty, seed, issued, owner, day) VALUES ($1, $2, $3, $4, $5, $6)";
 const char* kSelectGame =
     "SELECT difficulty, seed, issued, finished, score, stage, tries, hidden, flagged, day"
     " FROM games WHERE id = $1";
@@ -274,13 +276,13 @@ Answer Service::NewGame(const std::string& body, const std::string& client) {
       std::optional<Answer> refused;
       try {
         pool_.With([&](Connection& c) {
-          if (daily) {
-            // One set a day for everyone: the per-address caps do not count it.
-            c.Exec(kInsertDaily, {id, difficulty, stored, now, std::int64_t{day}});
-            return;
-          }
+          // A daily game counts for the per-address caps as any other.
           if (owner.empty()) {
-            c.Exec(kInsertGame, {id, difficulty, std::int64_t{seed}, now});
+            if (daily) {
+              c.Exec(kInsertDaily, {id, difficulty, stored, now, std::int64_t{day}});
+            } else {
+              c.Exec(kInsertGame, {id, difficulty, std::int64_t{seed}, now});
+            }
             return;
           }
           InTransaction(c, [&] {
@@ -299,7 +301,11 @@ Answer Service::NewGame(const std::string& body, const std::string& client) {
                                  " games open; send or finish one first");
             }
             if (refused) throw Refused{};
-            c.Exec(kInsertOwnedGame, {id, difficulty, std::int64_t{seed}, now, owner});
+            if (daily) {
+              c.Exec(kInsertOwnedDaily, {id, difficulty, stored, now, owner, std::int64_t{day}});
+            } else {
+              c.Exec(kInsertOwnedGame, {id, difficulty, std::int64_t{seed}, now, owner});
+            }
           });
         });
         PurgeOpenGames(now);

@@ -192,6 +192,8 @@ TEST_P(ServiceRules, PerAddressCapsAreSharedByEveryProcess) {
   Answer third = issue(s.Svc(), a);
   EXPECT_EQ(third.status, 429);
   EXPECT_NE(third.json["error"].get<std::string>().find("open"), std::string::npos);
+  // The day's set is no way around them.
+  EXPECT_EQ(s.Svc().NewGame(R"({"daily":true})", a).status, 429);
   EXPECT_EQ(issue(second, "198.51.100.8").status, 201);
   // One line's IPv6 addresses are one subscriber.
   ASSERT_EQ(issue(second, "2001:db8:1:2::1").status, 201);
