@@ -967,7 +967,6 @@
     if (releaseLock) releaseLock();
   };
   document.getElementById("again").addEventListener("click", () => location.reload());
-  // Practice, as L on the title does; the game takes the key only there.
   // Practice and the day's set, as L and D on the title open them (the game ignores them
   // elsewhere). The keys that follow (a level, Return) go to the game, not to the button.
   for (const [id, key] of [["practice", "l"], ["daily", "d"]]) {

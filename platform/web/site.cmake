@@ -26,7 +26,7 @@ endforeach()
 foreach(_f index.html page.js world.js page.css sw.js)
   put(${SOURCE_DIR}/platform/web/${_f} ${SITE_DIR}/${_f})
 endforeach()
-foreach(_f ${MIKIWAME_PICTURES} ${MIKIWAME_LEARN_FILES})
+foreach(_f ${MIKIWAME_PICTURES})
   put(${HOST_DIR}/${_f} ${SITE_DIR}/${_f})
 endforeach()
 # The learners' data (CC BY-SA 4.0, as its first line says), fetched after the pictures.
