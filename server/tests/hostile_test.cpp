@@ -225,9 +225,9 @@ TEST(HostileHttp, SitePathsStayInsideTheFolder) {
 TEST(HostileHttp, PrecompressedFilesAndCacheHeaders) {
   fs::path root = fs::path(FreshTarget(Backend::kSqlite)).parent_path();
   fs::create_directories(root / "site");
-  std::ofstream(root / "site/game.0123abcd.js") << "PLAIN";
-  std::ofstream(root / "site/game.0123abcd.js.br") << "BROTLI";
-  std::ofstream(root / "site/game.0123abcd.js.gz") << "GZIP";
+  std::ofstream(root / "site/game-0123456789.js") << "PLAIN";
+  std::ofstream(root / "site/game-0123456789.js.br") << "BROTLI";
+  std::ofstream(root / "site/game-0123456789.js.gz") << "GZIP";
   std::ofstream(root / "site/index.html") << "INDEX";
   HttpOptions o = LocalServer::Quiet();
   o.site = (root / "site").string();
@@ -242,9 +242,9 @@ TEST(HostileHttp, PrecompressedFilesAndCacheHeaders) {
   };
   const char* js = "text/javascript; charset=utf-8";
   const Case cases[] = {
-      {"/game.0123abcd.js", "gzip, deflate, br", "BROTLI", "br", "immutable", js},
-      {"/game.0123abcd.js", "gzip", "GZIP", "gzip", "immutable", js},
-      {"/game.0123abcd.js", "identity", "PLAIN", "", "immutable", js},
+      {"/game-0123456789.js", "gzip, deflate, br", "BROTLI", "br", "immutable", js},
+      {"/game-0123456789.js", "gzip", "GZIP", "gzip", "immutable", js},
+      {"/game-0123456789.js", "identity", "PLAIN", "", "immutable", js},
       {"/index.html", "gzip, br", "INDEX", "", "no-cache", "text/html; charset=utf-8"},
   };
   for (const Case& c : cases) {
