@@ -70,6 +70,7 @@ class LocalServer {
   Pool& Db() { return *pool_; }
   Service& Svc() { return *service_; }
   int Port() const { return http_->Port(); }
+  HttpServer& Http() { return *http_; }
   void Advance(std::int64_t ms) { now_ += ms; }
 
   // A new game of that difficulty: its id and seed.
