@@ -669,12 +669,21 @@ bool HttpServer::Impl::Route(const http::request<http::string_body>& req, const 
     out = std::move(r);
     return true;
   };
-  if (int wait = limiter.Take(address, std::chrono::steady_clock::now())) {
-    Reply r = ErrorReply(429, "too many requests; try again later");
-    r.headers.emplace_back("Retry-After", std::to_string(wait));
-    return done(std::move(r));
-  }
   const http::verb method = req.method();
+  std::string_view target(req.target().data(), req.target().size());
+  std::size_t q = target.find('?');
+  std::string_view query = q == std::string_view::npos ? "" : target.substr(q + 1);
+  std::string path;
+  if (!Decode(target.substr(0, q), false, path)) return done(ErrorReply(400, "bad path"));
+  // The API is rate-limited; the site's files are cheap, cached and loaded many at a time.
+  const bool api = path.compare(0, 4, "/v1/") == 0 || path == "/v1";
+  if (api || method == http::verb::options) {
+    if (int wait = limiter.Take(address, std::chrono::steady_clock::now())) {
+      Reply r = ErrorReply(429, "too many requests; try again later");
+      r.headers.emplace_back("Retry-After", std::to_string(wait));
+      return done(std::move(r));
+    }
+  }
   if (method == http::verb::options) {
     if (!allowed_origin)
       return done(ErrorReply(403, "cross-origin requests are not allowed from this origin"));
@@ -686,11 +695,6 @@ bool HttpServer::Impl::Route(const http::request<http::string_body>& req, const 
     return done(std::move(r));
   }
 
-  std::string_view target(req.target().data(), req.target().size());
-  std::size_t q = target.find('?');
-  std::string_view query = q == std::string_view::npos ? "" : target.substr(q + 1);
-  std::string path;
-  if (!Decode(target.substr(0, q), false, path)) return done(ErrorReply(400, "bad path"));
   const bool get = method == http::verb::get || method == http::verb::head;
   const bool post = method == http::verb::post;
 
@@ -705,7 +709,7 @@ bool HttpServer::Impl::Route(const http::request<http::string_body>& req, const 
     return true;
   };
   std::string id;
-  if (path.compare(0, 4, "/v1/") == 0 || path == "/v1") {
+  if (api) {
     if (!service) return done(ErrorReply(404, "no such endpoint"));
     Service& s = *service;
     const bool head = method == http::verb::head;

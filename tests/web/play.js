@@ -2,6 +2,21 @@
 // that need a game played through the page.
 "use strict";
 
+const { spawn } = require("node:child_process");
+const path = require("node:path");
+
+// The ranking service's program; `site` serves a built site folder alone, as players get it.
+const serverBin = process.env.MIKIWAME_SERVER_BIN || path.join(__dirname, "../../build/mikiwame-server");
+async function serveSite(dir, port) {
+  const child = spawn(serverBin, ["site", dir, "--listen", `127.0.0.1:${port}`],
+                      { stdio: ["ignore", "pipe", "inherit"] });
+  await new Promise((resolve, reject) => {
+    child.stdout.once("data", resolve);
+    child.once("exit", () => reject(new Error(`${serverBin} site ended`)));
+  });
+  return child;
+}
+
 // Installed in the page as T: counts of a colour in a rectangle, the grid and its odd cell
 // (the one glyph whose white shape differs from all the others').
 const kReader = () => {
@@ -124,4 +139,4 @@ async function playEasy(page, stages) {
   await page.mouse.move(mx, my);
 }
 
-module.exports = { kReader, until, open, point, hoverThenClick, onRed, titleEntry, cellBox, playEasy, pause, launchChromium };
+module.exports = { serverBin, serveSite, kReader, until, open, point, hoverThenClick, onRed, titleEntry, cellBox, playEasy, pause, launchChromium };

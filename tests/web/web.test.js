@@ -4,7 +4,6 @@
 "use strict";
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { spawn } = require("node:child_process");
 const net = require("node:net");
 const path = require("node:path");
 const play = require("./play.js");
@@ -23,13 +22,8 @@ async function serve() {
       probe.close(() => resolve(p));
     });
   });
-  const child = spawn("python3", [path.join(__dirname, "../../scripts/serve.py"), site, String(port)],
-                      { stdio: ["ignore", "pipe", "inherit"] });
+  const child = await play.serveSite(site, port);
   servers.push(child);
-  await new Promise((resolve, reject) => {
-    child.stdout.once("data", resolve);
-    child.once("exit", () => reject(new Error("serve.py ended")));
-  });
   return { url: `http://127.0.0.1:${port}/`, child };
 }
 
