@@ -98,4 +98,13 @@ if(MIKIWAME_BENCH AND MIKIWAME_TESTS)
   add_executable(server_bench_prep ${CMAKE_SOURCE_DIR}/bench/server/prep.cpp)
   target_include_directories(server_bench_prep PRIVATE ${_srv}/tests)
   target_link_libraries(server_bench_prep PRIVATE PkgConfig::HTTPLIB mikiwame_fake_replay)
+  # Real games: the headless player records them on the issued seeds.
+  add_executable(server_bench_real ${CMAKE_SOURCE_DIR}/bench/server/real_games.cpp
+                                   ${CMAKE_SOURCE_DIR}/replay/testing/headless_player.cpp
+                                   ${CMAKE_SOURCE_DIR}/tests/fake/fake_backend.cpp)
+  target_include_directories(server_bench_real PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(server_bench_real PRIVATE PkgConfig::HTTPLIB mikiwame_server_verifier
+                                                  mikiwame_platform_sdl)
+  target_compile_definitions(server_bench_real PRIVATE MIKIWAME_DATA_DIR="${MIKIWAME_DATA_OUT}/")
+  add_dependencies(server_bench_real pictures)
 endif()

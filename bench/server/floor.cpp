@@ -25,7 +25,8 @@ class Conn : public std::enable_shared_from_this<Conn> {
   explicit Conn(tcp::socket s) : stream_(std::move(s)) {}
   void Read() {
     req_ = {};
-    stream_.expires_after(std::chrono::seconds(10));
+    // Long enough that the benchmark's idle connections stay for a whole row.
+    stream_.expires_after(std::chrono::seconds(60));
     http::async_read(stream_, buffer_, req_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
                        if (!ec) self->Answer();
