@@ -192,15 +192,15 @@ struct Reply {
 
 namespace {
 
-Reply FromAnswer(const Answer& a) {
+Reply FromAnswer(Answer a) {
   Reply r;
   r.status = a.status;
   std::string body;
   if (a.is_bytes) {
-    body = a.bytes;
+    body = std::move(a.bytes);
     r.headers.emplace_back("Content-Type", "application/octet-stream");
   } else {
-    body = !a.text.empty() ? a.text : a.json.dump();
+    body = !a.text.empty() ? std::move(a.text) : a.json.dump();
     r.headers.emplace_back("Content-Type", "application/json");
   }
   r.headers.emplace_back("Cache-Control", "no-store");
@@ -714,7 +714,7 @@ bool HttpServer::Impl::Route(const http::request<http::string_body>& req, const 
     Service& s = *service;
     const bool head = method == http::verb::head;
     auto now = [&](Answer a) {
-      Reply r = FromAnswer(a);
+      Reply r = FromAnswer(std::move(a));
       r.head = head;
       return done(std::move(r));
     };
