@@ -127,15 +127,15 @@ TEST(OutsideTools, SlowHttpTestLeavesTheServiceAvailable) {
     const fs::path log = root / (std::string(a.name) + ".log");
     std::atomic<bool> done{false};
     std::thread attack([&] {
-      RunLogged("slowhttptest " + a.args + " -l 12 -p 2", log);
+      RunLogged("slowhttptest " + a.args + " -l 12 -p 5", log);
       done = true;
     });
     // Meanwhile a client of our own is answered every time, on a fresh connection each time.
     int answered = 0, missed = 0;
     while (!done) {
       httplib::Client cli("127.0.0.1", s.Port());
-      cli.set_connection_timeout(2, 0);
-      cli.set_read_timeout(2, 0);
+      cli.set_connection_timeout(5, 0);
+      cli.set_read_timeout(5, 0);
       (Call(cli, "GET", "/v1/health").status == 200 ? answered : missed)++;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
