@@ -168,31 +168,36 @@ if [ -s "$tmp/errors" ]; then
   cat "$tmp/errors"
 fi
 
-# Verified submissions of real games, on SQLite, with 1, 2 and all cores for the service's work.
+# Verified submissions of real games, with 1, 2 and all cores for the service's work.
 cores=$(nproc)
 verify_flag=--threads
 if "$build/mikiwame-server" --help | grep -q -- --verifiers; then verify_flag=--verifiers; fi
 echo
-printf '%-44s %12s %10s\n' "verified submissions (SQLite, real games)" "ranked/s" "ranked"
+printf '%-44s %12s %10s\n' "verified submissions (real games)" "ranked/s" "ranked"
 declare -A per_core
-for n in 1 2 "$cores"; do
-  start "$tmp/real-$n.log" "$build/mikiwame-server" serve --listen 127.0.0.1:0 \
-    --db "$tmp/real-$n.sqlite" "${held[@]}" --threads "$cores" "$verify_flag" "$n"
-  real_port=$port
-  "$build/server_bench_real" record "$real_port" "$games" "$tmp/real-$n.games"
-  read -r sent ranked wall < <("$build/server_bench_real" send "$real_port" "$tmp/real-$n.games" 16)
-  rate=$(awk -v r="$ranked" -v w="$wall" 'BEGIN { printf "%.0f", r / w }')
-  per_core[$n]=$rate
-  printf '%-44s %12s %10s\n' "  $verify_flag $n" "$rate" "$ranked/$sent"
-  kill "$pid"
+for label in SQLite PostgreSQL; do
+  for n in 1 2 "$cores"; do
+    db=$tmp/real-$n.sqlite
+    [ "$label" = PostgreSQL ] && db=$url
+    start "$tmp/real-$label-$n.log" "$build/mikiwame-server" serve --listen 127.0.0.1:0 \
+      --db "$db" "${held[@]}" --threads "$cores" "$verify_flag" "$n"
+    real_port=$port
+    "$build/server_bench_real" record "$real_port" "$games" "$tmp/real-$label-$n.games"
+    read -r sent ranked wall < <("$build/server_bench_real" send "$real_port" \
+      "$tmp/real-$label-$n.games" 16)
+    rate=$(awk -v r="$ranked" -v w="$wall" 'BEGIN { printf "%.0f", r / w }')
+    per_core[$label-$n]=$rate
+    printf '%-44s %12s %10s\n' "  $label, $verify_flag $n" "$rate" "$ranked/$sent"
+    kill "$pid"
+  done
 done
-read -r checked valid wall < <("$build/server_bench_real" verify "$tmp/real-1.games")
+read -r checked valid wall < <("$build/server_bench_real" verify "$tmp/real-SQLite-1.games")
 one_core=$(awk -v c="$valid" -v w="$wall" 'BEGIN { printf "%.0f", c / w }')
 printf '%-44s %12s %10s\n' "one core, in one process (server_bench_real)" "$one_core" \
   "$valid/$checked"
 # mikiwame-verify on files, a process each.
 mkdir "$tmp/files"
-head -200 "$tmp/real-1.games" | python3 -c '
+head -200 "$tmp/real-SQLite-1.games" | python3 -c '
 import base64, json, sys
 for i, line in enumerate(sys.stdin):
     body = json.loads(line.split(" ", 1)[1])
@@ -207,7 +212,7 @@ t1=$(date +%s.%N)
 files=$(ls "$tmp"/files | wc -l)
 printf '%-44s %12s %10s\n' "one core, mikiwame-verify a file a process" \
   "$(awk -v n="$ok" -v a="$t0" -v b="$t1" 'BEGIN { printf "%.0f", n / (b - a) }')" "$ok/$files"
-echo "replays: $(awk '{ n += length($0) } END { printf "%.0f", n / NR }' "$tmp/real-1.games")" \
+echo "replays: $(awk '{ n += length($0) } END { printf "%.0f", n / NR }' "$tmp/real-SQLite-1.games")" \
   "bytes a result body on average; load average before $load_before," \
   "after $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -223,7 +228,9 @@ for label in SQLite PostgreSQL; do
   verdict "$label reads under load: 90% of the floor under the same load, p99 under 20 ms" \
     "$rate >= 0.9 * $floor_loaded && $p99 < 20000"
 done
-for n in 1 2 "$cores"; do
-  verdict "verified submissions with $verify_flag $n: 0.8 x $n x one core's rate" \
-    "${per_core[$n]} >= 0.8 * $n * $one_core"
+for label in SQLite PostgreSQL; do
+  for n in 1 2 "$cores"; do
+    verdict "$label verified submissions with $verify_flag $n: 0.8 x $n x one core's rate" \
+      "${per_core[$label-$n]} >= 0.8 * $n * $one_core"
+  done
 done
