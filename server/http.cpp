@@ -236,7 +236,8 @@ struct HttpServer::Impl {
   }
 
   void Accept();
-  void Refuse(tcp::socket& s, int status, const char* reason);
+  // Answers a connection that is not taken in, then leaves it to be closed.
+  static void Refuse(int fd, int status, const char* reason);
   bool Trusted(const std::string& address) const {
     return std::find(o.trusted_proxies.begin(), o.trusted_proxies.end(), address) !=
            o.trusted_proxies.end();
@@ -455,7 +456,7 @@ class Conn : public std::enable_shared_from_this<Conn> {
 
 }  // namespace
 
-void HttpServer::Impl::Refuse(tcp::socket& s, int status, const char* reason) {
+void HttpServer::Impl::Refuse(int fd, int status, const char* reason) {
   // Best effort on a fresh socket, whose send buffer is empty: never waits.
   const std::string body = Error(status, reason).json.dump();
   const std::string text = "HTTP/1.1 " + std::to_string(status) +
@@ -463,26 +464,26 @@ void HttpServer::Impl::Refuse(tcp::socket& s, int status, const char* reason) {
                            "\r\nContent-Type: application/json\r\nRetry-After: 1\r\n"
                            "Connection: close\r\nContent-Length: " +
                            std::to_string(body.size()) + "\r\n\r\n" + body;
-  int fd = s.native_handle();
   [[maybe_unused]] ssize_t sent = send(fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   char drop[4096];
   while (recv(fd, drop, sizeof drop, MSG_DONTWAIT) > 0) {
   }
   shutdown(fd, SHUT_WR);
-  beast::error_code ignored;
-  s.close(ignored);
 }
 
 void HttpServer::Impl::Accept() {
   acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
     if (ec == net::error::no_descriptors || ec.value() == ENFILE) {
-      // The table is full: take the waiting client with the reserve descriptor and close it at
-      // once, so it hears no rather than waiting, then try again shortly.
+      // The table is full: take the waiting client with the reserve descriptor, tell it so and
+      // close it at once rather than leave it waiting, then try again shortly.
       if (reserve_fd >= 0) {
         close(reserve_fd);
         int fd = accept(acceptor.native_handle(), nullptr, nullptr);
-        if (fd >= 0) close(fd);
+        if (fd >= 0) {
+          Refuse(fd, 503, "the server is full; try again later");
+          close(fd);
+        }
         reserve_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
       }
       accept_retry.expires_after(std::chrono::milliseconds(50));
@@ -496,22 +497,25 @@ void HttpServer::Impl::Accept() {
       tcp::endpoint peer = socket.remote_endpoint(aec);
       std::string address = aec ? std::string() : peer.address().to_string();
       const bool counted = !Trusted(address);
-      bool refused = false;
+      const char* full = nullptr;
+      int status = 0;
       if (open.load() >= max_connections) {
-        Refuse(socket, 503, "the server is full; try again later");
-        refused = true;
+        full = "the server is full; try again later";
+        status = 503;
       } else if (counted) {
         std::lock_guard<std::mutex> lock(addresses_mu);
         int& n = per_address[address];
         if (n >= o.connections_per_address) {
           if (n == 0) per_address.erase(address);
-          refused = true;
+          full = "too many connections from this address";
+          status = 429;
         } else {
           ++n;
         }
       }
-      if (refused) {
-        if (socket.is_open()) Refuse(socket, 429, "too many connections from this address");
+      if (full) {
+        Refuse(socket.native_handle(), status, full);
+        socket.close(aec);
       } else {
         open.fetch_add(1);
         socket.set_option(tcp::no_delay(true), aec);

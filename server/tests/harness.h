@@ -87,10 +87,12 @@ class LocalServer {
   std::unique_ptr<httplib::Client> client_;
 };
 
-// mikiwame-server-testing as a child process on a free port.
+// mikiwame-server-testing as a child process on a free port; with a descriptor limit, that is
+// its hard limit too.
 class ServerProcess {
  public:
-  explicit ServerProcess(const std::string& db, std::vector<std::string> extra = {});
+  explicit ServerProcess(const std::string& db, std::vector<std::string> extra = {},
+                         long descriptor_limit = 0);
   ~ServerProcess();
   int Port() const { return port_; }
   void Kill();  // SIGKILL, and reaped

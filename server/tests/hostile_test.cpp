@@ -688,6 +688,42 @@ TEST(HostileHttp, ConnectionsPerAddressAndInAllAreBounded) {
   EXPECT_EQ(Call(t.Client(), "GET", "/v1/health").status, 200);
 }
 
+TEST(HostileHttp, AFullDescriptorTableRefusesNewcomersAtOnceAndRecovers) {
+  // A table of 24: the server's own files and a dozen connections fill it.
+  ServerProcess p(FreshTarget(Backend::kSqlite),
+                  {"--idle-timeout", "60", "--connections-per-address", "1000"}, 24);
+  std::vector<std::unique_ptr<Raw>> held;
+  int answered = 0, refused = 0;
+  for (int i = 0; i < 30; ++i) {
+    held.push_back(std::make_unique<Raw>(p.Port()));
+    Raw& c = *held.back();
+    ASSERT_TRUE(c.Connected());
+    c.Send(kHealth);  // may fail once the server has closed it
+    auto a = c.Next();
+    if (a && a->status == 200) {
+      ++answered;
+      continue;
+    }
+    // Told no (503), or closed without a word; never left waiting.
+    ++refused;
+    EXPECT_TRUE(!a || a->status == 503) << a->head;
+    EXPECT_TRUE(c.ClosedWithin(20));
+  }
+  EXPECT_GT(answered, 0);
+  EXPECT_GT(refused, 0);
+  held.clear();
+  // The table given back, a newcomer is served again.
+  bool served = false;
+  for (int i = 0; i < 200 && !served; ++i) {
+    Raw c(p.Port());
+    c.Send(kHealth);
+    auto a = c.Next(5);
+    served = a && a->status == 200;
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(served);
+}
+
 TEST(HostileHttp, AFloodOfForgedReplaysOnOneIssuedGameRanksNothingAndStopsNoOne) {
   HttpOptions o = LocalServer::Quiet();
   o.threads = 2;
