@@ -658,6 +658,7 @@ bool HttpServer::Impl::Route(const http::request<http::string_body>& req, const 
     std::size_t comma = v.rfind(',');
     address = v.substr(comma == std::string::npos ? 0 : comma + 1);
     address.erase(0, address.find_first_not_of(' '));
+    address.erase(address.find_last_not_of(' ') + 1);
   }
   std::vector<std::pair<std::string, std::string>> cors;
   const std::string origin(req[http::field::origin]);
