@@ -689,6 +689,11 @@ TEST(HostileHttp, ConnectionsPerAddressAndInAllAreBounded) {
 }
 
 TEST(HostileHttp, AFullDescriptorTableRefusesNewcomersAtOnceAndRecovers) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime opens descriptors of its own to check memory: with none left it
+  // reports every virtual call as bad and stops the server.
+  GTEST_SKIP() << "not under the sanitizers";
+#endif
   // A table of 24: the server's own files and a dozen connections fill it.
   ServerProcess p(FreshTarget(Backend::kSqlite),
                   {"--idle-timeout", "60", "--connections-per-address", "1000"}, 24);
