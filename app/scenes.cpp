@@ -60,6 +60,15 @@ const SceneRow kScenes[] = {
    [](TForm1& f) { f.DrawWorld(); },
    nullptr,
    Scene::Title, Highlight::None},
+  // Any key, click or pad button leaves them (TForm1::HelpOrPauseInput).
+  {Scene::Help,                  true,
+   [](TForm1& f) { f.DrawHelp(); },
+   [](TForm1& f) { f.LeaveHelp(); },
+   kNowhere, Highlight::None},
+  {Scene::Paused,                false,
+   [](TForm1& f) { f.DrawPaused(); },
+   [](TForm1& f) { f.ResumePlay(); },
+   kNowhere, Highlight::None},
   // Long actions draw for themselves and take no input.
   {Scene::Busy,                  false, nullptr, nullptr, kNowhere, Highlight::None},
 };

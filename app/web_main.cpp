@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/Unit1.h"
 #include "app/program.h"
+#include "game/geometry.h"
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -55,12 +57,44 @@ std::string StatusLine(const TForm1& f) {
     case Scene::GameRankingNormal:
     case Scene::GameRankingHard:
       return "ゲーム終了、" + score + "。ランキング " + Difficulty(p.difficulty);
+    case Scene::Help:
+      return "ヘルプ画面";
+    case Scene::Paused:
+      return "一時停止中";
     case Scene::None:
     case Scene::Busy:
     case Scene::World:  // the page has its own world ranking beside the picture
       break;
   }
   return "";
+}
+
+// The box of a grid glyph at the game's 16-point face, about 22 pixels square: the page aims a
+// tap at its middle.
+constexpr int kGlyphSize = 22;
+
+// Where a finger's tap should land in the scene: the menu's items, or the grid's cells.
+void TellTouchTargets(const TForm1& f) {
+  static Scene told = Scene::None;
+  if (f.scene == told) return;
+  told = f.scene;
+  std::vector<int> boxes;
+  if (f.scene == Scene::Title || f.scene == Scene::Settings) {
+    for (int item = 1;; ++item) {
+      const platform::TRect r = f.MenuItemBox(f.scene, item);
+      if (r.Right <= r.Left) break;
+      boxes.insert(boxes.end(), {r.Left, r.Top, r.Right, r.Bottom});
+    }
+    return platform::web::SetTouchTargets(boxes, 0, 0, 0);
+  }
+  if (f.scene == Scene::Play) {
+    // The first cell's glyph box: the page aims at its middle, pitch by pitch.
+    const platform::TPoint o = geometry::CellOrigin(0);
+    boxes = {o.x, o.y, o.x + kGlyphSize, o.y + kGlyphSize};
+    return platform::web::SetTouchTargets(boxes, geometry::kCellPitch, geometry::kColumns,
+                                          geometry::kRows);
+  }
+  platform::web::SetTouchTargets(boxes, 0, 0, 0);
 }
 
 // A replay file the page asked to watch; it plays from the game's own loop, after a picture.
@@ -85,6 +119,29 @@ bool MayWatch(Scene scene) {
   }
 }
 
+// Why a replay file cannot be read, in the player's words; the reader's own words go to the
+// console for whoever needs them.
+std::string UnreadableReplay(const std::string& reason) {
+  std::fprintf(stderr, "見極王: replay not read: %s\n", reason.c_str());
+  auto starts = [&reason](const char* with) { return reason.rfind(with, 0) == 0; };
+  if (starts("empty")) return "空のファイルです。";
+  if (starts("file too large")) return "大きすぎるファイルです。";
+  if (starts("not a replay")) return "見極王のリプレイファイルではありません。";
+  if (starts("unknown version")) return "この版の見極王では読めない形式です。";
+  if (starts("bad checksum")) return "ファイルが壊れています (中身が記録された時と違います)。";
+  if (starts("truncated") || starts("bytes after"))
+    return "ファイルが途中で切れているか、余分なデータが付いています。";
+  return "ファイルの中身が壊れています。";
+}
+
+// Why a replay stopped before its end, likewise.
+std::string UnfinishedReplay(const std::string& reason) {
+  std::fprintf(stderr, "見極王: replay stopped: %s\n", reason.c_str());
+  if (reason.rfind("unknown stage sets", 0) == 0)
+    return "このリプレイは別の版の問題か決まりで遊ばれたため、再生できません。";
+  return "記録と同じように進まなかったため、最後まで再生できませんでした。";
+}
+
 // Runs a watch with the page told, and with the recorder's and the table's hooks held off.
 std::string Watching(const std::function<std::string()>& watch) {
   watching = true;
@@ -105,12 +162,12 @@ void WatchPending() {
   std::string message;
   if (!replay::ReadReplayFile(platform::Files(), path, bytes, reason) ||
       !replay::Decode(bytes, game, reason)) {
-    message = "リプレイファイルとして読めません。\n(" + reason + ")";
+    message = "リプレイファイルとして読めません。\n" + UnreadableReplay(reason);
   } else if (game.identity != replay::GameIdentity()) {
     message = "このリプレイは別の版の問題か決まりで遊ばれたため、再生できません。";
   } else {
     reason = Watching([&game] { return replay::WatchHere(game); });
-    if (!reason.empty()) message = "リプレイを最後まで再生できませんでした。\n(" + reason + ")";
+    if (!reason.empty()) message = UnfinishedReplay(reason);
   }
   if (!message.empty() && platform::Application) platform::Application->ShowMessageText(message);
 }
@@ -125,7 +182,7 @@ void WatchRequested() {
   toWatch.reset();
   if (!MayWatch(Form1->scene)) return platform::web::WatchEnded(kWatchNotNow);
   const std::string reason = Watching([&r] { return replay::WatchHere(r); });
-  platform::web::WatchEnded(reason.empty() ? "" : "再生できませんでした (" + reason + ")。");
+  platform::web::WatchEnded(reason.empty() ? "" : UnfinishedReplay(reason));
 }
 
 }  // namespace
@@ -160,8 +217,10 @@ int main() {
     if (!shelf.Keep(game, error))
       std::fprintf(stderr, "見極王: replay not kept: %s\n", error.c_str());
     auto issued = std::exchange(worldGame, std::nullopt);
-    // A game an error sent back to the title has no result to rank.
-    if (!issued || game.outcome.ending == replay::Ending::Title) return;
+    // A game an error sent back to the title has no result to rank or share.
+    if (game.outcome.ending == replay::Ending::Title) return;
+    platform::web::GameFinished(game.start.difficulty, game.outcome.stage, game.outcome.score);
+    if (!issued) return;
     platform::web::OfferResult({issued->id, replay::Encode(game), game.start.difficulty,
                                 game.outcome.score, game.outcome.stage, game.outcome.rank,
                                 platform::ToUtf8(game.outcome.name)});
@@ -169,21 +228,20 @@ int main() {
   platform::web::SetWatchHandler([](const std::string& bytes) -> std::string {
     replay::Replay r;
     std::string reason;
-    if (!replay::Decode(bytes, r, reason)) return "リプレイとして読めません (" + reason + ")。";
+    if (!replay::Decode(bytes, r, reason))
+      return "リプレイとして読めません。" + UnreadableReplay(reason);
     if (!Form1 || !MayWatch(Form1->scene) || watching) return kWatchNotNow;
     toWatch = std::move(r);
     return "";
   });
-  SetRankingResetHook([&shelf] { shelf.Clear(); });
+  SetRankingResetHook([&shelf] { shelf.SetAside(); });
   // Keys 1 to 3 on a ranking page, as on the desktop.
   SetReplayWatcher(
       [kept = replay::ShelfWatcher(shelf)](int difficulty, int place, std::int32_t score) {
         return Watching([&] { return kept(difficulty, place, score); });
       });
   SetTableSaver([] {
-    if (platform::Application && Form1 && !watching) {
-      platform::Application->Guarded([] { Form1->WriteDataFile(); });
-    }
+    if (!watching) SaveTable();
   });
   // Looked at once a frame; the page hears of it only when it changes.
   platform::web::SetFrameHook([] {
@@ -195,6 +253,7 @@ int main() {
       return;
     }
     if (toWatch && !watching) return WatchRequested();
+    TellTouchTargets(*Form1);
     const std::string line = StatusLine(*Form1);
     if (line.empty()) return;
     const std::string now = (watching ? "リプレイ再生中: " : "") + line;

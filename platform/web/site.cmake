@@ -108,6 +108,7 @@ execute_process(COMMAND ${PYTHON3} ${SOURCE_DIR}/scripts/pack-site.py ${SITE_DIR
                         --tunes ${_tune_files}
                         --sources ${SOURCE_DIR}/app ${SOURCE_DIR}/game ${SOURCE_DIR}/menus
                         ${SOURCE_DIR}/display
+                        --screenshots ${HOST_DIR}/ld.lc ${HOST_DIR}/clr.lc
                 RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "Could not pack ${SITE_DIR}")
