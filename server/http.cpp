@@ -724,9 +724,9 @@ bool HttpServer::Impl::Route(const http::request<http::string_body>& req, const 
       return done(std::move(r));
     };
     if (post && path == "/v1/games") {
-      slow = [&s, body = req.body()] { return s.NewGame(body); };
+      slow = [&s, body = req.body(), address] { return s.NewGame(body, address); };
     } else if (post && game_route("result", id)) {
-      slow = [&s, id, body = req.body()] { return s.Submit(id, body); };
+      slow = [&s, id, body = req.body(), address] { return s.Submit(id, body, address); };
     } else if (get && game_route("replay", id)) {
       slow = [&s, id] { return s.Replay(id); };
     } else if (get && path.compare(0, 12, "/v1/ranking/") == 0 &&

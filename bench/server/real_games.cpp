@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
           const std::string& l = lines[i];
           const auto sp = l.find(' ');
           auto r = cli.Post(l.substr(0, sp).c_str(), l.substr(sp + 1), "application/json");
-          if (r && r->status == 200) ++ranked;
+          if (r && r->status / 100 == 2) ++ranked;  // ranked, or kept for review
         }
       });
     for (auto& t : ts) t.join();

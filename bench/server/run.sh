@@ -90,7 +90,9 @@ measure() {
 
 mkdir "$tmp/rows"
 declare -A served uncached
-held=(--rate-limit 0 --idle-timeout 60 --connections-per-address 5000)
+# Every request comes from 127.0.0.1: the per-address limits would refuse the bench's games.
+held=(--rate-limit 0 --idle-timeout 60 --connections-per-address 5000 --open-per-address 0
+  --issued-per-address 0 --ranked-per-address 0)
 setup_db() {
   local label=$1 db=$2
   start "$tmp/$label.log" "$build/mikiwame-server-testing" --listen 127.0.0.1:0 --db "$db" \
