@@ -30,6 +30,7 @@ bool IsRankingPage(Scene s) {
 Key PadKey(Scene s, PadButton b) {
   if (s == Scene::Title && b == PadButton::Y) return Key::W;
   if (s == Scene::World && b == PadButton::X) return Key::W;  // taking part on or off
+  if (s == Scene::World && b == PadButton::Y) return Key::S;  // the setup
   if (!IsRankingPage(s)) return Key::Unknown;
   return b == PadButton::X               ? Key::Digit1
          : b == PadButton::Y             ? Key::Digit2
@@ -85,6 +86,8 @@ void DrawControlsScreen(TForm1& f, TCanvas& c, TColor headingColor, const char* 
 }  // namespace
 
 bool TForm1::HelpOrPauseInput(const Event& ev) {
+  // A field of the world setup keeps the pad for its keyboard.
+  if (scene == Scene::World && world.field >= 0) return false;
   const bool padBack = ev.type == Event::PadDown && ev.pad == PadButton::Back;
   if (scene == Scene::Help) {
     if (IsPress(ev)) LeaveHelp();
