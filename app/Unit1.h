@@ -158,6 +158,10 @@ class TForm1 : public platform::TForm {
     std::string note;  // a line for the player (UTF-8), e.g. why a replay did not play
     int setup = -1;    // the setup's chosen row, or -1 while the ranking shows
     int field = -1;    // the setup's row being typed, or -1
+    // The name field's place and limit while a field of the setup borrows it.
+    struct {
+      int left = 0, top = 0, width = 0, maxLength = 0;
+    } nameField;
   } world;
   struct NavState {
     Scene scene = Scene::None;          // scene the held highlight belongs to
@@ -217,4 +221,6 @@ class TForm1 : public platform::TForm {
   std::unique_ptr<TBitmap> clearImage;
 };
 
-extern TForm1* Form1;
+// The main form of the current context (platform/context.h).
+TForm1*& Form1Slot();
+extern const platform::ContextGlobal<TForm1*, Form1Slot> Form1;

@@ -4,13 +4,21 @@
 
 #include "app/Unit1.h"
 #include "app/world_panel.h"
+#include "platform/context.h"
 #include "platform/messages.h"
 
 using namespace platform;
 
 namespace {
 
-WorldPanel* gPanel = nullptr;
+// The installed panel, its context's.
+struct Panel {
+  WorldPanel* panel = nullptr;
+};
+WorldPanel*& PanelSlot() {
+  return Current().Of<Panel>().panel;
+}
+const ContextGlobal<WorldPanel*, PanelSlot> gPanel{};
 
 constexpr int kDifficulties = 3;
 // The setup's rows: the switch, the address, the name.
@@ -18,10 +26,6 @@ constexpr int kSetupRows = 3;
 constexpr int kOnRow = 0, kAddressRow = 1, kNameRow = 2;
 // Where a field is typed: the name field's box, moved above the on-screen keyboard.
 constexpr int kFieldLeft = 20, kFieldTop = 90, kFieldWidth = 600;
-// The name field's place and limit, put back when a field closes.
-struct FieldPlace {
-  int left = 0, top = 0, width = 0, maxLength = 0;
-} gNameField;
 constexpr int kRowTop = 112;
 constexpr int kRowStep = 31;
 
@@ -188,7 +192,7 @@ void TForm1::WorldSetupCommand(NavCommand c) {
 void TForm1::OpenWorldField(int row) {
   const WorldSetup s = gPanel->Setup();
   world.field = row;
-  gNameField = {Edit1.Left, Edit1.Top, Edit1.Width, Edit1.MaxLength};
+  world.nameField = {Edit1.Left, Edit1.Top, Edit1.Width, Edit1.MaxLength};
   Edit1.Left = kFieldLeft;
   Edit1.Top = kFieldTop;
   Edit1.Width = kFieldWidth;
@@ -204,10 +208,10 @@ void TForm1::CloseWorldField() {
   Edit1.SetVisible(false);
   Edit1.SetEnabled(false);
   Edit1.SetText("");
-  Edit1.Left = gNameField.left;
-  Edit1.Top = gNameField.top;
-  Edit1.Width = gNameField.width;
-  Edit1.MaxLength = gNameField.maxLength;
+  Edit1.Left = world.nameField.left;
+  Edit1.Top = world.nameField.top;
+  Edit1.Width = world.nameField.width;
+  Edit1.MaxLength = world.nameField.maxLength;
 }
 
 void TForm1::WorldFieldKey(char& key) {
