@@ -42,9 +42,11 @@ enum class Key {
   F1,
   Question,
   P,
+  // The world ranking's setup.
+  S,
 };
 // The highest key value, the bound a stored event is checked against.
-constexpr Key kLastKey = Key::P;
+constexpr Key kLastKey = Key::S;
 
 // Buttons of a game controller, by their place on a standard pad.
 enum class PadButton {

@@ -489,6 +489,8 @@ TEST_F(SdlWindow, KeysTheNameFieldUsesAreTranslatedAndOthersSkipped) {
       {SDLK_4, 0, Key::Unknown},
       {SDLK_w, 0, Key::W},
       {SDLK_w, KMOD_LCTRL, Key::Unknown},
+      {SDLK_s, 0, Key::S},
+      {SDLK_s, KMOD_LCTRL, Key::Unknown},
   };
   for (const Case& c : cases) {
     PushKey(c.sym, c.mod);
