@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   if (file.empty()) {
     std::fprintf(stderr,
                  "usage: mikiwame-verify [--program PATH] [--review] FILE\n"
-                 "  PATH: a program beside the game's pictures (default: this one)\n");
+                 "  PATH: the program to play as (default: this one; its data folder holds the\n"
+                 "  pairs of practice games and the review's readings and meanings)\n");
     return 2;
   }
   if (program.empty()) {
