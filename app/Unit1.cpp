@@ -42,7 +42,14 @@ TForm1::TForm1() : Image1(this), Edit1(this) {
   OnScreenKey = [this](TObject*) {
     if (scene != Scene::Busy) ToggleScreen();
   };
-  Edit1.OnKeyPress = [this](TObject* s, char& k) { Edit1KeyPress(s, k); };
+  Edit1.OnKeyPress = [this](TObject* s, char& k) {
+    // The world setup types in the same box (app/world_scene.cpp).
+    if (scene == Scene::World && world.field >= 0) {
+      WorldFieldKey(k);
+    } else {
+      Edit1KeyPress(s, k);
+    }
+  };
   OnInput = [this](TObject* s, const platform::Event& ev) {
     // Beside the game's own keys: 1 to 3 on a ranking page play a place's replay, and touch
     // nothing of the game elsewhere.

@@ -137,6 +137,15 @@ class TForm1 : public platform::TForm {
   void EnterWorld();
   void DrawWorld();
   void WorldCommand(NavCommand c);
+  // The setup, a part of the world scene: the switch, the address and the name. A field is
+  // typed in the name field's box, moved here for the time, under the same rules.
+  void WorldSetupCommand(NavCommand c);
+  void DrawWorldSetup();
+  void OpenWorldField(int row);
+  void CloseWorldField();
+  void WorldFieldKey(char& key);
+  // The name field or a field of the world setup takes the typing and the on-screen keyboard.
+  bool InTextEntry() const;
   // The help scene and the pause (app/help_pause.cpp), beside the game's own scenes.
   // F1 or ? (the pad's Back) shows the help from a scene that takes input; P (the pad's Start)
   // or F1 in play pauses. True when the event was theirs.
@@ -155,6 +164,12 @@ class TForm1 : public platform::TForm {
     int difficulty = 1;
     int selected = 0;  // row of the highlight
     std::string note;  // a line for the player (UTF-8), e.g. why a replay did not play
+    int setup = -1;    // the setup's chosen row, or -1 while the ranking shows
+    int field = -1;    // the setup's row being typed, or -1
+    // The name field's place and limit while a field of the setup borrows it.
+    struct {
+      int left = 0, top = 0, width = 0, maxLength = 0;
+    } nameField;
   } world;
   // Practice (app/practice_scene.cpp), beside the game: 25 look-alike pairs of one level,
   // reached by L (or the pad's X) on the title. Its games keep play.difficulty at 0, so the

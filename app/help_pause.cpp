@@ -30,6 +30,7 @@ bool IsRankingPage(Scene s) {
 Key PadKey(Scene s, PadButton b) {
   if (s == Scene::Title && b == PadButton::Y) return Key::W;
   if (s == Scene::World && b == PadButton::X) return Key::W;  // taking part on or off
+  if (s == Scene::World && b == PadButton::Y) return Key::S;  // the setup
   if (!IsRankingPage(s)) return Key::Unknown;
   return b == PadButton::X               ? Key::Digit1
          : b == PadButton::Y             ? Key::Digit2
@@ -50,6 +51,7 @@ const char* const kKeyLines[] = {
     "P　ゲームを一時停止",
     "1 2 3　ランキング画面でその順位のリプレイ",
     "W　タイトル画面から世界ランキング、そこで参加のオン/オフ",
+    "S　世界ランキングで設定（参加・アドレス・名前）",
     "F11 / Alt+Enter　全画面とウィンドウ",
     "F1 / ?　このヘルプ",
 };
@@ -60,6 +62,7 @@ const char* const kPadLines[] = {
     "Start　ゲームを一時停止",
     "X Y RB　ランキング画面で 1・2・3 位のリプレイ",
     "Y　タイトル画面から世界ランキング　X　そこで参加のオン/オフ",
+    "Y　世界ランキングで設定（参加・アドレス・名前）",
     "Back　このヘルプ",
 };
 
@@ -85,6 +88,8 @@ void DrawControlsScreen(TForm1& f, TCanvas& c, TColor headingColor, const char* 
 }  // namespace
 
 bool TForm1::HelpOrPauseInput(const Event& ev) {
+  // A field of the world setup keeps the pad for its keyboard.
+  if (scene == Scene::World && world.field >= 0) return false;
   const bool padBack = ev.type == Event::PadDown && ev.pad == PadButton::Back;
   if (scene == Scene::Help) {
     if (IsPress(ev)) LeaveHelp();

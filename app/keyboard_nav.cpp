@@ -19,10 +19,6 @@ constexpr std::uint32_t kPadRepeatMs = 70;
 // Stick travel (of 32767) before it counts as a direction: a resting stick drifts.
 constexpr int kStickDeadZone = 16000;
 
-bool InNameEntry(Scene scene) {
-  return IsRankIn(scene);
-}
-
 }  // namespace
 
 bool TForm1::SyncNav() {
@@ -93,7 +89,7 @@ void TForm1::FormInput(TObject*, const Event& ev) {
 void TForm1::RunNavCommand(NavCommand c) {
   // Long actions and the game-over after an empty clock take no input.
   if (scene == Scene::Busy || (scene == Scene::Play && play.timeLeft <= 0)) return;
-  if (scene == Scene::World && c != NavCommand::Back) {
+  if (scene == Scene::World && (c != NavCommand::Back || world.setup >= 0)) {
     WorldCommand(c);
     return;
   }
@@ -199,9 +195,13 @@ void TForm1::MoveHighlight(NavCommand c) {
   HoldPointer(MenuItemPoint(scene, hoverItem));
 }
 
+bool TForm1::InTextEntry() const {
+  return (IsRankIn(scene) || (scene == Scene::World && world.field >= 0)) && Edit1.Focused();
+}
+
 void TForm1::NavFrame() {
   SyncNav();
-  if (InNameEntry(scene) && Edit1.Focused()) {
+  if (InTextEntry()) {
     if (!nav.oskDecided) {
       // Only a player who came here on a pad gets the on-screen keyboard.
       nav.oskDecided = true;
@@ -218,7 +218,7 @@ void TForm1::NavFrame() {
 }
 
 void TForm1::PadStep(NavCommand c) {
-  if (nav.oskOpen && InNameEntry(scene) && Edit1.Focused()) {
+  if (nav.oskOpen && InTextEntry()) {
     PadKeyboardCommand(c);
   } else {
     RunNavCommand(c);
@@ -241,7 +241,7 @@ void TForm1::PadInput(const Event& ev) {
       break;
     case Event::PadDown: {
       nav.lastFromPad = true;
-      if (InNameEntry(scene) && Edit1.Focused() && !nav.oskOpen) {
+      if (InTextEntry() && !nav.oskOpen) {
         // The first press on a pad during the name brings up the keyboard, nothing more.
         nav.oskDecided = nav.oskOpen = true;
         nav.oskPage = nav.oskRow = nav.oskColumn = 0;
@@ -273,14 +273,14 @@ void TForm1::PadInput(const Event& ev) {
           PadStep(NavCommand::Back);
           break;
         case PadButton::Start:
-          if (nav.oskOpen && InNameEntry(scene)) {
+          if (nav.oskOpen && InTextEntry()) {
             PadKeyboardOk();
           } else if (scene == Scene::Title) {
             RunNavCommand(NavCommand::Act);
           }
           break;
         case PadButton::X:
-          if (nav.oskOpen && InNameEntry(scene)) {
+          if (nav.oskOpen && InTextEntry()) {
             PadKeyboardSpace();
           } else if (scene == Scene::Title) {
             EnterPractice();
@@ -289,7 +289,7 @@ void TForm1::PadInput(const Event& ev) {
           }
           break;
         case PadButton::Y:
-          if (nav.oskOpen && InNameEntry(scene)) {
+          if (nav.oskOpen && InTextEntry()) {
             PadKeyboardNextPage();
           } else {
             ReviewKey(Key::R);

@@ -1,4 +1,5 @@
-// The on-screen keyboard of the name field for a player on a game controller. What it enters
+// The on-screen keyboard of the name field (and the world setup's fields, typed in the same box)
+// for a player on a game controller. What it enters
 // goes into the field as typed text does, under the same rules.
 #include <algorithm>
 #include <string>
@@ -21,6 +22,9 @@ const char* const kKatakana[] = {"アイウエオカキクケコ",   "サシス�
                                  "ナニヌネノハヒフヘホ",   "マミムメモヤユヨワヲ",
                                  "ラリルレロンーッャュョ", "ガギグゲゴザジズゼゾ",
                                  "ダヂヅデドバビブベボ",   "パピプペポァィゥェォヴ"};
+// An address's letters in place of the first page.
+const char* const kAddress[] = {"abcdefghijk", "lmnopqrstuv", "wxyz0123456", "789:/.-_~?=",
+                                "&%#@+ABCDEF", "GHIJKLMNOPQ", "RSTUVWXYZ[]"};
 constexpr int kPages = 3;
 // The last row: the three pages, then space, delete and OK.
 const char* const kControls[] = {"英数", "かな", "カナ", "空白", "削除", "OK"};
@@ -48,20 +52,22 @@ std::vector<std::string> SplitUtf8(const std::string& s) {
   return out;
 }
 
-const Page& PageRows(int page) {
+const Page& PageRows(const TForm1& f, int page) {
   static const std::vector<Page> pages = [] {
-    std::vector<Page> p(kPages);
+    std::vector<Page> p(kPages + 1);
     for (const char* row : kLatin) p[0].push_back(SplitUtf8(row));
     for (const char* row : kHiragana) p[1].push_back(SplitUtf8(row));
     for (const char* row : kKatakana) p[2].push_back(SplitUtf8(row));
+    for (const char* row : kAddress) p[kPages].push_back(SplitUtf8(row));
     return p;
   }();
-  return pages[static_cast<std::size_t>(page)];
+  const bool address = f.scene == Scene::World && f.world.field == 1;
+  return pages[static_cast<std::size_t>(address && page == 0 ? kPages : page)];
 }
 
 // A page with fewer rows keeps the position inside it; the controls stay the last row.
-void ClampPadKeyboard(TForm1::NavState& nav) {
-  const Page& rows = PageRows(nav.oskPage);
+void ClampPadKeyboard(const TForm1& f, TForm1::NavState& nav) {
+  const Page& rows = PageRows(f, nav.oskPage);
   const int chars = static_cast<int>(rows.size());
   nav.oskRow = std::min(nav.oskRow, chars);
   const int length =
@@ -70,17 +76,17 @@ void ClampPadKeyboard(TForm1::NavState& nav) {
 }
 
 // Another page: a position on the controls stays there.
-void SwitchPage(TForm1::NavState& nav, int page) {
-  const bool onControls = nav.oskRow == static_cast<int>(PageRows(nav.oskPage).size());
+void SwitchPage(const TForm1& f, TForm1::NavState& nav, int page) {
+  const bool onControls = nav.oskRow == static_cast<int>(PageRows(f, nav.oskPage).size());
   nav.oskPage = page;
-  if (onControls) nav.oskRow = static_cast<int>(PageRows(page).size());
-  ClampPadKeyboard(nav);
+  if (onControls) nav.oskRow = static_cast<int>(PageRows(f, page).size());
+  ClampPadKeyboard(f, nav);
 }
 
 }  // namespace
 
 void TForm1::PadKeyboardCommand(NavCommand c) {
-  const Page& rows = PageRows(nav.oskPage);
+  const Page& rows = PageRows(*this, nav.oskPage);
   const int rowCount = static_cast<int>(rows.size()) + 1;  // the controls last
   const int controlRow = rowCount - 1;
   auto rowLength = [&](int r) {
@@ -105,7 +111,7 @@ void TForm1::PadKeyboardCommand(NavCommand c) {
       col = (col + 1) % rowLength(r);
       break;
     case NavCommand::First:
-      SwitchPage(nav, (nav.oskPage + kPages - 1) % kPages);
+      SwitchPage(*this, nav, (nav.oskPage + kPages - 1) % kPages);
       return;
     case NavCommand::Last:
       PadKeyboardNextPage();
@@ -125,11 +131,11 @@ void TForm1::PadKeyboardCommand(NavCommand c) {
   }
   nav.oskRow = r;
   nav.oskColumn = col;
-  ClampPadKeyboard(nav);
+  ClampPadKeyboard(*this, nav);
 }
 
 void TForm1::PadKeyboardNextPage() {
-  SwitchPage(nav, (nav.oskPage + 1) % kPages);
+  SwitchPage(*this, nav, (nav.oskPage + 1) % kPages);
 }
 
 void TForm1::PadKeyboardSpace() {
@@ -147,7 +153,7 @@ void TForm1::PadKeyboardOk() {
 }
 
 void TForm1::PadKeyboardPress() {
-  const Page& rows = PageRows(nav.oskPage);
+  const Page& rows = PageRows(*this, nav.oskPage);
   if (nav.oskRow < static_cast<int>(rows.size())) {
     Event text;
     text.type = Event::TextInput;
@@ -166,14 +172,14 @@ void TForm1::PadKeyboardPress() {
       PadKeyboardOk();
       break;
     default:
-      SwitchPage(nav, nav.oskColumn);
+      SwitchPage(*this, nav, nav.oskColumn);
       break;
   }
 }
 
 void TForm1::DrawPadKeyboard() {
   TCanvas& c = backBuffer->Canvas();
-  const Page& rows = PageRows(nav.oskPage);
+  const Page& rows = PageRows(*this, nav.oskPage);
   const int rowCount = static_cast<int>(rows.size()) + 1;
   c.Brush.Style = bsSolid;
   c.Brush.Color = clBlack;

@@ -31,6 +31,14 @@ struct WorldView {
   std::string outcome;         // what became of the last game sent or kept (UTF-8)
 };
 
+// What the player sets up in the world scene, kept in world.conf.
+struct WorldSetup {
+  static constexpr int kAddressBytes = 512;
+  bool on = false;
+  std::string address;        // the service's address; empty: none
+  platform::AnsiString name;  // code page 932; for a game that did not rank at home
+};
+
 class WorldPanel {
  public:
   virtual ~WorldPanel() = default;
@@ -42,6 +50,10 @@ class WorldPanel {
   virtual void Toggle() = 0;
   // Plays a ranked game's replay in the window; empty when it played, else why not (UTF-8).
   virtual std::string Watch(const std::string& game) = 0;
+  virtual WorldSetup Setup() = 0;
+  // Keeps a new setup; empty when kept, else why not, for the player. Switching on needs an
+  // address.
+  virtual std::string Change(const WorldSetup& setup) = 0;
 };
 
 // The panel in use, or none; the caller keeps it alive while installed.

@@ -1,10 +1,11 @@
 // The world ranking's scene: the top entries of a difficulty from the installed panel, chosen
-// by keys or a pad, a ranked game's replay a Return away.
+// by keys or a pad, a ranked game's replay a Return away; S (pad Y) turns it to the setup.
 #include <algorithm>
 
 #include "app/Unit1.h"
 #include "app/world_panel.h"
 #include "platform/context.h"
+#include "platform/messages.h"
 
 using namespace platform;
 
@@ -20,6 +21,11 @@ WorldPanel*& PanelSlot() {
 const ContextGlobal<WorldPanel*, PanelSlot> gPanel{};
 
 constexpr int kDifficulties = 3;
+// The setup's rows: the switch, the address, the name.
+constexpr int kSetupRows = 3;
+constexpr int kOnRow = 0, kAddressRow = 1, kNameRow = 2;
+// Where a field is typed: the name field's box, moved above the on-screen keyboard.
+constexpr int kFieldLeft = 20, kFieldTop = 90, kFieldWidth = 600;
 constexpr int kRowTop = 112;
 constexpr int kRowStep = 31;
 
@@ -33,7 +39,7 @@ AnsiString StatusText(WorldState s) {
     case WorldState::Off:
       return Sjis("オフ（Wキーでオン）");
     case WorldState::NoAddress:
-      return Sjis("サーバーのアドレスが未設定です（mikiwame --world URL）");
+      return Sjis("サーバーのアドレスが未設定です（S で設定）");
     case WorldState::Connecting:
       return Sjis("通信中…");
     case WorldState::Unreachable:
@@ -62,6 +68,17 @@ bool TForm1::WorldKey(Key k) {
     return true;
   }
   if (scene != Scene::World) return false;
+  if (k == Key::S && world.setup < 0) {
+    world.setup = kOnRow;
+    world.note.clear();
+    return true;
+  }
+  if (world.setup >= 0) {
+    if (k != Key::W) return false;
+    gPanel->Toggle();
+    world.note = gPanel->Setup().address.empty() ? platform::messages::kWorldNeedsAddress : "";
+    return true;
+  }
   switch (k) {
     case Key::Digit1:
     case Key::Digit2:
@@ -84,6 +101,7 @@ bool TForm1::WorldKey(Key k) {
 void TForm1::EnterWorld() {
   if (!gPanel) return;
   scene = Scene::World;
+  world.setup = world.field = -1;
   world.selected = 0;
   world.note.clear();
   gPanel->Show(world.difficulty);
@@ -91,6 +109,10 @@ void TForm1::EnterWorld() {
 
 void TForm1::WorldCommand(NavCommand c) {
   if (!gPanel) return;
+  if (world.setup >= 0) {
+    WorldSetupCommand(c);
+    return;
+  }
   const WorldView v = gPanel->View(world.difficulty);
   const int last = static_cast<int>(v.rows.size()) - 1;
   switch (c) {
@@ -133,7 +155,132 @@ void TForm1::WorldCommand(NavCommand c) {
   world.note = why;
 }
 
+void TForm1::WorldSetupCommand(NavCommand c) {
+  switch (c) {
+    case NavCommand::Up:
+    case NavCommand::Left:
+      world.setup = (world.setup + kSetupRows - 1) % kSetupRows;
+      return;
+    case NavCommand::Down:
+    case NavCommand::Right:
+      world.setup = (world.setup + 1) % kSetupRows;
+      return;
+    case NavCommand::First:
+    case NavCommand::Top:
+      world.setup = 0;
+      return;
+    case NavCommand::Last:
+    case NavCommand::Bottom:
+      world.setup = kSetupRows - 1;
+      return;
+    case NavCommand::Back:
+      world.setup = -1;
+      world.note.clear();
+      gPanel->Show(world.difficulty);
+      return;
+    case NavCommand::Act:
+      break;
+  }
+  world.note.clear();
+  if (world.setup == kOnRow) {
+    WorldKey(Key::W);
+  } else {
+    OpenWorldField(world.setup);
+  }
+}
+
+void TForm1::OpenWorldField(int row) {
+  const WorldSetup s = gPanel->Setup();
+  world.field = row;
+  world.nameField = {Edit1.Left, Edit1.Top, Edit1.Width, Edit1.MaxLength};
+  Edit1.Left = kFieldLeft;
+  Edit1.Top = kFieldTop;
+  Edit1.Width = kFieldWidth;
+  if (row == kAddressRow) Edit1.MaxLength = WorldSetup::kAddressBytes;
+  Edit1.SetVisible(true);
+  Edit1.SetEnabled(true);
+  Edit1.SetText(row == kAddressRow ? AnsiString(s.address) : s.name);
+  Edit1.SetFocus();
+}
+
+void TForm1::CloseWorldField() {
+  world.field = -1;
+  Edit1.SetVisible(false);
+  Edit1.SetEnabled(false);
+  Edit1.SetText("");
+  Edit1.Left = world.nameField.left;
+  Edit1.Top = world.nameField.top;
+  Edit1.Width = world.nameField.width;
+  Edit1.MaxLength = world.nameField.maxLength;
+}
+
+void TForm1::WorldFieldKey(char& key) {
+  const unsigned char k = static_cast<unsigned char>(key);
+  if (k == 27) {
+    key = 0;
+    CloseWorldField();
+    return;
+  }
+  if (k != 13) {
+    // An address is plain ASCII without spaces; the name takes what the name field takes.
+    if (world.field == kAddressRow && k != 8 && (k <= 0x20 || k >= 0x7F)) key = 0;
+    return;
+  }
+  key = 0;
+  WorldSetup s = gPanel->Setup();
+  if (world.field == kAddressRow) {
+    s.address = Edit1.Text();
+  } else {
+    s.name = Edit1.Text();
+  }
+  const std::string why = gPanel->Change(s);
+  world.note = why.empty() ? platform::messages::kWorldSaved : why;
+  // A refused address stays in the field to be put right.
+  if (why.empty() || world.field != kAddressRow) CloseWorldField();
+}
+
+void TForm1::DrawWorldSetup() {
+  TCanvas& c = backBuffer->Canvas();
+  c.Brush.Style = bsClear;
+  c.Font.Color = clAqua;
+  c.Font.Size = 32;
+  c.TextOut(0, 0, Sjis("世界ランキングの設定"));
+  const WorldSetup s = gPanel ? gPanel->Setup() : WorldSetup{};
+  c.Font.Size = 14;
+  c.Font.Color = clWhite;
+  const char* footer;
+  if (world.field >= 0) {
+    c.TextOut(20, 62,
+              Sjis(world.field == kAddressRow ? "サーバーのアドレス（https://…）"
+                                              : "ランクインしなかったゲームを送る名前"));
+    if (nav.oskOpen) DrawPadKeyboard();
+    footer = nav.oskOpen ? "A 入力　Start 決める　B 1字消す" : "Enter 決める　Esc やめる";
+  } else {
+    const AnsiString values[kSetupRows] = {
+        Sjis(s.on ? "オン" : "オフ"), s.address.empty() ? Sjis("未設定") : Text(s.address),
+        s.name.empty() ? Sjis("なし（ランクインしたゲームだけ送る）") : s.name};
+    static const char* const labels[kSetupRows] = {"参加", "アドレス", "名前"};
+    c.Font.Size = 18;
+    for (int i = 0; i < kSetupRows; ++i) {
+      const int y = kRowTop + 2 * kRowStep * i;
+      c.Font.Color = i == world.setup ? clYellow : clWhite;
+      if (i == world.setup) c.TextOut(30, y, Sjis("→"));
+      c.TextOut(60, y, Sjis(labels[i]));
+      c.TextOut(180, y, values[i]);
+    }
+    footer = "↑↓ 選択　Enter 切り替え・入力　Esc 戻る　F1 ヘルプ";
+  }
+  c.Font.Size = 12;
+  c.Font.Color = clWhite;
+  if (!world.note.empty()) c.TextOut(20, 428, Text(world.note));
+  c.TextOut(20, 452, Sjis(footer));
+}
+
 void TForm1::DrawWorld() {
+  if (world.setup >= 0) {
+    DrawWorldSetup();
+    return;
+  }
   static const char* const headings[kDifficulties] = {
       "世界ランキング「鬼簡」", "世界ランキング「鬼凡」", "世界ランキング「鬼畜」"};
   TCanvas& c = backBuffer->Canvas();
@@ -174,5 +321,6 @@ void TForm1::DrawWorld() {
   c.Font.Color = clWhite;
   if (!v.outcome.empty()) c.TextOut(20, 404, Text(v.outcome));
   if (!world.note.empty()) c.TextOut(20, 428, Text(world.note));
-  c.TextOut(20, 452, Sjis("←→ 難易度　↑↓ 選択　Enter 再生　W オン/オフ　Esc 戻る　F1 ヘルプ"));
+  c.TextOut(20, 452,
+            Sjis("←→ 難易度　↑↓ 選択　Enter 再生　W オン/オフ　S 設定　Esc 戻る　F1 ヘルプ"));
 }

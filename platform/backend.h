@@ -42,6 +42,8 @@ enum class Key {
   F1,
   Question,
   P,
+  // The world ranking's setup.
+  S,
   // The title's way to practice, and the practice menu's clock switch.
   L,
   C,

@@ -69,8 +69,15 @@ inline std::string WorldNotIssued() {
   return "世界ランキングにつながらないため、このゲームは送りません";
 }
 inline std::string WorldNoName() {
-  return "名前がないため送りません (mikiwame --world-name で名前を決められます)";
+  return "名前がないため送りません (世界ランキングの S で名前を決められます)";
 }
+// The world ranking's setup.
+inline constexpr const char* kWorldBadAddress =
+    "このアドレスは使えません (https:// か、このパソコンの http://127.0.0.1 など)";
+inline constexpr const char* kWorldBadName = "この名前は使えません";
+inline constexpr const char* kWorldNotSaved = "設定を保存できませんでした";
+inline constexpr const char* kWorldSaved = "設定を保存しました";
+inline constexpr const char* kWorldNeedsAddress = "先にサーバーのアドレスを決めてください";
 
 }  // namespace messages
 }  // namespace platform

@@ -154,6 +154,35 @@ void Desk::Toggle() {
   if (!file_.Save(s, &error)) Say("world ranking setting not saved: " + error);
 }
 
+WorldSetup Desk::Setup() {
+  const Settings s = settings();
+  return {s.on, s.address, s.name};
+}
+
+std::string Desk::Change(const WorldSetup& setup) {
+  std::string why;
+  if (!setup.address.empty() && !SettingsFile::CheckAddress(setup.address, &why)) {
+    Say("world ranking: address refused: " + why);
+    return platform::messages::kWorldBadAddress;
+  }
+  platform::AnsiString name;
+  if (!setup.name.empty() &&
+      !SettingsFile::NameFromUtf8(platform::ToUtf8(setup.name), name, &why)) {
+    Say("world ranking: name refused: " + why);
+    return platform::messages::kWorldBadName;
+  }
+  Settings s;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (setup.address != settings_.address) boards_.clear();
+    settings_ = {setup.on && !setup.address.empty(), setup.address, name};
+    s = settings_;
+  }
+  if (file_.Save(s, &why)) return "";
+  Say("world ranking setting not saved: " + why);
+  return platform::messages::kWorldNotSaved;
+}
+
 std::string Desk::Watch(const std::string& game) {
   const Settings s = settings();
   if (!s.on || s.address.empty()) return "世界ランキングはオフです";

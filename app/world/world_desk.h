@@ -45,6 +45,8 @@ class Desk : public WorldPanel {
   WorldView View(int difficulty) override;
   void Toggle() override;
   std::string Watch(const std::string& game) override;
+  WorldSetup Setup() override;
+  std::string Change(const WorldSetup& setup) override;
 
   // At the press: the seed of a game the service issued, when on and it answered in time.
   std::optional<std::uint32_t> SeedAtPress(int difficulty);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/world_panel.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -20,7 +21,7 @@ class SettingsFile {
   static constexpr const char* kFileName = "world.conf";
   static constexpr std::size_t kMaxBytes = 4096;
   static constexpr std::size_t kMaxKeptBytes = 1 << 20;  // the most copied aside
-  static constexpr std::size_t kMaxAddress = 512;
+  static constexpr std::size_t kMaxAddress = WorldSetup::kAddressBytes;
   static constexpr std::size_t kMaxName = 16;  // bytes of code page 932, as the game's names
 
   explicit SettingsFile(platform::FileStore& files, std::string path = kFileName);

@@ -584,6 +584,8 @@ class SdlBackend : public Backend, public Window {
         return Key::Digit3;
       case SDLK_w:
         return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::W;
+      case SDLK_s:
+        return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::S;
       case SDLK_F1:
         return Key::F1;
       case SDLK_QUESTION:

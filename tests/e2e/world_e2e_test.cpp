@@ -153,5 +153,47 @@ TEST_F(WorldWindowTest, AGameOnAnIssuedSeedReachesTheServiceAndTheWorldScene) {
       << "the watched game was sent as another";
 }
 
+// The setup in the world scene, typed in the window: the address goes in with the keyboard's own
+// text input and is kept in world.conf, and taking part is switched on there.
+TEST_F(WorldWindowTest, TheSetupTypedInTheWindowIsKeptInWorldConf) {
+  Game& g = LaunchShown();
+  x_.Focus(g.window());
+  x_.PressKey("w");
+  x_.PressKey("s");
+  auto arrowAt = [&](int y) {
+    return [y](const Picture& p) { return p.Count(Rect{30, y, 140, 28}, Rgb{255, 255, 0}) >= 50; };
+  };
+  ASSERT_FALSE(g.WaitShot(arrowAt(112), 8000).Empty()) << "the setup never showed";
+  x_.PressKey("Down");
+  x_.PressKey("Return");
+  const Rect field{20, 90, 600, 25};
+  ASSERT_FALSE(
+      g.WaitShot([&](const Picture& p) { return p.Count(field, kLime) >= 5000; }, 5000).Empty())
+      << "the address field never opened";
+  for (char c : base_) {
+    if (c == ':') {
+      x_.PressKey("Shift_L+semicolon");
+    } else if (c == '/') {
+      x_.PressKey("slash");
+    } else if (c == '.') {
+      x_.PressKey("period");
+    } else {
+      x_.TypeText(std::string(1, c));
+    }
+  }
+  x_.PressKey("Return");
+  ASSERT_FALSE(
+      g.WaitShot([&](const Picture& p) { return p.Count(field, kLime) == 0; }, 5000).Empty())
+      << "the address was not taken";
+  x_.PressKey("Up");
+  x_.PressKey("Return");
+  ASSERT_TRUE(WaitUntil(
+      [&] { return ReadFile(work_ / "world.conf").find("on=1") != std::string::npos; }, 5000, 50))
+      << ReadFile(work_ / "world.conf");
+  EXPECT_NE(ReadFile(work_ / "world.conf").find("address=" + base_ + "\n"), std::string::npos);
+  g.Close();
+  ASSERT_EQ(g.process().WaitExit(5000), std::optional<int>(0));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -495,6 +495,8 @@ TEST_F(SdlWindow, KeysTheNameFieldUsesAreTranslatedAndOthersSkipped) {
       {SDLK_d, 0, Key::D},
       {SDLK_c, KMOD_LCTRL, Key::Unknown},
       {SDLK_w, KMOD_LCTRL, Key::Unknown},
+      {SDLK_s, 0, Key::S},
+      {SDLK_s, KMOD_LCTRL, Key::Unknown},
   };
   for (const Case& c : cases) {
     PushKey(c.sym, c.mod);

@@ -285,6 +285,12 @@ class FakePanel : public WorldPanel {
     watched.push_back(game);
     return "";
   }
+  WorldSetup Setup() override { return setup; }
+  std::string Change(const WorldSetup& s) override {
+    setup = s;
+    return "";
+  }
+  WorldSetup setup;
 };
 
 class WorldScene : public GameFixture {
