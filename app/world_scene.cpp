@@ -22,8 +22,8 @@ const ContextGlobal<WorldPanel*, PanelSlot> gPanel{};
 
 constexpr int kDifficulties = 3;
 // The setup's rows: the switch, the address, the name.
-constexpr int kSetupRows = 3;
 constexpr int kOnRow = 0, kAddressRow = 1, kNameRow = 2;
+constexpr int kSetupRows = kNameRow + 1;
 // Where a field is typed: the name field's box, moved above the on-screen keyboard.
 constexpr int kFieldLeft = 20, kFieldTop = 90, kFieldWidth = 600;
 constexpr int kRowTop = 112;

@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
   if (file.empty()) {
     std::fprintf(stderr,
                  "usage: mikiwame-verify [--program PATH] [--review] FILE\n"
-                 "  PATH: the program to play as (default: this one); a practice game is\n"
-                 "  checked with the learners' data beside it\n");
+                 "  PATH: the program to play as (default: this one; its data folder holds the\n"
+                 "  pairs of practice games and the review's readings and meanings)\n");
     return 2;
   }
   if (program.empty()) {
