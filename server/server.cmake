@@ -17,9 +17,9 @@ target_link_libraries(mikiwame_server PUBLIC PkgConfig::HTTPLIB PkgConfig::SQLIT
 
 # The checker plays each replay with the game itself, reading the game's pictures the game's
 # way: beside the program in a build tree, in share/mikiwame once installed.
-add_library(mikiwame_server_verifier STATIC ${_srv}/verifier.cpp
-                                            ${CMAKE_SOURCE_DIR}/platform/posix/files.cpp)
-target_link_libraries(mikiwame_server_verifier PUBLIC mikiwame_server mikiwame_replay)
+add_library(mikiwame_server_verifier STATIC ${_srv}/verifier.cpp)
+target_link_libraries(mikiwame_server_verifier PUBLIC mikiwame_server mikiwame_replay
+                                                      mikiwame_posix_files)
 add_executable(mikiwame-server ${_srv}/main.cpp)
 target_link_libraries(mikiwame-server PRIVATE mikiwame_server_verifier)
 add_dependencies(mikiwame-server pictures)
@@ -68,22 +68,27 @@ if(MIKIWAME_TESTS)
   add_executable(mikiwame-server-testing ${_srv}/tests/testing_main.cpp)
   target_link_libraries(mikiwame-server-testing PRIVATE mikiwame_fake_replay)
 
+  # Starts the service and its PostgreSQL; the client's tests (tests/tests.cmake) use it too.
+  add_library(mikiwame_server_harness STATIC ${_srv}/tests/harness.cpp)
+  target_include_directories(mikiwame_server_harness PUBLIC ${_srv}/tests)
+  target_link_libraries(mikiwame_server_harness PUBLIC mikiwame_fake_replay)
+  target_compile_definitions(
+    mikiwame_server_harness PRIVATE MIKIWAME_SERVER_TESTING="$<TARGET_FILE:mikiwame-server-testing>"
+                                    MIKIWAME_PG_CLUSTER="${_srv}/tests/pg_cluster.sh")
+  add_dependencies(mikiwame_server_harness mikiwame-server-testing)
+
   file(GLOB SERVER_TEST_SOURCES CONFIGURE_DEPENDS ${_srv}/tests/*_test.cpp)
-  # Real replays come from the headless player on the scripted fake platform.
-  list(APPEND SERVER_TEST_SOURCES ${_srv}/tests/harness.cpp
-       ${CMAKE_SOURCE_DIR}/replay/testing/headless_player.cpp
-       ${CMAKE_SOURCE_DIR}/tests/fake/fake_backend.cpp)
   add_executable(server_tests ${SERVER_TEST_SOURCES})
-  target_include_directories(server_tests PRIVATE ${_srv}/tests ${CMAKE_SOURCE_DIR}/tests)
-  # The player draws with the desktop's faces, as the game's own replay tests do.
-  target_link_libraries(server_tests PRIVATE mikiwame_fake_replay mikiwame_server_verifier
-                                             mikiwame_platform_sdl GTest::gtest
+  # Real replays come from the headless player on the scripted fake platform, which draws with
+  # the desktop's faces, as the game's own replay tests do.
+  target_link_libraries(server_tests PRIVATE mikiwame_server_harness mikiwame_server_verifier
+                                             mikiwame_headless_player GTest::gtest
                                              GTest::gtest_main)
+  # The fault test starts the testing service itself.
   target_compile_definitions(
     server_tests PRIVATE MIKIWAME_SERVER_TESTING="$<TARGET_FILE:mikiwame-server-testing>"
-                         MIKIWAME_PG_CLUSTER="${_srv}/tests/pg_cluster.sh"
                          MIKIWAME_DATA_DIR="${MIKIWAME_DATA_OUT}/")
-  add_dependencies(server_tests mikiwame-server-testing pictures)
+  add_dependencies(server_tests pictures)
   # One program: the PostgreSQL cluster it starts is shared by its cases.
   add_test(NAME server_tests COMMAND server_tests)
   set_tests_properties(server_tests PROPERTIES LABELS server TIMEOUT 600)
