@@ -90,9 +90,10 @@ void TForm1::FormInput(TObject*, const Event& ev) {
 
 void TForm1::RunNavCommand(NavCommand c) {
   // Long actions and the game-over after an empty clock take no input.
-  if (scene == Scene::Busy || (scene == Scene::Play && play.timeLeft <= 0)) return;
-  if (scene == Scene::World && c != NavCommand::Back) {
-    WorldCommand(c);
+  const SceneRow& row = SceneRowOf(scene);
+  if (!row.input || (scene == Scene::Play && play.timeLeft <= 0)) return;
+  if (row.command && c != NavCommand::Back) {
+    row.command(*this, c);
     return;
   }
   switch (c) {
@@ -101,7 +102,7 @@ void TForm1::RunNavCommand(NavCommand c) {
       break;
     case NavCommand::Back: {
       // One step back, where the scene has something behind it.
-      const Scene back = SceneRowOf(scene).back;
+      const Scene back = row.back;
       if (back != Scene::None) scene = back;
       break;
     }
@@ -160,8 +161,8 @@ void TForm1::MoveHighlight(NavCommand c) {
     HoldPointer(CellPoint(nav.cell));
     return;
   }
-  if (highlight != Highlight::Menu) return;
-  const int* order = scene == Scene::Title ? kTitleOrder : kSettingsOrder;
+  if (highlight != Highlight::TitleMenu && highlight != Highlight::SettingsMenu) return;
+  const int* order = highlight == Highlight::TitleMenu ? kTitleOrder : kSettingsOrder;
   int pos = -1;
   if (!changed) {
     for (int i = 0; i < kMenuItems; ++i) {
@@ -265,7 +266,7 @@ void TForm1::PadInput(const Event& ev) {
         case PadButton::Start:
           if (nav.oskOpen && InNameEntry(scene)) {
             PadKeyboardOk();
-          } else if (scene == Scene::Title) {
+          } else if (SceneRowOf(scene).padStart) {
             RunNavCommand(NavCommand::Act);
           }
           break;

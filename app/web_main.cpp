@@ -11,6 +11,7 @@
 
 #include "app/Unit1.h"
 #include "app/program.h"
+#include "game_facts.h"
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -22,67 +23,12 @@
 
 namespace {
 
-std::string Difficulty(int d) {
-  static const char* const names[] = {"鬼簡", "鬼凡", "鬼畜"};
-  return d >= 1 && d <= 3 ? names[d - 1] : "";
-}
-
-// What a screen reader says of the game: scene, stage, score and time left, in a few words.
-// Empty while a long action stands in the busy scene: the line keeps what it said before.
-std::string StatusLine(const TForm1& f) {
-  const PlayState& p = f.play;
-  const std::string score = "得点 " + std::to_string(p.score);
-  switch (f.scene) {
-    case Scene::Title:
-      return "タイトル画面";
-    case Scene::Settings:
-      return "設定画面";
-    case Scene::SettingsRankingEasy:
-      return "ランキング " + Difficulty(1);
-    case Scene::SettingsRankingNormal:
-      return "ランキング " + Difficulty(2);
-    case Scene::SettingsRankingHard:
-      return "ランキング " + Difficulty(3);
-    case Scene::Play:
-      return Difficulty(p.difficulty) + " ステージ " + std::to_string(p.stage) + "、" + score +
-             "、残り " + std::to_string(p.timeLeft) + " 秒";
-    case Scene::RankInFirst:
-    case Scene::RankInSecond:
-    case Scene::RankInThird:
-      return "ランキング " + std::to_string(RankInPlace(f.scene) + 1) + " 位、" + score +
-             "。名前を入力してください";
-    case Scene::GameRankingEasy:
-    case Scene::GameRankingNormal:
-    case Scene::GameRankingHard:
-      return "ゲーム終了、" + score + "。ランキング " + Difficulty(p.difficulty);
-    case Scene::None:
-    case Scene::Busy:
-    case Scene::World:  // the page has its own world ranking beside the picture
-      break;
-  }
-  return "";
-}
-
 // A replay file the page asked to watch; it plays from the game's own loop, after a picture.
 std::string pendingWatch;
 bool watching = false;
 
-// A replay plays only where the player is not in the middle of something: during a game it
-// would stop the clock and the recording of the game under way, in the settings or at name
-// entry it would drop what was being chosen or typed.
 bool MayWatch(Scene scene) {
-  switch (scene) {
-    case Scene::Title:
-    case Scene::SettingsRankingEasy:
-    case Scene::SettingsRankingNormal:
-    case Scene::SettingsRankingHard:
-    case Scene::GameRankingEasy:
-    case Scene::GameRankingNormal:
-    case Scene::GameRankingHard:
-      return true;
-    default:
-      return false;
-  }
+  return SceneRowOf(scene).mayWatch;
 }
 
 // Runs a watch with the page told, and with the recorder's and the table's hooks held off.
@@ -145,7 +91,7 @@ int main() {
   platform::SetBackend(std::move(recorded));
   // Each ranked game's replay in /save/ beside the table; the page stores files by base name,
   // hence a prefix instead of a folder. One that cannot be kept costs nothing else.
-  replay::Shelf shelf(platform::Files(), "replay-");
+  replay::Shelf shelf(platform::Files(), facts::kReplayShelfPrefix);
   // The world ranking's game being played, when the page had one ready for the difficulty.
   std::optional<platform::web::IssuedGame> worldGame;
   recorder->seedAtPress = [&worldGame](int difficulty) -> std::optional<std::uint32_t> {
@@ -195,8 +141,10 @@ int main() {
       return;
     }
     if (toWatch && !watching) return WatchRequested();
-    const std::string line = StatusLine(*Form1);
-    if (line.empty()) return;
+    // The busy scene says nothing: the line keeps what it said before.
+    const auto status = SceneRowOf(Form1->scene).status;
+    if (!status) return;
+    const std::string line = status(*Form1);
     const std::string now = (watching ? "リプレイ再生中: " : "") + line;
     if (now == said) return;
     said = now;

@@ -1,9 +1,12 @@
 #include "replay/shelf.h"
 
+#include "game_facts.h"
+
 namespace replay {
 
 std::string Shelf::PathOf(int difficulty, int place) const {
-  return prefix_ + std::to_string(difficulty) + "-" + std::to_string(place) + ".rpl";
+  return prefix_ + std::to_string(difficulty) + "-" + std::to_string(place) +
+         facts::kReplayShelfSuffix;
 }
 
 bool Shelf::Move(const std::string& from, const std::string& to, std::string& error) {
