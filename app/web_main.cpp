@@ -10,13 +10,13 @@
 #include <utility>
 
 #include "app/Unit1.h"
+#include "app/page_world.h"
 #include "app/program.h"
 #include "game_facts.h"
 #include "platform/application.h"
 #include "platform/files.h"
+#include "platform/page.h"
 #include "platform/text.h"
-#include "platform/web/backend.h"
-#include "platform/web/world.h"
 #include "replay/format.h"
 #include "replay/game.h"
 #include "replay/shelf.h"
@@ -93,9 +93,10 @@ int main() {
   // hence a prefix instead of a folder. One that cannot be kept costs nothing else.
   replay::Shelf shelf(platform::Files(), facts::kReplayShelfPrefix);
   // The world ranking's game being played, when the page had one ready for the difficulty.
-  std::optional<platform::web::IssuedGame> worldGame;
+  std::optional<IssuedGame> worldGame;
   recorder->seedAtPress = [&worldGame](int difficulty) -> std::optional<std::uint32_t> {
-    worldGame = platform::web::TakeIssuedGame(difficulty);
+    const auto taken = platform::web::TakeIssuedGame(difficulty);
+    worldGame = taken ? ParseIssuedGame(*taken) : std::nullopt;
     if (!worldGame) return std::nullopt;
     return worldGame->seed;
   };
@@ -108,13 +109,16 @@ int main() {
     auto issued = std::exchange(worldGame, std::nullopt);
     // A game an error sent back to the title has no result to rank.
     if (!issued || game.outcome.ending == replay::Ending::Title) return;
-    platform::web::OfferResult({issued->id, replay::Encode(game), game.start.difficulty,
-                                game.outcome.score, game.outcome.stage, game.outcome.rank,
-                                platform::ToUtf8(game.outcome.name)});
+    platform::web::OfferResult(
+        ResultFields({issued->id, game.start.difficulty, game.outcome.score, game.outcome.stage,
+                      game.outcome.rank, platform::ToUtf8(game.outcome.name)}),
+        replay::Encode(game));
   };
-  platform::web::SetWatchHandler([](const std::string& bytes) -> std::string {
+  platform::web::SetWatchHandler([](const std::string& path) -> std::string {
+    std::string bytes, reason;
+    if (!replay::ReadReplayFile(*platform::CreatePosixFiles(), path, bytes, reason))
+      return "リプレイのファイルを読めません。";
     replay::Replay r;
-    std::string reason;
     if (!replay::Decode(bytes, r, reason)) return "リプレイとして読めません (" + reason + ")。";
     if (!Form1 || !MayWatch(Form1->scene) || watching) return kWatchNotNow;
     toWatch = std::move(r);

@@ -6,6 +6,7 @@
 # by its contents, so the site is put together from plain names each time.
 cmake_minimum_required(VERSION 3.16)
 include(${SOURCE_DIR}/assets/manifest.cmake)
+include(${SOURCE_DIR}/app/facts.cmake)
 
 # Put together beside the finished site, which is replaced only once this one is whole.
 set(_final ${SITE_DIR})
@@ -56,10 +57,14 @@ endif()
 string(REPLACE ";" "\", \"" _pictures "${_picture_order}")
 string(REPLACE ";" "\", \"" _title "${_title_pictures}")
 string(REPLACE ";" "\", \"" _tunes "${_tune_stems}")
+string(REPLACE ";" "\", \"" _difficulties "${MIKIWAME_DIFFICULTY_NAMES}")
 file(WRITE ${WORK_DIR}/assets.js
-  "// Written by the build from assets/manifest.cmake.\n"
+  "// Written by the build from assets/manifest.cmake and app/facts.cmake.\n"
   "window.MkAssets = { pictures: [\"${_pictures}\"], title: [\"${_title}\"], "
-  "tunes: [\"${_tunes}\"] };\n")
+  "tunes: [\"${_tunes}\"] };\n"
+  "window.MkGame = { difficulties: [\"${_difficulties}\"], "
+  "replayMaxBytes: ${MIKIWAME_REPLAY_MAX_BYTES}, replayShelf: { prefix: \"${MIKIWAME_REPLAY_SHELF_PREFIX}\", "
+  "suffix: \"${MIKIWAME_REPLAY_SHELF_SUFFIX}\" } };\n")
 put(${WORK_DIR}/assets.js ${SITE_DIR}/assets.js)
 
 # The tunes, rendered as the desktop plays them (FluidSynth, TimGM6mb), to Ogg Vorbis. The MIDI

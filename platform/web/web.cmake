@@ -46,10 +46,9 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O2")
 add_compile_options(-fexceptions -mbulk-memory)
 
 file(GLOB MIKIWAME_PLATFORM_EDITION_SOURCES CONFIGURE_DEPENDS platform/web/*.cpp)
-# Host tools.
+# A host tool.
 list(REMOVE_ITEM MIKIWAME_PLATFORM_EDITION_SOURCES
-     ${CMAKE_SOURCE_DIR}/platform/web/make_cp932_table.cpp
-     ${CMAKE_SOURCE_DIR}/platform/web/compare_text.cpp)
+     ${CMAKE_SOURCE_DIR}/platform/web/make_cp932_table.cpp)
 # The page draws text with stb_truetype, as the headless platform can; the scaler's SSE2 rows,
 # as WebAssembly SIMD, are the one piece of platform/native/ the page takes.
 list(APPEND MIKIWAME_PLATFORM_EDITION_SOURCES ${CMAKE_SOURCE_DIR}/platform/stb/fonts.cpp
