@@ -23,14 +23,6 @@ constexpr std::uint32_t kFrameMs = 33;  // between presses: every press gets its
 // A game that has not ended by then never will: the run closes the window.
 constexpr std::uint32_t kGiveUpMs = 30 * 60 * 1000;
 
-std::uint64_t Hash(const platform::TBitmap& b) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  const std::uint32_t* p = b.Pixels();
-  const std::size_t n = static_cast<std::size_t>(b.Width()) * b.Height();
-  for (std::size_t i = 0; p && i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
-  return h;
-}
-
 template <class Base>
 class Logged : public Base {
  public:
@@ -157,6 +149,8 @@ Run Play(const Plan& plan, bool record, const Replay* replay) {
   fake::FakeBackend& os = *fakeOwned;
   os.programPath = std::string(MIKIWAME_DATA_DIR) + "mikiwame";
   os.calendar = plan.calendar;
+  for (const std::string& tune : plan.failingTunes)
+    os.failingTunes.insert(std::string(MIKIWAME_DATA_DIR) + tune);
   PlayingBackend* player = nullptr;
   RecordingBackend* recorder = nullptr;
   std::function<bool()> inGame = [] { return false; };
@@ -180,7 +174,7 @@ Run Play(const Plan& plan, bool record, const Replay* replay) {
     platform::SetBackend(std::move(fakeOwned));
   }
   os.onPresent = [&run, inGame](const platform::TBitmap& b) {
-    if (inGame()) run.frames.push_back(Hash(b));
+    if (inGame()) run.frames.push_back(FrameHash(b));
   };
   Bot bot(plan, os, recorder != nullptr);
   os.onWait = [&bot] { bot.Step(); };
@@ -203,12 +197,27 @@ Run Play(const Plan& plan, bool record, const Replay* replay) {
     platform::Application = nullptr;
   }
   run.dataFile = os.memory.Contents("pekoto.dat");
+  run.errorBoxes = os.errors.size();
   platform::SetBackend(nullptr);
   platform::SetDrawing(true);
   return run;
 }
 
 }  // namespace
+
+std::vector<Answer> Answers(int right, Device by, std::uint32_t afterMs, Answer last) {
+  std::vector<Answer> a(static_cast<std::size_t>(right), Answer{Answer::Right, afterMs, by});
+  a.push_back(last);
+  return a;
+}
+
+std::uint64_t FrameHash(const platform::TBitmap& b) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  const std::uint32_t* p = b.Pixels();
+  const std::size_t n = static_cast<std::size_t>(b.Width()) * b.Height();
+  for (std::size_t i = 0; p && i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  return h;
+}
 
 Run PlayPlan(const Plan& plan, bool record) {
   return Play(plan, record, nullptr);

@@ -11,7 +11,14 @@
 
 #include "replay/format.h"
 
+namespace platform {
+class TBitmap;
+}
+
 namespace replay::testing {
+
+// A shown picture's hash (FNV-1a over its pixels), as frames are compared.
+std::uint64_t FrameHash(const platform::TBitmap& b);
 
 enum class Device { Mouse, Keys, Pad };
 
@@ -20,6 +27,9 @@ struct Answer {
   std::uint32_t afterMs = 400;  // from the stage's first frame
   Device by = Device::Mouse;
 };
+
+// Stage answers: n right ones by a device after a given time, then one more of another kind.
+std::vector<Answer> Answers(int right, Device by, std::uint32_t afterMs, Answer last);
 
 struct Plan {
   int difficulty = 1;
@@ -31,6 +41,8 @@ struct Plan {
   std::vector<Answer> answers = {Answer()};
   std::string name = "Player";  // UTF-8, typed when the game ranks
   bool musicOn = false;
+  // Tunes (file names in the game's folder) that cannot be opened: the game shows an error box.
+  std::vector<std::string> failingTunes;
   std::int64_t calendar = 1700000000;  // the clock the random numbers are seeded from
   // A game's seed given from outside (as a ranking service issues it): the generator holds it
   // until the difficulty is pressed.
@@ -43,6 +55,7 @@ struct Run {
   std::vector<std::uint32_t> ticks;   // each tick reading during the game
   std::int32_t score = 0, stage = 0, timeLeft = 0;
   std::string dataFile;          // the settings-and-ranking file as written at the close
+  std::size_t errorBoxes = 0;    // error boxes shown
   std::optional<Replay> replay;  // the game's recording (when recording)
   bool played = false;           // the playback reached the game's end
   std::string reason;            // why the playback failed

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "e2e/screen_player.h"
@@ -21,6 +22,23 @@ void RealWindowTest::SaveFailureShots() {
     if (!games_[i]->window()) continue;
     std::string path = dir + "/" + name + "-" + std::to_string(i) + ".ppm";
     if (games_[i]->Shot().SavePpm(path)) std::printf("last screen: %s\n", path.c_str());
+  }
+}
+
+void RealWindowTest::KeepReplays() {
+  const char* out = std::getenv("MIKIWAME_KEEP_REPLAYS");
+  const std::filesystem::path kept = work_ / "replays";
+  std::error_code ec;
+  if (!out || !*out || HasFailure() || !std::filesystem::is_directory(kept, ec)) return;
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::filesystem::create_directories(out, ec);
+  for (const auto& entry : std::filesystem::directory_iterator(kept, ec)) {
+    const std::filesystem::path to =
+        std::filesystem::path(out) /
+        (std::string(info->name()) + "-" + entry.path().filename().string());
+    std::filesystem::copy_file(entry.path(), to, std::filesystem::copy_options::overwrite_existing,
+                               ec);
+    if (ec) std::printf("replay not kept: %s: %s\n", to.c_str(), ec.message().c_str());
   }
 }
 

@@ -59,8 +59,12 @@ class RealWindowTest : public ::testing::Test {
   void TearDown() override {
     if (HasFailure()) SaveFailureShots();
     games_.clear();
+    KeepReplays();
   }
   void SaveFailureShots();
+  // With MIKIWAME_KEEP_REPLAYS set to a folder, the replays the program kept go there, named
+  // after the test: how the checked-in recordings of real games are made (tests/golden/).
+  void KeepReplays();
 };
 
 // Converts UTF-8 to code page 932, as the game keeps its texts.

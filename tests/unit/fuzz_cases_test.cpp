@@ -8,10 +8,16 @@
 #include <string>
 
 #include "fuzz/checks.h"
+#include "replay/game.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 void Replay(const std::string& target, std::string (*check)(const std::string&)) {
   int files = 0;
@@ -20,10 +26,7 @@ void Replay(const std::string& target, std::string (*check)(const std::string&))
     ASSERT_TRUE(fs::is_directory(dir)) << dir;
     for (const auto& entry : fs::directory_iterator(dir)) {
       if (!entry.is_regular_file()) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-      EXPECT_EQ(check(bytes), "") << entry.path();
+      EXPECT_EQ(check(Read(entry.path())), "") << entry.path();
       ++files;
     }
   }
@@ -46,4 +49,18 @@ TEST(FuzzCases, NameField) {
 
 TEST(FuzzCases, Replay) {
   Replay("replay", CheckReplay);
+}
+
+// The replay seeds are whole recorded games (links to tests/golden/), so that the fuzzer starts
+// from inputs that reach the end of a game: each must verify, not merely be read.
+TEST(FuzzCases, ReplaySeedsAreGamesThatVerify) {
+  const fs::path dir = fs::path(MIKIWAME_SOURCE_DIR) / "fuzz/corpus/replay";
+  int seeds = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const replay::VerifyResult v =
+        replay::Verify(Read(entry.path()), {std::string(MIKIWAME_DATA_DIR) + "mikiwame"});
+    EXPECT_TRUE(v.ok) << entry.path() << ": " << v.reason;
+    ++seeds;
+  }
+  EXPECT_GT(seeds, 0);
 }

@@ -23,6 +23,7 @@ namespace {
 using replay::Call;
 using replay::Replay;
 using replay::testing::Answer;
+using replay::testing::Answers;
 using replay::testing::Device;
 using replay::testing::Plan;
 
@@ -32,13 +33,6 @@ std::string ProgramPath() {
 
 replay::VerifyResult VerifyBytes(const std::string& bytes) {
   return replay::Verify(bytes, {ProgramPath()});
-}
-
-// Stage answers: n right ones by a device after a given time, then one more of another kind.
-std::vector<Answer> Answers(int right, Device by, std::uint32_t afterMs, Answer last) {
-  std::vector<Answer> a(static_cast<std::size_t>(right), Answer{Answer::Right, afterMs, by});
-  a.push_back(last);
-  return a;
 }
 
 struct Case {

@@ -118,7 +118,7 @@ class WatchHere : public ::testing::Test {
     form->WriteDataFile();
     form->scene = Scene::SettingsRankingHard;
     os->onPresent = [this](const platform::TBitmap& b) {
-      shown = Hash(b);
+      shown = replay::testing::FrameHash(b);
       if (os->window.caption.find("リプレイ") != std::string::npos) ++replayFrames;
     };
     Frames(3);
@@ -134,12 +134,6 @@ class WatchHere : public ::testing::Test {
       bool done = true;
       form->AppIdle(form, done);
     }
-  }
-  static std::uint64_t Hash(const platform::TBitmap& b) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    const std::uint32_t* p = b.Pixels();
-    for (int i = 0; p && i < b.Width() * b.Height(); ++i) h = (h ^ p[i]) * 0x100000001b3ull;
-    return h;
   }
   // Whatever of the running game the watching could disturb.
   std::string State() const {

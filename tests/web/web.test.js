@@ -98,6 +98,8 @@ test("a player reading the canvas clears four stages, misses, is ranked after a 
     assert.equal(await page.evaluate((n) => btoa(String.fromCharCode(...FS.readFile(n))), `/save/replay-1-${rank + 1}.rpl`),
                  stored);
     fs.writeFileSync(file, Buffer.from(stored, "base64"));
+    // How the checked-in recording of a page's game is made (tests/golden/).
+    if (process.env.MIKIWAME_KEEP_REPLAYS) fs.copyFileSync(file, path.join(process.env.MIKIWAME_KEEP_REPLAYS, "page-ranked.rpl"));
     // Exits non-zero (and throws here) on any replay it does not accept.
     const out = require("node:child_process").execFileSync(desktop("mikiwame-verify"), [file], { encoding: "utf8" });
     const verdict = JSON.parse(out);
@@ -638,18 +640,25 @@ test("a replay import refuses what it cannot play and keeps everything stored", 
       }
       const file = path.join(dir, `${c.name}.rpl`);
       fs.writeFileSync(file, c.bytes);
-      await page.evaluate(() => { document.getElementById("note").textContent = ""; });
+      // Both cleared first, so that what is waited for is this file's answer, not the last one's.
+      await page.evaluate(() => {
+        document.getElementById("note").textContent = "";
+        document.getElementById("errortext").textContent = "";
+      });
       await (await page.$("#replayload")).uploadFile(file);
+      const said = () => page.evaluate(() => `note "${document.getElementById("note").textContent}", ` +
+                                        `box "${Mk.errorOpen() ? document.getElementById("errortext").textContent : ""}"`);
       if (c.note) {
-        await until(page, (m) => document.getElementById("note").textContent.includes(m), c.note)
-          .catch(() => {});
-        assert.ok(await page.evaluate((m) => document.getElementById("note").textContent.includes(m), c.note),
-                  `${c.name}: ${await page.evaluate(() => document.getElementById("note").textContent)}`);
+        await until(page, (m) => document.getElementById("note").textContent.includes(m), c.note, 30000)
+          .catch(async () => assert.fail(`${c.name}: ${await said()}`));
       } else {
-        await until(page, () => Mk.errorOpen()).catch(() => {});
+        await until(page, () => Mk.errorOpen() && document.getElementById("errortext").textContent !== "",
+                    undefined, 30000)
+          .catch(async () => assert.fail(`${c.name}: no error box; ${await said()}`));
         const text = await page.evaluate(() => document.getElementById("errortext").textContent);
         assert.ok(text.includes(c.box), `${c.name}: ${text}`);
         await page.click("#errorok");
+        await until(page, () => !Mk.errorOpen());
         await until(page, onTitle); // the game goes on
       }
       assert.equal(await page.evaluate(() => Mk.replay), false, c.name);
