@@ -107,12 +107,14 @@ endforeach()
 # Faces cut, names hashed, the web app manifest and icons, the worker's list of files and the
 # precompressed copies: the last step, so it sees every file above.
 string(REPLACE ";" ".ogg;" _tune_files "${_tune_stems}.ogg")
+# The faces are cut to the literals of the game's sources and of generated/ (the facts of
+# app/facts.cmake, such as the difficulties' names, are drawn too).
 execute_process(COMMAND ${PYTHON3} ${SOURCE_DIR}/scripts/pack-site.py ${SITE_DIR}
                         --icon ${HOST_DIR}/generated/icon_data.cpp
                         --pictures ${MIKIWAME_PICTURES} --title-pictures ${_title_pictures}
                         --tunes ${_tune_files}
                         --sources ${SOURCE_DIR}/app ${SOURCE_DIR}/game ${SOURCE_DIR}/menus
-                        ${SOURCE_DIR}/display
+                        ${SOURCE_DIR}/display ${PROGRAM_DIR}/generated
                 RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "Could not pack ${SITE_DIR}")
