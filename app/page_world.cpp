@@ -1,7 +1,8 @@
 #include "app/page_world.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "platform/text.h"
 
 std::optional<IssuedGame> ParseIssuedGame(const std::string& text) {
   const auto space = text.find(' ');
@@ -15,30 +16,10 @@ std::optional<IssuedGame> ParseIssuedGame(const std::string& text) {
   return IssuedGame{text.substr(0, space), static_cast<std::uint32_t>(seed)};
 }
 
-namespace {
-
-// A JSON string: quotes, backslashes and control characters escaped, UTF-8 as it is.
-std::string Quoted(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-}  // namespace
-
 std::string ResultFields(const FinishedGame& game) {
-  return "{\"id\":" + Quoted(game.id) + ",\"difficulty\":" + std::to_string(game.difficulty) +
+  return "{\"id\":" + platform::JsonString(game.id) +
+         ",\"difficulty\":" + std::to_string(game.difficulty) +
          ",\"score\":" + std::to_string(game.score) + ",\"stage\":" + std::to_string(game.stage) +
-         ",\"rank\":" + std::to_string(game.rank) + ",\"name\":" + Quoted(game.nameUtf8) + "}";
+         ",\"rank\":" + std::to_string(game.rank) +
+         ",\"name\":" + platform::JsonString(game.nameUtf8) + "}";
 }

@@ -126,24 +126,6 @@ void CaptureOutcome(Outcome& o, Scene entryScene) {
   }
 }
 
-std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      static const char hex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 const char* EndingName(Ending e) {
   switch (e) {
     case Ending::Miss:
@@ -556,16 +538,16 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
 std::string ToJson(const VerifyResult& r) {
   std::string j = "{\"valid\":";
   j += r.ok ? "true" : "false";
-  if (!r.ok) j += ",\"reason\":" + JsonString(r.reason);
+  if (!r.ok) j += ",\"reason\":" + platform::JsonString(r.reason);
   if (r.ok) {
     const Outcome& o = r.outcome;
     j += ",\"difficulty\":" + std::to_string(r.difficulty);
     j += ",\"score\":" + std::to_string(o.score);
     j += ",\"stage\":" + std::to_string(o.stage);
     j += ",\"timeLeft\":" + std::to_string(o.timeLeft);
-    j += ",\"ending\":" + JsonString(EndingName(o.ending));
+    j += ",\"ending\":" + platform::JsonString(EndingName(o.ending));
     j += ",\"rank\":" + std::to_string(o.rank);
-    j += ",\"name\":" + JsonString(platform::ToUtf8(o.name));
+    j += ",\"name\":" + platform::JsonString(platform::ToUtf8(o.name));
     j += ",\"playedMs\":" + std::to_string(r.playedMs);
   }
   return j + "}";
