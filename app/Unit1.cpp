@@ -36,6 +36,7 @@ TForm1::TForm1() : Image1(this), Edit1(this) {
   OnInput = [this](TObject* s, const platform::Event& ev) {
     // Beside the game's own keys: 1 to 3 on a ranking page play a place's replay, and touch
     // nothing of the game elsewhere.
+    if (HelpOrPauseInput(ev)) return;
     if (!WatchReplayKey(*this, ev)) FormInput(s, ev);
   };
 }

@@ -94,6 +94,10 @@ class TForm1 : public platform::TForm {
   void ResetRanking();
   void ReadDataFile();
   void WriteDataFile();
+  // The table as the file holds it.
+  std::string DataFileText() const;
+  // The table a reset is about to replace, kept as "pekoto.dat.before-reset".
+  void KeepTableBeforeReset();
 
   // Keyboard and game-controller play (app/keyboard_nav.cpp, app/pad_keyboard.cpp). They move
   // the same highlight as the pointer and act through Image1Click.
@@ -122,6 +126,20 @@ class TForm1 : public platform::TForm {
   void EnterWorld();
   void DrawWorld();
   void WorldCommand(NavCommand c);
+  // The help scene and the pause (app/help_pause.cpp), beside the game's own scenes.
+  // F1 or ? (the pad's Back) shows the help from a scene that takes input; P (the pad's Start)
+  // or F1 in play pauses. True when the event was theirs.
+  bool HelpOrPauseInput(const platform::Event& ev);
+  void DrawHelp();
+  void LeaveHelp();
+  void DrawPaused();
+  void PausePlay();
+  void ResumePlay();
+  struct HelpPause {
+    Scene back = Scene::Title;   // where the help returns to
+    std::uint32_t pausedAt = 0;  // the tick the clock stood still at
+    bool music = false;          // the tune was playing and goes on at the resume
+  } helpPause;
   struct WorldNav {
     int difficulty = 1;
     int selected = 0;  // row of the highlight
@@ -168,6 +186,8 @@ class TForm1 : public platform::TForm {
   // Helpers of menus/.
   // Where the pointer stands to point at an item of the title or the settings.
   platform::TPoint MenuItemPoint(Scene menuScene, int item) const;
+  // The item's hit rectangle (Right and Bottom exclusive); empty past the last item.
+  platform::TRect MenuItemBox(Scene menuScene, int item) const;
   // The stored file was there but could not be read as a table: it is kept aside at the next
   // save instead of vanishing under the defaults.
   bool dataFileDamaged = false;

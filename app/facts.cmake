@@ -8,3 +8,7 @@ set(MIKIWAME_REPLAY_MAX_BYTES 1048576)
 # The page keeps each ranked game's replay beside the table as PREFIX<difficulty>-<place>SUFFIX.
 set(MIKIWAME_REPLAY_SHELF_PREFIX replay-)
 set(MIKIWAME_REPLAY_SHELF_SUFFIX .rpl)
+# What a ranking reset sets aside: the table under this name, each replay with this after the
+# prefix.
+set(MIKIWAME_TABLE_BEFORE_RESET pekoto.dat.before-reset)
+set(MIKIWAME_REPLAY_SHELF_BEFORE_RESET before-reset-)

@@ -6,6 +6,7 @@
 #include "app/Unit1.h"
 #include "display/DisplayMode.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 
 using namespace platform;
@@ -45,7 +46,8 @@ void LoadPicture(TBitmap& bitmap, const AnsiString& dir, const char* name,
     bitmap.LoadFromFile(dir + name);
   } catch (const EFOpenError& e) {
     if (FileExists(Files(), dir + name) || otherPlace.empty()) throw;
-    throw EFOpenError(std::string(e.what()) + "\nLooked in " + dir + " and in " + otherPlace);
+    throw EFOpenError(std::string(e.what()) + "\nLooked in " + dir + " and in " + otherPlace,
+                      e.player() + "\n" + messages::LookedIn(dir, otherPlace));
   }
 }
 

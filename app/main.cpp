@@ -10,14 +10,26 @@
 #include "app/world/world_settings.h"
 #include "app/world_panel.h"
 #include "platform/backend.h"
+#include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/messages.h"
 #include "platform/native/instance_lock.h"
 #include "replay/game.h"
 #include "replay/shelf.h"
 
 namespace {
 constexpr int kNoDisplayExitCode = 2;
+constexpr int kUsageExitCode = 2;
+
+constexpr const char* kUsage =
+    "使い方: mikiwame [オプション]\n"
+    "  (なし)                  ゲームを始める\n"
+    "  --replay FILE           リプレイ FILE を再生して終わる\n"
+    "  --world URL|on|off      世界ランキングの送り先を決める / 参加する / やめる\n"
+    "  --world-name NAME       世界ランキングに使う名前\n"
+    "  -h, --help              この説明を出して終わる\n"
+    "  --version               版を出して終わる\n";
 // `mikiwame --replay FILE`: the game of one replay file in a window, then the program ends.
 // It writes nothing, so it needs no lock against a copy that plays.
 int WatchFile(const std::string& path) {
@@ -91,16 +103,41 @@ std::string WatchFromService(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--replay") return WatchFile(argv[2]);
-  if (argc == 3 && (std::string(argv[1]) == "--world" || std::string(argv[1]) == "--world-name"))
-    return SetWorld(argv[1], argv[2]);
+  if (argc >= 2) {
+    const std::string option = argv[1];
+    if (argc == 2 && (option == "--help" || option == "-h")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argc == 2 && option == "--version") {
+      std::printf("mikiwame %s\n", MIKIWAME_VERSION);
+      return 0;
+    }
+    if (argc == 3 && option == "--replay") return WatchFile(argv[2]);
+    if (argc == 3 && (option == "--world" || option == "--world-name"))
+      return SetWorld(option, argv[2]);
+    // Anything else would start a game the player did not ask for.
+    std::fprintf(stderr, "見極王: 使えないオプションです: %s\n%s", option.c_str(), kUsage);
+    return kUsageExitCode;
+  }
+  const std::string lockName = "kiwamero@" + platform::DisplaySession();
   platform::NamedLock guard;
-  if (!guard.Acquire("kiwamero@" + platform::DisplaySession())) return 1;
+  if (!guard.Acquire(lockName)) {
+    // The code stays 1 for scripts that test for a running copy; the player learns why here
+    // and finds the running game in front.
+    const bool raised = platform::AskToRaise(lockName, 2000);
+    std::fprintf(
+        stderr, "見極王: %s\n",
+        raised ? platform::messages::kAlreadyRunningRaised : platform::messages::kAlreadyRunning);
+    return 1;
+  }
+  platform::RaiseRequests raiseRequests;
   replay::RecordingBackend* recorder = nullptr;
   try {
     auto recorded = replay::RecordGames(platform::CreateSdlBackend());
     recorder = recorded.get();
     platform::SetBackend(std::move(recorded));
+    raiseRequests.Listen(lockName, platform::sdl::RaiseWindowSoon);
   } catch (const std::exception& e) {
     // No window system: 1 would say another copy runs.
     std::fprintf(stderr, "見極王: %s\n", e.what());
@@ -123,7 +160,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "見極王: replay not kept: %s\n", error.c_str());
     desk->Finished(game.start.difficulty, game.start.seed, game.outcome.name, replay::Encode(game));
   };
-  SetRankingResetHook([&shelf] { shelf.Clear(); });
+  SetRankingResetHook([&shelf] { shelf.SetAside(); });
+  SetTableSaver(SaveTable);
   SetReplayWatcher(replay::ShelfWatcher(shelf));
   SetWorldPanel(desk.get());
   int code = RunApplication();
@@ -132,7 +170,9 @@ int main(int argc, char** argv) {
   recorder->seedAtPress = nullptr;
   recorder->onFinished = nullptr;
   desk.reset();
+  SetTableSaver(nullptr);
   SetRankingResetHook(nullptr);
+  raiseRequests.Stop();
   guard.Release();
   platform::SetBackend(nullptr);
   return code;

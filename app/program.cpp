@@ -51,7 +51,14 @@ bool WatchReplayKey(TForm1& form, const Event& ev) {
 }
 
 void RankingReset() {
+  // What the reset replaces stays beside the file, so a mistaken click can be undone by hand.
+  // A copy that cannot be made is said, and the reset goes on as the player asked.
+  if (Application && Form1) Application->Guarded([] { Form1->KeepTableBeforeReset(); });
   if (ResetHook()) ResetHook()();
+}
+
+void SaveTable() {
+  if (Application && Form1) Application->Guarded([] { Form1->WriteDataFile(); });
 }
 
 void SetRankingResetHook(std::function<void()> hook) {

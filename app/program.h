@@ -13,12 +13,17 @@ class TForm1;
 int RunApplication();
 
 // The table (ranking and settings) changed: a name entered, the ranking reset, a setting
-// toggled. Saves it where the entry point installed a saver (the browser, whose tab may close
-// at any moment); the desktop installs none and writes the file at close only.
+// toggled. Saves it where the entry point installed a saver (both editions do: a tab or a
+// display may go at any moment), besides the save at close.
 void TableChanged();
 void SetTableSaver(std::function<void()> save);
+// Writes the table now; a failure is the error box, and the table stays in memory for the
+// next save.
+void SaveTable();
 
-// The player reset the ranking: whatever the entry point keeps of the ranked games goes too.
+// The player is about to reset the ranking: the table it replaces is kept as
+// "pekoto.dat.before-reset", and the entry point's hook sets aside what it keeps of the ranked
+// games.
 void RankingReset();
 void SetRankingResetHook(std::function<void()> hook);
 

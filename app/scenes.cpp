@@ -35,6 +35,12 @@ std::string SayNameEntry(const TForm1& f) {
   return "ランキング " + std::to_string(RankInPlace(f.scene) + 1) + " 位、" + Score(f) +
          "。名前を入力してください";
 }
+std::string SayHelp(const TForm1&) {
+  return "ヘルプ画面";
+}
+std::string SayPaused(const TForm1&) {
+  return "一時停止中";
+}
 std::string SayGameOver(const TForm1& f) {
   return "ゲーム終了、" + Score(f) + "。ランキング " + Difficulty(f.play.difficulty);
 }
@@ -107,6 +113,18 @@ const SceneRow kScenes[] = {
    Scene::Title, Highlight::None,
    [](TForm1& f, NavCommand c) { f.WorldCommand(c); },
    true, true, false, 0, InGame::No, false, false, nullptr},
+  // Any key, click or pad button leaves them (TForm1::HelpOrPauseInput). A paused game is
+  // still the game under way.
+  {Scene::Help,                  true,
+   [](TForm1& f) { f.DrawHelp(); },
+   [](TForm1& f) { f.LeaveHelp(); },
+   kNowhere, Highlight::None,
+   nullptr, true, false, false, 0, InGame::No, false, false, SayHelp},
+  {Scene::Paused,                false,
+   [](TForm1& f) { f.DrawPaused(); },
+   [](TForm1& f) { f.ResumePlay(); },
+   kNowhere, Highlight::None,
+   nullptr, true, false, false, 0, InGame::Yes, false, false, SayPaused},
   // Long actions draw for themselves and take no input; in a game, the doors stand here.
   {Scene::Busy,                  false, nullptr, nullptr, kNowhere, Highlight::None,
    nullptr, false, false, false, 0, InGame::Yes, false, false, nullptr},

@@ -28,6 +28,9 @@ enum class Scene : std::int32_t {
   GameRankingHard = 12,
   // The world ranking, a scene of our own reached by W on the title.
   World = 20,
+  // Scenes of our own: the controls (F1), and a game paused (P), which is still the game.
+  Help = 21,
+  Paused = 22,
   // Long actions stand in this scene: clicks during them do nothing.
   Busy = 99,
 };

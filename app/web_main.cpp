@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/Unit1.h"
 #include "app/page_world.h"
 #include "app/program.h"
+#include "game/geometry.h"
 #include "game_facts.h"
 #include "platform/application.h"
 #include "platform/files.h"
@@ -23,12 +25,64 @@
 
 namespace {
 
+// The box of a grid glyph at the game's 16-point face, about 22 pixels square: the page aims a
+// tap at its middle.
+constexpr int kGlyphSize = 22;
+
+// Where a finger's tap should land in the scene: the menu's items, or the grid's cells.
+void TellTouchTargets(const TForm1& f) {
+  static Scene told = Scene::None;
+  if (f.scene == told) return;
+  told = f.scene;
+  std::vector<int> boxes;
+  const Highlight highlight = SceneRowOf(f.scene).highlight;
+  if (highlight == Highlight::TitleMenu || highlight == Highlight::SettingsMenu) {
+    for (int item = 1;; ++item) {
+      const platform::TRect r = f.MenuItemBox(f.scene, item);
+      if (r.Right <= r.Left) break;
+      boxes.insert(boxes.end(), {r.Left, r.Top, r.Right, r.Bottom});
+    }
+    return platform::web::SetTouchTargets(boxes, 0, 0, 0);
+  }
+  if (highlight == Highlight::Grid) {
+    // The first cell's glyph box: the page aims at its middle, pitch by pitch.
+    const platform::TPoint o = geometry::CellOrigin(0);
+    boxes = {o.x, o.y, o.x + kGlyphSize, o.y + kGlyphSize};
+    return platform::web::SetTouchTargets(boxes, geometry::kCellPitch, geometry::kColumns,
+                                          geometry::kRows);
+  }
+  platform::web::SetTouchTargets(boxes, 0, 0, 0);
+}
+
 // A replay file the page asked to watch; it plays from the game's own loop, after a picture.
 std::string pendingWatch;
 bool watching = false;
 
 bool MayWatch(Scene scene) {
   return SceneRowOf(scene).mayWatch;
+}
+
+// Why a replay file cannot be read, in the player's words; the reader's own words go to the
+// console for whoever needs them.
+std::string UnreadableReplay(const std::string& reason) {
+  std::fprintf(stderr, "見極王: replay not read: %s\n", reason.c_str());
+  auto starts = [&reason](const char* with) { return reason.rfind(with, 0) == 0; };
+  if (starts("empty")) return "空のファイルです。";
+  if (starts("file too large")) return "大きすぎるファイルです。";
+  if (starts("not a replay")) return "見極王のリプレイファイルではありません。";
+  if (starts("unknown version")) return "この版の見極王では読めない形式です。";
+  if (starts("bad checksum")) return "ファイルが壊れています (中身が記録された時と違います)。";
+  if (starts("truncated") || starts("bytes after"))
+    return "ファイルが途中で切れているか、余分なデータが付いています。";
+  return "ファイルの中身が壊れています。";
+}
+
+// Why a replay stopped before its end, likewise.
+std::string UnfinishedReplay(const std::string& reason) {
+  std::fprintf(stderr, "見極王: replay stopped: %s\n", reason.c_str());
+  if (reason.rfind("unknown stage sets", 0) == 0)
+    return "このリプレイは別の版の問題か決まりで遊ばれたため、再生できません。";
+  return "記録と同じように進まなかったため、最後まで再生できませんでした。";
 }
 
 // Runs a watch with the page told, and with the recorder's and the table's hooks held off.
@@ -51,12 +105,12 @@ void WatchPending() {
   std::string message;
   if (!replay::ReadReplayFile(platform::Files(), path, bytes, reason) ||
       !replay::Decode(bytes, game, reason)) {
-    message = "リプレイファイルとして読めません。\n(" + reason + ")";
+    message = "リプレイファイルとして読めません。\n" + UnreadableReplay(reason);
   } else if (game.identity != replay::GameIdentity()) {
     message = "このリプレイは別の版の問題か決まりで遊ばれたため、再生できません。";
   } else {
     reason = Watching([&game] { return replay::WatchHere(game); });
-    if (!reason.empty()) message = "リプレイを最後まで再生できませんでした。\n(" + reason + ")";
+    if (!reason.empty()) message = UnfinishedReplay(reason);
   }
   if (!message.empty() && platform::Application) platform::Application->ShowMessageText(message);
 }
@@ -71,7 +125,7 @@ void WatchRequested() {
   toWatch.reset();
   if (!MayWatch(Form1->scene)) return platform::web::WatchEnded(kWatchNotNow);
   const std::string reason = Watching([&r] { return replay::WatchHere(r); });
-  platform::web::WatchEnded(reason.empty() ? "" : "再生できませんでした (" + reason + ")。");
+  platform::web::WatchEnded(reason.empty() ? "" : UnfinishedReplay(reason));
 }
 
 }  // namespace
@@ -107,8 +161,10 @@ int main() {
     if (!shelf.Keep(game, error))
       std::fprintf(stderr, "見極王: replay not kept: %s\n", error.c_str());
     auto issued = std::exchange(worldGame, std::nullopt);
-    // A game an error sent back to the title has no result to rank.
-    if (!issued || game.outcome.ending == replay::Ending::Title) return;
+    // A game an error sent back to the title has no result to rank or share.
+    if (game.outcome.ending == replay::Ending::Title) return;
+    platform::web::GameFinished(game.start.difficulty, game.outcome.stage, game.outcome.score);
+    if (!issued) return;
     platform::web::OfferResult(
         ResultFields({issued->id, game.start.difficulty, game.outcome.score, game.outcome.stage,
                       game.outcome.rank, platform::ToUtf8(game.outcome.name)}),
@@ -119,21 +175,20 @@ int main() {
     if (!replay::ReadReplayFile(*platform::CreatePosixFiles(), path, bytes, reason))
       return "リプレイのファイルを読めません。";
     replay::Replay r;
-    if (!replay::Decode(bytes, r, reason)) return "リプレイとして読めません (" + reason + ")。";
+    if (!replay::Decode(bytes, r, reason))
+      return "リプレイとして読めません。" + UnreadableReplay(reason);
     if (!Form1 || !MayWatch(Form1->scene) || watching) return kWatchNotNow;
     toWatch = std::move(r);
     return "";
   });
-  SetRankingResetHook([&shelf] { shelf.Clear(); });
+  SetRankingResetHook([&shelf] { shelf.SetAside(); });
   // Keys 1 to 3 on a ranking page, as on the desktop.
   SetReplayWatcher(
       [kept = replay::ShelfWatcher(shelf)](int difficulty, int place, std::int32_t score) {
         return Watching([&] { return kept(difficulty, place, score); });
       });
   SetTableSaver([] {
-    if (platform::Application && Form1 && !watching) {
-      platform::Application->Guarded([] { Form1->WriteDataFile(); });
-    }
+    if (!watching) SaveTable();
   });
   // Looked at once a frame; the page hears of it only when it changes.
   platform::web::SetFrameHook([] {
@@ -145,6 +200,7 @@ int main() {
       return;
     }
     if (toWatch && !watching) return WatchRequested();
+    TellTouchTargets(*Form1);
     // The busy scene says nothing: the line keeps what it said before.
     const auto status = SceneRowOf(Form1->scene).status;
     if (!status) return;

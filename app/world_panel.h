@@ -28,6 +28,7 @@ enum class WorldState {
 struct WorldView {
   WorldState state = WorldState::Off;
   std::vector<WorldRow> rows;  // the top entries, best first
+  std::string outcome;         // what became of the last game sent or kept (UTF-8)
 };
 
 class WorldPanel {

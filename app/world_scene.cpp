@@ -165,6 +165,7 @@ void TForm1::DrawWorld() {
   }
   c.Font.Size = 12;
   c.Font.Color = clWhite;
+  if (!v.outcome.empty()) c.TextOut(20, 404, Text(v.outcome));
   if (!world.note.empty()) c.TextOut(20, 428, Text(world.note));
-  c.TextOut(20, 452, Sjis("←→ 難易度　↑↓ 選択　Enter 再生　W オン/オフ　Esc 戻る"));
+  c.TextOut(20, 452, Sjis("←→ 難易度　↑↓ 選択　Enter 再生　W オン/オフ　Esc 戻る　F1 ヘルプ"));
 }

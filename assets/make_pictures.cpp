@@ -2,6 +2,8 @@
 //   make_pictures OUTDIR                 the six .lc bitmaps
 //   make_pictures --icon-source OUT.cpp  the window icon compiled into the program
 //   make_pictures --icon-png SIZE OUT.png  a desktop icon
+//   make_pictures --screenshot doors|over|clear OUT.png  a full-screen picture of the game as a
+//                                        PNG, for the software centres' screenshots
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +96,32 @@ int WriteIconPng(const std::string& size_text, const std::string& path) {
   return 0;
 }
 
+// The very pixels the game shows for that picture (its .lc file), as a PNG.
+int WriteScreenshot(const std::string& name, const std::string& path) {
+  Fonts fonts;
+  std::string error;
+  if (!fonts.Open(&error)) return Fail(error);
+  Image image;
+  if (name == "doors") {
+    image = Doors();
+  } else if (name == "over") {
+    image = GameOver(fonts);
+  } else if (name == "clear") {
+    image = AllClear(fonts);
+  } else {
+    return Fail("screenshot must be doors, over or clear, not " + name);
+  }
+  if (!fonts.error().empty()) return Fail(fonts.error());
+  const std::vector<uint8_t> rgb = ToRgb8(image);
+  std::vector<uint8_t> rgba;
+  rgba.reserve(rgb.size() / 3 * 4);
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+  }
+  if (!Save(path, EncodePng(image.w, image.h, rgba), &error)) return Fail(error);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,9 +129,11 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && args[0].rfind("--", 0) != 0) return WritePictures(args[0]);
   if (args.size() == 2 && args[0] == "--icon-source") return WriteIconSource(args[1]);
   if (args.size() == 3 && args[0] == "--icon-png") return WriteIconPng(args[1], args[2]);
+  if (args.size() == 3 && args[0] == "--screenshot") return WriteScreenshot(args[1], args[2]);
   std::fprintf(stderr,
                "usage: make_pictures OUTDIR\n"
                "       make_pictures --icon-source OUT.cpp\n"
-               "       make_pictures --icon-png SIZE OUT.png\n");
+               "       make_pictures --icon-png SIZE OUT.png\n"
+               "       make_pictures --screenshot doors|over|clear OUT.png\n");
   return 2;
 }

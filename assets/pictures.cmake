@@ -32,3 +32,16 @@ foreach(s ${MIKIWAME_ICON_SIZES})
   list(APPEND _icon_outputs ${_png})
 endforeach()
 add_custom_target(icons DEPENDS ${_icon_outputs})
+
+# The software centres' screenshots: the game's own full-screen pictures.
+set(MIKIWAME_SCREENSHOTS doors over clear)
+set(_screenshot_outputs)
+foreach(s ${MIKIWAME_SCREENSHOTS})
+  set(_png ${CMAKE_BINARY_DIR}/screenshots/${s}.png)
+  add_custom_command(OUTPUT ${_png}
+    COMMAND make_pictures --screenshot ${s} ${_png}
+    DEPENDS make_pictures
+    COMMENT "Drawing the screenshot ${s}.png")
+  list(APPEND _screenshot_outputs ${_png})
+endforeach()
+add_custom_target(screenshots ALL DEPENDS ${_screenshot_outputs})

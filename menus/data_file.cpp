@@ -1,11 +1,13 @@
 // The settings-and-ranking file "pekoto.dat": 29 CR LF lines of code page 932 bytes in the
-// working directory, read at start-up and written at close.
+// working directory, read at start-up, written whenever the table changes and at close.
 #include <string>
 
 #include "app/Unit1.h"
 #include "display/DisplayMode.h"
+#include "game_facts.h"
 #include "menus/data_table.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 
 using namespace platform;
 
@@ -13,6 +15,7 @@ namespace {
 
 const char kFileName[] = "pekoto.dat";
 const char kDamagedName[] = "pekoto.dat.damaged";
+const char* const kBeforeResetName = facts::kTableBeforeReset;
 // The table is a few hundred bytes; a file far larger is not one.
 constexpr std::size_t kTableLimit = 1 << 20;
 // The unreadable file kept aside is the player's, whatever it holds, up to this size.
@@ -38,7 +41,8 @@ std::string Describe(const std::string& path) {
 
 struct SaveFailure : Exception {
   SaveFailure(const std::string& target, const std::string& why)
-      : Exception("Cannot save the ranking and settings to \"" + Describe(target) + "\": " + why),
+      : Exception("Cannot save the ranking and settings to \"" + Describe(target) + "\": " + why,
+                  messages::CannotSave(Describe(target))),
         cause(why) {}
   std::string cause;
 };
@@ -95,9 +99,7 @@ void TForm1::ReadDataFile() {
   }
 }
 
-void TForm1::WriteDataFile() {
-  // A start-up that failed before the file was read has nothing to say about it.
-  if (!dataFileRead) return;
+std::string TForm1::DataFileText() const {
   DataTable table;
   for (int r = 0; r < 3; ++r) {
     for (int d = 1; d <= 3; ++d) {
@@ -108,10 +110,27 @@ void TForm1::WriteDataFile() {
   }
   table.music = musicOn;
   table.screen = fullScreen;
-  const std::string data = FormatDataTable(table);
+  return FormatDataTable(table);
+}
+
+void TForm1::KeepTableBeforeReset() {
+  // A second reset replaces nothing: the copy of the first stays.
+  if (!dataFileRead || ranking.IsDefault()) return;
+  std::string replaced, error;
+  if (!Files().Replace(kBeforeResetName, DataFileText(), replaced, error)) {
+    throw Exception(
+        "Cannot keep the ranking before the reset as \"" + Describe(replaced) + "\": " + error,
+        messages::BeforeResetNotKept(Describe(replaced)));
+  }
+}
+
+void TForm1::WriteDataFile() {
+  // A start-up that failed before the file was read has nothing to say about it.
+  if (!dataFileRead) return;
+  const std::string data = DataFileText();
   // The defaults replace a file that did not read; its bytes stay beside it for the player.
   // That copy is a courtesy: when it fails, the table is still saved and both are reported.
-  std::string keptAside;
+  std::string keptAside, keptAsideForPlayer;
   if (dataFileDamaged) {
     dataFileDamaged = false;
     std::string old;
@@ -131,15 +150,17 @@ void TForm1::WriteDataFile() {
     if (!cause.empty()) {
       keptAside = "The unreadable \"" + Describe(kFileName) + "\" could not be kept as \"" +
                   Describe(kDamagedName) + "\": " + cause + ".";
+      keptAsideForPlayer = messages::DamagedNotKept(Describe(kFileName), Describe(kDamagedName));
     }
   }
   try {
     ReplaceFile(kFileName, data);
   } catch (const Exception& e) {
     if (keptAside.empty()) throw;
-    throw Exception(keptAside + "\n" + e.what());
+    throw Exception(keptAside + "\n" + e.what(), keptAsideForPlayer + "\n" + e.player());
   }
   if (!keptAside.empty()) {
-    throw Exception(keptAside + "\nThe ranking and settings were saved in its place.");
+    throw Exception(keptAside + "\nThe ranking and settings were saved in its place.",
+                    keptAsideForPlayer + "\n" + messages::kSavedInItsPlace);
   }
 }

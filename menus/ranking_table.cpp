@@ -30,6 +30,19 @@ void RankingTable::Reset() {
   }
 }
 
+bool RankingTable::IsDefault() const {
+  RankingTable defaults;
+  defaults.Reset();
+  for (int d = 1; d <= 3; ++d) {
+    for (int r = 0; r < 3; ++r) {
+      if (name[d][r] != defaults.name[d][r] || score[d][r] != defaults.score[d][r] ||
+          stage[d][r] != defaults.stage[d][r])
+        return false;
+    }
+  }
+  return true;
+}
+
 int RankingTable::Insert(int d, std::int32_t newScore, const AnsiString& stageText) {
   std::int32_t* S = score[d];
   AnsiString* N = name[d];

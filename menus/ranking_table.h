@@ -13,6 +13,8 @@ struct RankingTable {
 
   // The built-in names and scores.
   void Reset();
+  // Whether it holds the built-in names and scores alone.
+  bool IsDefault() const;
 
   // Enters a finished game's score in difficulty d's table and returns the place it took, or
   // -1 when it ranks below all three. Only a strictly greater score passes one in the table,

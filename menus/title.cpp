@@ -149,6 +149,14 @@ TPoint TForm1::MenuItemPoint(Scene menuScene, int item) const {
   return {(e.hitX0 + e.hitX1) / 2, (e.hitY0 + e.hitY1) / 2};
 }
 
+TRect TForm1::MenuItemBox(Scene menuScene, int item) const {
+  const auto& entries =
+      SceneRowOf(menuScene).highlight == Highlight::TitleMenu ? TitleEntries() : SettingsEntries();
+  if (item < 1 || item > static_cast<int>(entries.size())) return {0, 0, 0, 0};
+  const Entry& e = entries[item - 1];
+  return {e.hitX0, e.hitY0, e.hitX1 + 1, e.hitY1 + 1};
+}
+
 void TForm1::TitleClick() {
   switch (hoverItem) {
     case 1:
@@ -182,8 +190,8 @@ void TForm1::SettingsClick() {
       scene = SettingsRankingOf(1);
       break;
     case 3:
-      ResetRanking();
       RankingReset();
+      ResetRanking();
       TableChanged();
       break;
     case 4:

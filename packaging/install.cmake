@@ -46,7 +46,12 @@ install(CODE "
   set(MIKIWAME_LAUNCHER_DIR \"${MIKIWAME_INSTALL_BINDIR}\")
   include(\"${CMAKE_CURRENT_LIST_DIR}/desktop_entry.cmake\")")
 install(FILES ${_desktop_out} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/${MIKIWAME_APP_ID}.metainfo.xml
+# The screenshots are the build's screenshots/*.png, published under this address.
+set(MIKIWAME_SCREENSHOT_URL "https://mikiwame.github.io/screenshots"
+    CACHE STRING "Where the build's screenshots/*.png are published (https, no trailing /)")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/${MIKIWAME_APP_ID}.metainfo.xml
+               ${CMAKE_BINARY_DIR}/packaging/${MIKIWAME_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${MIKIWAME_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # Icons, drawn by the picture generator at MIKIWAME_ICON_SIZES (assets/pictures.cmake).

@@ -1,6 +1,10 @@
 #include "platform/application.h"
 
+#include <cstdio>
+
 #include "platform/backend.h"
+#include "platform/messages.h"
+#include "platform/types.h"
 
 namespace platform {
 
@@ -66,6 +70,22 @@ void TApplication::Guarded(const std::function<void()>& f) {
 }
 
 void TApplication::ShowException(const std::exception& e) {
+  if (dynamic_cast<const ENoSoundOutput*>(&e)) {
+    // Without a sound output every game would open with the same box: the player is told
+    // once, calmly, and plays on in silence.
+    std::fprintf(stderr, "%s: %s\n", Title.c_str(), e.what());
+    static bool told = false;
+    if (told) return;
+    told = true;
+    ShowMessageText(static_cast<const Exception&>(e).player());
+    return;
+  }
+  const auto* own = dynamic_cast<const Exception*>(&e);
+  if (own && !own->player().empty()) {
+    std::fprintf(stderr, "%s: %s\n", Title.c_str(), e.what());
+    ShowMessageText(own->player());
+    return;
+  }
   ShowMessageText(e.what());
 }
 

@@ -39,9 +39,13 @@ enum class Key {
   Digit2,
   Digit3,
   W,
+  // The help scene (F1, and ? where the keyboard has it) and the pause in play.
+  F1,
+  Question,
+  P,
 };
 // The highest key value, the bound a stored event is checked against.
-constexpr Key kLastKey = Key::W;
+constexpr Key kLastKey = Key::P;
 
 // Buttons of a game controller, by their place on a standard pad.
 enum class PadButton {
@@ -110,6 +114,8 @@ class MidiDevice {
   // Playing time of the open tune where the device knows it (a rendered recording); 0 lets
   // the player read it from the file.
   virtual std::uint32_t LengthMs() { return 0; }
+  // After a failed Open: the machine has no sound output at all, so no tune will play.
+  virtual bool NoOutput() { return false; }
 };
 
 struct DisplayMode {

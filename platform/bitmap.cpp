@@ -16,6 +16,7 @@
 #include "platform/bmp.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
+#include "platform/messages.h"
 
 namespace platform {
 
@@ -206,7 +207,7 @@ void TBitmap::LoadFromFile(const std::string& path) {
     // until a picture is first wanted (see Decoding).
     DecodedBmp header;
     const std::string error = CheckPicture(path, header);
-    if (!error.empty()) throw EFOpenError(error);
+    if (!error.empty()) throw EFOpenError(error, messages::PictureUnreadable(path));
     Adopt(header);  // its size now, its pixels when it is first used
     decoding_ = std::make_unique<Decoding>(path);
     return;
@@ -235,7 +236,7 @@ void TBitmap::Arrive() {
 void TBitmap::Read(const std::string& path) {
   DecodedBmp picture;
   const std::string error = ReadPicture(path, picture, drawing);
-  if (!error.empty()) throw EFOpenError(error);
+  if (!error.empty()) throw EFOpenError(error, messages::PictureUnreadable(path));
   Adopt(picture);
 }
 

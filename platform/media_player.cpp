@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/messages.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -20,7 +21,9 @@ void TMediaPlayer::Open() {
   auto device = Os().CreateMidiDevice();
   std::string error;
   if (!device->Open(FileName, error)) {
-    throw EMCIDeviceError("Cannot open the music file \"" + FileName + "\": " + error);
+    const std::string what = "Cannot open the music file \"" + FileName + "\": " + error;
+    if (device->NoOutput()) throw ENoSoundOutput(what, messages::kNoSound);
+    throw EMCIDeviceError(what, messages::TuneUnplayable(FileName));
   }
   device_ = std::move(device);
   std::ifstream in(FileName, std::ios::binary);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -27,6 +28,14 @@ void SetFrameHook(std::function<void()> hook);
 void SetStatusLine(const std::string& text);
 // Whether a replay is playing in the picture, for the page to say so.
 void SetReplaying(bool on);
+// Where a tap on the picture should land, for the page to forgive a finger: boxes of picture
+// pixels, x0 y0 x1 y1 each (x1 y1 exclusive), a tap near one taking its centre; or, with
+// `pitch` non-zero, a grid of `columns` x `rows` cells from (x0 y0) of the first box, a tap
+// taking the centre of the glyph (x0 y0 x1 y1 of the first box, the first cell's) nearest to it.
+void SetTouchTargets(const std::vector<int>& boxes, int pitch, int columns, int rows);
+// A game the player finished (1-based difficulty, its last stage, its score), for the page to
+// offer sharing it.
+void GameFinished(int difficulty, int stage, int score);
 
 // The world ranking's script. The text of the ready game it keeps for `slot`, which it then
 // counts as used; none when there is none (or the script is not loaded).

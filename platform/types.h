@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -36,10 +37,17 @@ class TObject {
   virtual ~TObject() = default;
 };
 
-// The platform's errors. The message is UTF-8 and is what the error box shows.
+// The platform's errors. what() is the technical detail (UTF-8) for standard error; player()
+// is what the error box tells the player, in Japanese (the texts are in platform/messages.h).
+// An error with no text for the player shows its detail, as before.
 class Exception : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Exception(const std::string& what, std::string player = {})
+      : std::runtime_error(what), player_(std::move(player)) {}
+  const std::string& player() const { return player_; }
+
+ private:
+  std::string player_;
 };
 
 // A file that cannot be opened or read; the message names the file.
@@ -58,6 +66,12 @@ class EConvertError : public Exception {
 class EMCIDeviceError : public Exception {
  public:
   using Exception::Exception;
+};
+
+// No tune can play on this machine at all (no sound output).
+class ENoSoundOutput : public EMCIDeviceError {
+ public:
+  using EMCIDeviceError::EMCIDeviceError;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "replay/backends.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -53,6 +54,7 @@ class RecordingMidi : public platform::MidiDevice {
     return v;
   }
   void SetNotify(bool on) override { inner_->SetNotify(on); }
+  bool NoOutput() override { return inner_->NoOutput(); }
   std::uint32_t LengthMs() override {
     std::uint32_t v = inner_->LengthMs();
     if (StreamWriter* w = os_->writer()) w->Values(Call::MidiLength, 0, {v});
@@ -88,6 +90,7 @@ class PlayingMidi : public platform::MidiDevice {
     return Flag(Call::MidiAtEnd, [this] { return inner_->AtEnd(); });
   }
   void SetNotify(bool on) override { inner_->SetNotify(on); }
+  bool NoOutput() override { return inner_->NoOutput(); }
   std::uint32_t LengthMs() override {
     std::uint32_t v = inner_->LengthMs();
     if (!Live()) return v;
@@ -703,6 +706,12 @@ bool PlayingBackend::RestoreMode() {
 
 void PlayingBackend::ShowError(const std::string& title, const std::string& message) {
   Observe();
+  // What the recorded game was told (a tune it could not open) would hold a watcher's
+  // playback behind a box; the watcher reads it on the terminal.
+  if (watching_ && state_ == State::Playing) {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+    return;
+  }
   inner_->ShowError(title, message);
 }
 

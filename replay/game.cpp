@@ -8,6 +8,7 @@
 #include "app/Unit1.h"
 #include "platform/bitmap.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 #include "replay/shelf.h"
 #include "resources/builtin.h"
 
@@ -354,6 +355,7 @@ class LentTune : public platform::MidiDevice {
   bool AtEnd() override { return !window_.Live() || inner_->AtEnd(); }
   void SetNotify(bool on) override { inner_->SetNotify(on); }
   std::uint32_t LengthMs() override { return inner_->LengthMs(); }
+  bool NoOutput() override { return inner_->NoOutput(); }
 
  private:
   std::unique_ptr<platform::MidiDevice> inner_;
@@ -453,12 +455,12 @@ std::function<std::string(int, int, std::int32_t)> ShelfWatcher(Shelf& shelf) {
     if (!shelf.Load(difficulty, place, score, game, reason)) {
       if (platform::Files().Exists(path))
         std::fprintf(stderr, "見極王: %s: %s\n", path.c_str(), reason.c_str());
-      return "この順位のリプレイはありません。";
+      return platform::messages::kNoReplayHere;
     }
     reason = WatchHere(game);
     if (reason.empty()) return "";
     std::fprintf(stderr, "見極王: %s: %s\n", path.c_str(), reason.c_str());
-    return "この順位のリプレイは再生できません。";
+    return platform::messages::kReplayUnplayable;
   };
 }
 
@@ -496,8 +498,11 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
   // A stage's grid appears when the scene turns Play on a new stage; the answering click
   // leaves Play at once, and the answer was right when the stage then moves on.
   AnswerClock answers;
+  // A pause hides the grid but counts as time on the stage: it can make an answer look
+  // slower, never quicker.
   player->onPlaying = [&answers](std::uint64_t ms) {
-    answers.See(Form1->scene == Scene::Play, Form1->play.stage, ms);
+    answers.See(Form1->scene == Scene::Play || Form1->scene == Scene::Paused, Form1->play.stage,
+                ms);
   };
 
   try {

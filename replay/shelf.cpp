@@ -1,5 +1,7 @@
 #include "replay/shelf.h"
 
+#include <cstdio>
+
 #include "game_facts.h"
 
 namespace replay {
@@ -33,9 +35,35 @@ bool Shelf::Keep(const Replay& game, std::string& error) {
   return WriteReplayFile(files_, PathOf(d, rank), Encode(game), error);
 }
 
-void Shelf::Clear() {
+std::string Shelf::AsidePathOf(int difficulty, int place) const {
+  const bool folder = !prefix_.empty() && prefix_.back() == '/';
+  return prefix_ + (folder ? std::string("before-reset/") : facts::kReplayShelfBeforeReset) +
+         std::to_string(difficulty) + "-" + std::to_string(place) + facts::kReplayShelfSuffix;
+}
+
+void Shelf::SetAside() {
+  // A reset with no kept game replaces none: what an earlier one set aside stays.
+  bool any = false;
+  for (int d = 1; d <= 3; ++d)
+    for (int place = 1; place <= 3; ++place) any = any || files_.Exists(PathOf(d, place));
+  if (!any) return;
+  const bool folder = !prefix_.empty() && prefix_.back() == '/';
+  const std::string aside = AsidePathOf(1, 1);
+  if (folder && !files_.MakeFolder(aside.substr(0, aside.find_last_of('/')))) {
+    // Left where they are: the ranking offers a replay only for the score it shows.
+    std::fprintf(stderr, "見極王: replays not set aside: cannot make the folder of %s\n",
+                 aside.c_str());
+    return;
+  }
   for (int d = 1; d <= 3; ++d) {
-    for (int place = 1; place <= 3; ++place) files_.Remove(PathOf(d, place));
+    for (int place = 1; place <= 3; ++place) {
+      std::string error;
+      if (Move(PathOf(d, place), AsidePathOf(d, place), error)) {
+        files_.Remove(PathOf(d, place));
+      } else {
+        std::fprintf(stderr, "見極王: replay not set aside: %s\n", error.c_str());
+      }
+    }
   }
 }
 

@@ -25,8 +25,14 @@ class Shelf {
   // with the reason, when a file could not be written; a game that took no place is no fault.
   bool Keep(const Replay& game, std::string& error);
 
-  // The ranking went back to its defaults: no kept game belongs to it any more.
-  void Clear();
+  // The ranking goes back to its defaults: no kept game belongs to it any more. They move
+  // aside (AsidePathOf), in place of those an earlier reset set aside, so a mistaken reset
+  // loses none; a file that cannot move stays (said on standard error). A shelf with nothing
+  // on it leaves the earlier reset's files alone.
+  void SetAside();
+  // Where a place's replay goes at a reset: "replays/before-reset/2-1.rpl" in a folder,
+  // "replay-before-reset-2-1.rpl" for a name prefix.
+  std::string AsidePathOf(int difficulty, int place) const;
 
   // The replay of a place, only when it is the game the ranking shows there (same score): a
   // file out of step with the ranking (an older build's, one the ranking moved past while no

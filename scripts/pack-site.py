@@ -4,11 +4,13 @@
 - the faces cut to what the game's own texts draw (a small file needed before the first frame)
   and to code page 932 (what a name can hold, fetched only when a name needs it);
 - every file renamed with a content hash, so it can be cached for ever; index.html names them;
-- the icon as PNG, the web app manifest and the service worker's list of files;
+- the icon as PNG (and maskable: on a plain ground, inside the middle a launcher keeps), two
+  screenshots from the game's own pictures, the web app manifest and the service worker's
+  list of files;
 - brotli (.br) and gzip (.gz) copies beside each file that compresses.
 
     scripts/pack-site.py SITE_DIR --icon ICON_DATA_CPP --pictures NAME... --tunes NAME...
-        --sources DIR...
+        --sources DIR... --screenshots BMP...
 """
 import argparse
 import gzip
@@ -86,6 +88,14 @@ def png(width, height, rgba):
             + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
 
 
+def enlarged(rgba, w, h, k):
+    big = bytearray()
+    for y in range(h * k):
+        row = rgba[(y // k) * w * 4:(y // k + 1) * w * 4]
+        big += b"".join(row[x * 4:x * 4 + 4] * k for x in range(w))
+    return bytes(big)
+
+
 def icon_pngs(icon_cpp):
     text = open(icon_cpp, encoding="utf-8").read()
     w = int(re.search(r"kMainIconWidth = (\d+)", text).group(1))
@@ -98,12 +108,40 @@ def icon_pngs(icon_cpp):
     out = {}
     for size in (w, 192, 512):
         k = size // w
-        big = bytearray()
-        for y in range(h * k):
-            row = rgba[(y // k) * w * 4:(y // k + 1) * w * 4]
-            big += b"".join(row[x * 4:x * 4 + 4] * k for x in range(w))
-        out[size] = png(w * k, h * k, bytes(big))
+        out[str(size)] = png(w * k, h * k, enlarged(rgba, w, h, k))
+    # Maskable: a launcher may crop to a circle of 80% of the side, so the icon, enlarged by a
+    # whole factor, stays inside the middle 60% on the page's black.
+    side = 512
+    k = max(1, (side * 6 // 10) // max(w, h))
+    big, bw, bh = enlarged(rgba, w, h, k), w * k, h * k
+    canvas = bytearray(b"\0\0\0\xff" * side * side)
+    x0, y0 = (side - bw) // 2, (side - bh) // 2
+    for y in range(bh):
+        for x in range(bw):
+            r, g, b, a = big[(y * bw + x) * 4:(y * bw + x) * 4 + 4]
+            at = ((y0 + y) * side + x0 + x) * 4
+            canvas[at:at + 4] = bytes((r * a // 255, g * a // 255, b * a // 255, 255))
+    out["maskable-512"] = png(side, side, bytes(canvas))
     return out
+
+
+def bmp_png(path):
+    """A 24-bit bottom-up bitmap (the picture generator's pictures) as a PNG; its size."""
+    data = open(path, "rb").read()
+    if data[:2] != b"BM":
+        sys.exit(f"pack-site: {path} is not a bitmap")
+    at, w, h, bits = struct.unpack_from("<I", data, 10)[0], *struct.unpack_from("<iiH", data, 18)[:2], \
+        struct.unpack_from("<H", data, 28)[0]
+    if bits != 24 or w <= 0 or h <= 0:
+        sys.exit(f"pack-site: {path} is not a 24-bit bitmap")
+    stride = (w * 3 + 3) & ~3
+    rgba = bytearray()
+    for y in range(h):
+        row = data[at + (h - 1 - y) * stride:at + (h - 1 - y) * stride + w * 3]
+        for x in range(w):
+            b, g, r = row[x * 3:x * 3 + 3]
+            rgba += bytes((r, g, b, 255))
+    return png(w, h, bytes(rgba)), w, h
 
 
 def hashed(site, name):
@@ -136,10 +174,10 @@ def main():
     parser.add_argument("--title-pictures", nargs="+", required=True)
     parser.add_argument("--tunes", nargs="+", required=True)
     parser.add_argument("--sources", nargs="+", required=True)
+    parser.add_argument("--screenshots", nargs="+", required=True)
     args = parser.parse_args()
     site = args.site
     startup_files = STARTUP + args.pictures
-    first_frame_files = STARTUP + args.title_pictures
 
     # Old packed files go: the site is rebuilt from the plain names each time.
     for base, _, names in os.walk(site):
@@ -156,20 +194,33 @@ def main():
         cut_face(full, full + ".tmp", text)
         os.replace(full + ".tmp", full)
 
-    for size, data in icon_pngs(args.icon).items():
+    icons = icon_pngs(args.icon)
+    for size, data in icons.items():
         with open(os.path.join(site, f"icon-{size}.png"), "wb") as f:
             f.write(data)
+    shots = []
+    for i, bmp in enumerate(args.screenshots):
+        data, w, h = bmp_png(bmp)
+        with open(os.path.join(site, f"screenshot-{i + 1}.png"), "wb") as f:
+            f.write(data)
+        shots.append((f"screenshot-{i + 1}.png", w, h))
 
     files = {}
-    for name in startup_files + LATER + args.tunes + ["icon-64.png", "icon-192.png", "icon-512.png"]:
+    for name in (startup_files + LATER + args.tunes + [f"icon-{s}.png" for s in icons]
+                 + [n for n, _, _ in shots]):
         files[name] = hashed(site, name)
 
     manifest = {
-        "name": "見極王", "short_name": "見極王", "lang": "ja",
+        "id": "./", "name": "見極王", "short_name": "見極王", "lang": "ja",
+        "description": "同じ漢字がならぶ中から、ひとつだけ似た別の字を見つけるパズルゲーム。",
         "start_url": "./", "scope": "./", "display": "fullscreen", "orientation": "landscape",
         "theme_color": "#000000", "background_color": "#000000",
         "icons": [{"src": files[f"icon-{s}.png"], "sizes": f"{s}x{s}", "type": "image/png"}
-                  for s in (64, 192, 512)],
+                  for s in (64, 192, 512)]
+                 + [{"src": files["icon-maskable-512.png"], "sizes": "512x512", "type": "image/png",
+                     "purpose": "maskable"}],
+        "screenshots": [{"src": files[n], "sizes": f"{w}x{h}", "type": "image/png", "form_factor": "wide",
+                         "label": "見極王のゲーム画面"} for n, w, h in shots],
     }
     with open(os.path.join(site, "manifest.webmanifest"), "w", encoding="utf-8") as f:
         json.dump(manifest, f, ensure_ascii=False, indent=1)
@@ -181,13 +232,9 @@ def main():
     for plain in ("assets.js", "page.js", "world.js", "page.css", "mikiwame.wasm", "manifest.webmanifest", "icon-64.png"):
         index = index.replace(f'"{plain}"', f'"{files[plain]}"')
     names = json.dumps(files, ensure_ascii=False, separators=(",", ":"))
-    # The first frame's files are asked for by the page's head, beside its script, not after
-    # it; a second tab finds them in the cache, as their names never change.
-    preload = "".join(
-        f'<link rel="preload" href="{files[n]}" as="script">' if n == "mikiwame.js" else
-        f'<link rel="preload" href="{files[n]}" as="fetch" crossorigin>'
-        for n in first_frame_files if n not in ("assets.js", "page.js", "world.js", "page.css"))
-    index = index.replace("<!--files-->", f"<script>window.MkFiles={names};</script>{preload}")
+    # The first frame's files are asked for by the page's script once its text is painted, not
+    # by the head: the text a phone shows first waits for none of them.
+    index = index.replace("<!--files-->", f"<script>window.MkFiles={names};</script>")
     with open(index_path, "w", encoding="utf-8") as f:
         f.write(index)
 

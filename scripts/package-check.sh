@@ -51,9 +51,15 @@ fail() {
 }
 
 echo "-- building the package in $build"
+# Debian's hardening flags, all of them (bind-now and PIE too), as dpkg-buildpackage would give.
+flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIKIWAME_INSTALL_BINDIR=games \
   -DMIKIWAME_PLATFORM=sdl -DMIKIWAME_SANITIZE=OFF -DMIKIWAME_WERROR="${MIKIWAME_WERROR:-OFF}" \
-  -DMIKIWAME_TESTS=OFF -DMIKIWAME_BENCH=OFF -DMIKIWAME_SERVER=ON >/dev/null
+  -DMIKIWAME_TESTS=OFF -DMIKIWAME_BENCH=OFF -DMIKIWAME_SERVER=ON \
+  -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" \
+  -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(flags LDFLAGS)" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 cmake --build "$build" -j "$jobs" >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; fail "build failed"; }
 rm -f "$build"/mikiwame_*.deb
 (cd "$build" && cpack -G DEB) >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
@@ -75,6 +81,9 @@ lint=0
 lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || lint=$?
 grep -v '^running with root privileges' "$tmp/lintian.log" || true
 [ "$lint" -eq 0 ] || fail "lintian reports errors or warnings (above)"
+# Every hardening tag, pedantic and informational ones included.
+lintian -I --pedantic "$deb" >"$tmp/lintian-all.log" 2>&1 || true
+if grep -E ' hardening-' "$tmp/lintian-all.log"; then fail "the game is built without hardening (above)"; fi
 
 # The game's package holds the game only; the server comes in a package of its own, checked the
 # same way (it is not installed here: it would start a service).

@@ -362,6 +362,7 @@ PendingResults::Report PendingResults::SendAll(WorldClient& client) {
       report.sent.push_back(r.value);
     } else if (r.status == Status::Refused) {
       ++report.dropped;
+      report.refusals.push_back(r.error);
     } else {
       stopped = true;  // the service does not answer now; the rest waits with this one
       keep.push_back(std::move(it));

@@ -96,8 +96,9 @@ class PendingResults {
 
   struct Report {
     std::vector<Outcome> sent;
-    std::size_t dropped = 0;  // refused by the service or past their day
-    std::size_t kept = 0;     // the service did not answer: tried again next time
+    std::size_t dropped = 0;            // refused by the service or past their day
+    std::vector<std::string> refusals;  // the service's reason for each it refused
+    std::size_t kept = 0;               // the service did not answer: tried again next time
   };
   // Sends what is kept, oldest first, until the service stops answering.
   Report SendAll(WorldClient& client);

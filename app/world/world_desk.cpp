@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/messages.h"
+
 namespace world {
 
 namespace {
@@ -47,6 +49,11 @@ Settings Desk::settings() {
 
 void Desk::Say(const std::string& text) {
   if (say) say(text);
+}
+
+void Desk::Tell(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  outcome_ = text;
 }
 
 void Desk::Run(std::function<void()> job) {
@@ -122,6 +129,7 @@ WorldView Desk::View(int difficulty) {
   } else if (!settings_.on) {
     v.state = WorldState::Off;
   } else {
+    v.outcome = outcome_;
     auto it = boards_.find(difficulty);
     if (it != boards_.end()) {
       v.state = it->second.state;
@@ -170,6 +178,7 @@ std::optional<std::uint32_t> Desk::SeedAtPress(int difficulty) {
   auto r = client.NewGame(difficulty);
   if (!r.ok()) {
     Say("world ranking: no game issued, this one stays at home: " + r.error);
+    Tell(platform::messages::WorldNotIssued());
     return std::nullopt;
   }
   std::lock_guard<std::mutex> lock(mutex_);
@@ -192,6 +201,7 @@ void Desk::Finished(int difficulty, std::uint32_t seed, const platform::AnsiStri
   if (game && name.empty()) {
     Say("world ranking: a game that did not rank at home is sent only under name= in " +
         std::string(SettingsFile::kFileName));
+    Tell(platform::messages::WorldNoName());
     game.reset();
   }
   if (game) {
@@ -214,15 +224,22 @@ void Desk::SendPending(WorldClient& client) {
     std::lock_guard<std::mutex> lock(pendingMutex_);
     report = pending_.SendAll(client);
   }
-  for (const Outcome& o : report.sent)
+  for (const Outcome& o : report.sent) {
     Say("world ranking: sent, place " + std::to_string(o.rank) + " with " +
         std::to_string(o.score));
-  if (report.dropped)
+    Tell(platform::messages::WorldSent(o.rank, o.score));
+  }
+  if (report.dropped) {
     Say("world ranking: " + std::to_string(report.dropped) +
         " game(s) refused by the service or past their day");
-  if (report.kept)
+    Tell(report.refusals.empty() ? platform::messages::WorldExpired()
+                                 : platform::messages::WorldRefused(report.refusals.back()));
+  }
+  if (report.kept) {
     Say("world ranking: " + std::to_string(report.kept) +
         " game(s) kept until the service answers");
+    Tell(platform::messages::WorldKept(report.kept));
+  }
   if (!report.sent.empty()) {
     std::lock_guard<std::mutex> lock(mutex_);
     boards_.clear();

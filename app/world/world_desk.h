@@ -75,6 +75,8 @@ class Desk : public WorldPanel {
   void Run(std::function<void()> job);
   void Loop();
   void Say(const std::string& text);
+  // What the world scene shows of the last send (Japanese).
+  void Tell(const std::string& text);
   void SendPending(WorldClient& client);
 
   platform::FileStore& files_;
@@ -87,6 +89,7 @@ class Desk : public WorldPanel {
   Settings settings_;
   std::optional<Issued> issued_;
   std::map<int, Board> boards_;
+  std::string outcome_;
   std::condition_variable wake_, idle_;
   std::deque<std::function<void()>> jobs_;
   bool stop_ = false, working_ = false;

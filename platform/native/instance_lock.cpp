@@ -1,6 +1,7 @@
 #include "platform/native/instance_lock.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -66,7 +67,105 @@ int LockSocket(const std::string& name) {
   return fd;
 }
 
+sockaddr_un RaiseAddress(const std::string& name, socklen_t& size) {
+  sockaddr_un addr;
+  std::memset(&addr, 0, sizeof addr);
+  addr.sun_family = AF_UNIX;
+  const std::string id = "mikiwame-raise-" + std::to_string(getuid()) + "-" + FileSafe(name);
+  const std::size_t len = std::min(id.size(), sizeof addr.sun_path - 1);
+  std::memcpy(addr.sun_path + 1, id.data(), len);
+  size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + len);
+  return addr;
+}
+
+// Anyone may reach a name in the abstract namespace: only this user's processes count.
+bool PeerIsUs(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
+
+// Reads up to n bytes within timeoutMs; the count read, or -1.
+ssize_t ReadWithin(int fd, char* buf, std::size_t n, int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) != 1) return -1;
+  return read(fd, buf, n);
+}
+
+constexpr char kRaise[] = "raise\n";
+constexpr char kRaised[] = "ok\n";
+
 }  // namespace
+
+RaiseRequests::~RaiseRequests() {
+  Stop();
+}
+
+bool RaiseRequests::Listen(const std::string& name, std::function<void()> onAsk) {
+  Stop();
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  socklen_t size = 0;
+  sockaddr_un addr = RaiseAddress(name, size);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), size) != 0 || listen(fd, 4) != 0 ||
+      pipe2(stopPipe_, O_CLOEXEC) != 0) {
+    close(fd);
+    return false;
+  }
+  fd_ = fd;
+  const int stop = stopPipe_[0];
+  thread_ = std::thread([fd, stop, onAsk = std::move(onAsk)] {
+    for (;;) {
+      pollfd p[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+      if (poll(p, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (p[1].revents) return;
+      if (!(p[0].revents & POLLIN)) continue;
+      const int peer = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (peer < 0) continue;
+      char buf[sizeof kRaise] = {};
+      // A stalled peer costs at most a second of this thread, never the game's.
+      if (PeerIsUs(peer) &&
+          ReadWithin(peer, buf, sizeof kRaise - 1, 1000) ==
+              static_cast<ssize_t>(sizeof kRaise - 1) &&
+          std::memcmp(buf, kRaise, sizeof kRaise - 1) == 0) {
+        onAsk();
+        (void)!write(peer, kRaised, sizeof kRaised - 1);
+      }
+      close(peer);
+    }
+  });
+  return true;
+}
+
+void RaiseRequests::Stop() {
+  if (thread_.joinable()) {
+    (void)!write(stopPipe_[1], "x", 1);
+    thread_.join();
+  }
+  for (int* fd : {&fd_, &stopPipe_[0], &stopPipe_[1]}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+bool AskToRaise(const std::string& name, int timeoutMs) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  socklen_t size = 0;
+  sockaddr_un addr = RaiseAddress(name, size);
+  bool raised = false;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), size) == 0 && PeerIsUs(fd) &&
+      write(fd, kRaise, sizeof kRaise - 1) == static_cast<ssize_t>(sizeof kRaise - 1)) {
+    char buf[sizeof kRaised] = {};
+    raised = ReadWithin(fd, buf, sizeof kRaised - 1, timeoutMs) > 0 &&
+             std::memcmp(buf, kRaised, sizeof kRaised - 1) == 0;
+  }
+  close(fd);
+  return raised;
+}
 
 NamedLock::~NamedLock() {
   Release();

@@ -1,7 +1,9 @@
 // Per-user single-instance lock that the system drops when the process dies.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace platform {
 
@@ -26,5 +28,26 @@ class NamedLock {
  private:
   int fd_ = -1;
 };
+
+// The copy holding a lock shows its window when a later copy of the same user asks: the later
+// one cannot start, and the player should see the game that runs.
+class RaiseRequests {
+ public:
+  RaiseRequests() = default;
+  ~RaiseRequests();
+  RaiseRequests(const RaiseRequests&) = delete;
+  RaiseRequests& operator=(const RaiseRequests&) = delete;
+  // Listens for requests on a thread of its own and calls onAsk there for each one from a
+  // process of this user; false when the name cannot be had.
+  bool Listen(const std::string& name, std::function<void()> onAsk);
+  void Stop();
+
+ private:
+  int fd_ = -1, stopPipe_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+// Asks the copy listening under name to show its window; true once it said it will.
+bool AskToRaise(const std::string& name, int timeoutMs);
 
 }  // namespace platform

@@ -114,6 +114,7 @@ class SdlMidiDevice : public MidiDevice {
     }
     if (!audio_->Ready()) {
       error = "no audio device (" + audio_->error() + ")";
+      noOutput_ = true;
       return false;
     }
     bytes_ = std::move(bytes);
@@ -127,6 +128,8 @@ class SdlMidiDevice : public MidiDevice {
     lengthMs_ = MidiFileLengthMs(bytes_);
     return true;
   }
+
+  bool NoOutput() override { return noOutput_; }
 
   void Close() override {
     Rewind();
@@ -207,6 +210,7 @@ class SdlMidiDevice : public MidiDevice {
   std::string bytes_;  // the tune, loaded again for every start from the beginning
   Mix_Music* music_ = nullptr;
   bool fresh_ = false;  // music_ has not been started yet
+  bool noOutput_ = false;
   std::uint32_t lengthMs_ = 0;
   bool started_ = false, running_ = false;
   Uint32 playedMs_ = 0, runningSince_ = 0;

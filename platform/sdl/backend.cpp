@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,9 @@ constexpr int kMaxRects = 8;  // rectangles per update of the window surface
 constexpr Uint32 kAnswerEveryMs = 10;
 // How long start-up waits for the window manager to say what frame it will draw.
 constexpr unsigned kFrameAnswerMs = 500;
+
+// The event type of a request to raise the window (0 until a backend registered it).
+std::atomic<Uint32> raiseEvent{0};
 
 class SdlBackend : public Backend {
  public:
@@ -78,7 +82,13 @@ class SdlBackend : public Backend {
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
       throw Exception("The window cannot be created: " + why);
     }
+    if (raiseEvent.load() == 0) {
+      const Uint32 type = SDL_RegisterEvents(1);
+      if (type != static_cast<Uint32>(-1)) raiseEvent = type;
+    }
     desktopScale_ = DesktopScale();
+    winW_ = kSwitchedW * desktopScale_;
+    winH_ = kSwitchedH * desktopScale_;
     SDL_SetWindowMinimumSize(window_, kSwitchedW, kSwitchedH);
     // Under a window manager the frame is asked for now, before the game centres the window:
     // once shown, the window is the player's to move.
@@ -162,6 +172,7 @@ class SdlBackend : public Backend {
   // window keeps covering the display and the picture goes where that idea puts it.
   void SetBordered(bool bordered) override {
     bordered_ = bordered;
+    geometryChanged_ = true;
     if (!switched_) SDL_SetWindowBordered(window_, bordered ? SDL_TRUE : SDL_FALSE);
     repaintAll_ = true;
   }
@@ -173,16 +184,25 @@ class SdlBackend : public Backend {
   void SetClientSize(int w, int h) override {
     if (w < 1) w = 1;
     if (h < 1) h = 1;
+    geometryChanged_ = true;
     clientW_ = w;
     clientH_ = h;
     if (!switched_) {
+      winW_ = w * desktopScale_;
+      winH_ = h * desktopScale_;
+      // Back from full screen, the window the player had made larger comes back as it was.
+      if (w == kSwitchedW && h == kSwitchedH && restoreW_ > winW_ && restoreH_ > winH_) {
+        winW_ = restoreW_;
+        winH_ = restoreH_;
+      }
       SDL_SetWindowMinimumSize(window_, w, h);
-      SDL_SetWindowSize(window_, w * desktopScale_, h * desktopScale_);
+      SDL_SetWindowSize(window_, winW_, winH_);
     }
     repaintAll_ = true;
   }
 
   void SetPosition(int left, int top) override {
+    geometryChanged_ = true;
     left_ = left;
     top_ = top;
     if (switched_) {
@@ -360,7 +380,9 @@ class SdlBackend : public Backend {
     if (display.w < kSwitchedW || display.h < kSwitchedH) return false;
     restoreLeft_ = left_;
     restoreTop_ = top_;
+    SDL_GetWindowSize(window_, &restoreW_, &restoreH_);
     switched_ = true;
+    geometryChanged_ = true;
     // Without a window manager (a bare X server) nothing would size a full-screen window, so
     // the window itself covers the display; a manager is asked for full screen as well.
     SDL_SetWindowBordered(window_, SDL_FALSE);
@@ -376,10 +398,8 @@ class SdlBackend : public Backend {
     switched_ = false;
     SDL_SetWindowFullscreen(window_, 0);
     bordered_ = true;
-    clientW_ = kSwitchedW;
-    clientH_ = kSwitchedH;
     SDL_SetWindowBordered(window_, SDL_TRUE);
-    SDL_SetWindowSize(window_, clientW_ * desktopScale_, clientH_ * desktopScale_);
+    SetClientSize(kSwitchedW, kSwitchedH);
     left_ = restoreLeft_;
     top_ = restoreTop_;
     PlaceFrame(left_, top_);
@@ -454,8 +474,8 @@ class SdlBackend : public Backend {
   void PlaceFrame(int left, int top) {
     int t = 0, l = 0, b = 0, r = 0;
     if (SDL_GetWindowBordersSize(window_, &t, &l, &b, &r) != 0) t = l = 0;
-    left -= clientW_ * (desktopScale_ - 1) / 2;
-    top -= clientH_ * (desktopScale_ - 1) / 2;
+    left -= (winW_ - clientW_) / 2;
+    top -= (winH_ - clientH_) / 2;
     SDL_SetWindowPosition(window_, left + l, top + t);
   }
 
@@ -563,6 +583,14 @@ class SdlBackend : public Backend {
         return Key::Digit3;
       case SDLK_w:
         return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::W;
+      case SDLK_F1:
+        return Key::F1;
+      case SDLK_QUESTION:
+        return Key::Question;
+      case SDLK_SLASH:
+        return (k.mod & KMOD_SHIFT) ? Key::Question : Key::Unknown;
+      case SDLK_p:
+        return (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) ? Key::Unknown : Key::P;
       case SDLK_v:
         return (k.mod & KMOD_CTRL) ? Key::Paste : Key::Unknown;
       case SDLK_INSERT:
@@ -605,6 +633,11 @@ class SdlBackend : public Backend {
 
   bool Translate(const SDL_Event& e, Event& ev) {
     ev = Event();
+    if (e.type != 0 && e.type == raiseEvent.load()) {
+      if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
+      SDL_RaiseWindow(window_);
+      return false;
+    }
     switch (e.type) {
       case SDL_QUIT:
         ev.type = Event::CloseRequest;
@@ -623,10 +656,19 @@ class SdlBackend : public Backend {
           default:
             return false;
         }
-      case SDL_MOUSEMOTION:
+      case SDL_MOUSEMOTION: {
+        // A window that moved or changed size under a pointer at rest (the screen toggle) is
+        // no move of the player's: it must not take the keys' highlight away.
+        int gx = 0, gy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        const bool still = pointerKnown_ && gx == pointerX_ && gy == pointerY_;
+        pointerKnown_ = true, pointerX_ = gx, pointerY_ = gy;
+        if (still && geometryChanged_) return false;
+        geometryChanged_ = false;
         ev.type = Event::MouseMove;
         WindowToPicture(e.motion.x, e.motion.y, ev.x, ev.y);
         return true;
+      }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         ev.type = e.type == SDL_MOUSEBUTTONDOWN ? Event::MouseDown : Event::MouseUp;
@@ -727,8 +769,13 @@ class SdlBackend : public Backend {
   std::array<int, 4> frame_{};  // left, top, right, bottom, as last drawn by the manager
 
   int desktopScale_ = 1;  // the windowed picture's whole enlargement on this desktop
+  int winW_ = kSwitchedW, winH_ = kSwitchedH;  // the window's size as last set here
   bool switched_ = false;
   int restoreLeft_ = 0, restoreTop_ = 0;
+  int restoreW_ = 0, restoreH_ = 0;  // the window's size when full screen began
+  // The pointer on the screen at the last motion, and whether the window moved since.
+  bool pointerKnown_ = false, geometryChanged_ = false;
+  int pointerX_ = 0, pointerY_ = 0;
 
   // The window surface is repainted whole (bars included) after anything that may have
   // spoilt it; otherwise only the picture goes to the server.
@@ -742,6 +789,15 @@ class SdlBackend : public Backend {
 
 std::unique_ptr<Backend> CreateSdlBackend() {
   return std::make_unique<SdlBackend>();
+}
+
+void sdl::RaiseWindowSoon() {
+  const Uint32 type = raiseEvent.load();
+  if (type == 0) return;
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = type;
+  SDL_PushEvent(&e);
 }
 
 SDL_Window* sdl::WindowOf(Backend& backend) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/desktop.h"
 
 struct SDL_Window;
 

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "platform/bitmap.h"
+#include "platform/messages.h"
 
 namespace platform {
 
@@ -76,8 +77,9 @@ std::string FindFace(const Face& face) {
   FcPatternDestroy(pattern);
   if (path.empty()) {
     throw Exception(std::string("The font \"") + family +
-                    "\" is not installed, so the game cannot show its text.\n"
-                    "It comes with the Debian package fonts-ipafont-gothic.");
+                        "\" is not installed, so the game cannot show its text.\n"
+                        "It comes with the Debian package fonts-ipafont-gothic.",
+                    messages::FaceMissing(family));
   }
   return path;
 }

@@ -22,6 +22,12 @@
 // The page's side of each call, in page.js.
 EM_JS(void, mk_ended, (), { Mk.ended(); });
 EM_JS(void, mk_status, (const char* text), { Mk.status(UTF8ToString(text)); });
+EM_JS(void, mk_touch_targets, (const int* boxes, int count, int pitch, int columns, int rows), {
+  Mk.touchTargets(Array.from(HEAP32.subarray(boxes >> 2, (boxes >> 2) + count)), pitch, columns,
+                  rows);
+});
+EM_JS(void, mk_finished, (int difficulty, int stage, int score),
+      { Mk.finished(difficulty, stage, score); });
 // The game's clock: stands still while the page is hidden.
 EM_JS(double, mk_now, (), { return Mk.clock(); });
 EM_JS(double, mk_real_now, (), { return performance.now(); });
@@ -31,14 +37,16 @@ EM_JS(int, mk_scale, (), { return Mk.scale(); });
 EM_ASYNC_JS(void, mk_wait, (double ms), { await Mk.waitFor(ms); });
 EM_JS(void, mk_codes, (const int* events, const int* keys), {
   var e = HEAP32.subarray(events >> 2, (events >> 2) + 9);
-  var k = HEAP32.subarray(keys >> 2, (keys >> 2) + 18);
+  var k = HEAP32.subarray(keys >> 2, (keys >> 2) + 21);
   var names = [
-    "Enter", "Backspace", "Delete", "ArrowLeft", "ArrowRight", "Home", "End", "Paste", "Escape",
-    "ArrowUp", "ArrowDown", "PageUp", "PageDown", " ", "z", "1", "2", "3"
+    "Enter", "Backspace", "Delete",  "ArrowLeft", "ArrowRight", "Home",     "End",
+    "Paste", "Escape",    "ArrowUp", "ArrowDown", "PageUp",     "PageDown", " ",
+    "z",     "1",         "2",       "3",         "F1",         "?",        "p"
   ];
   var keyCodes = {};
   for (var i = 0; i < names.length; ++i) keyCodes[names[i]] = k[i];
   keyCodes["Z"] = keyCodes["z"];
+  keyCodes["P"] = keyCodes["p"];
   Mk.setCodes({
     move : e[0],
     down : e[1],
@@ -224,12 +232,13 @@ class WebBackend : public Backend {
     static const int events[] = {Event::MouseMove,   Event::MouseDown, Event::MouseUp,
                                  Event::MouseWheel,  Event::KeyDown,   Event::TextInput,
                                  Event::TextEditing, Event::ScreenKey, Event::CloseRequest};
-    static const Key order[] = {Key::Return, Key::Backspace, Key::Delete,   Key::Left,   Key::Right,
-                                Key::Home,   Key::End,       Key::Paste,    Key::Escape, Key::Up,
-                                Key::Down,   Key::PageUp,    Key::PageDown, Key::Space,  Key::Z,
-                                Key::Digit1, Key::Digit2,    Key::Digit3};
-    static int keys[18];
-    for (int i = 0; i < 18; ++i) keys[i] = static_cast<int>(order[i]);
+    static const Key order[] = {
+        Key::Return,   Key::Backspace, Key::Delete, Key::Left,   Key::Right,  Key::Home,
+        Key::End,      Key::Paste,     Key::Escape, Key::Up,     Key::Down,   Key::PageUp,
+        Key::PageDown, Key::Space,     Key::Z,      Key::Digit1, Key::Digit2, Key::Digit3,
+        Key::F1,       Key::Question,  Key::P};
+    static int keys[21];
+    for (int i = 0; i < 21; ++i) keys[i] = static_cast<int>(order[i]);
     mk_codes(events, keys);
     // Pads: the Gamepad API's standard layout, A B X Y, shoulders, back, start, the cross.
     static const int padEvents[] = {Event::PadDown, Event::PadUp, Event::PadMotion, Event::PadAdded,
@@ -297,7 +306,9 @@ class WebBackend : public Backend {
   void SetClientSize(int, int) override {}
   void SetPosition(int, int) override {}
   void FrameExtents(int& l, int& t, int& r, int& b) override { l = t = r = b = 0; }
-  void ShowWindow() override {}
+  // The start-up is one long run of the program; the page gets the main thread back here,
+  // between reading the files and drawing the first picture, so neither waits on the other.
+  void ShowWindow() override { emscripten_sleep(0); }
 
   void Present(const TBitmap& picture) override {
     const std::uint32_t* in = picture.Pixels();
@@ -429,6 +440,14 @@ void SetFrameHook(std::function<void()> hook) {
 
 void SetStatusLine(const std::string& text) {
   mk_status(text.c_str());
+}
+
+void SetTouchTargets(const std::vector<int>& boxes, int pitch, int columns, int rows) {
+  mk_touch_targets(boxes.data(), static_cast<int>(boxes.size()), pitch, columns, rows);
+}
+
+void GameFinished(int difficulty, int stage, int score) {
+  mk_finished(difficulty, stage, score);
 }
 
 }  // namespace web

@@ -120,6 +120,12 @@
     stage.style.marginLeft = full ? "0" : left + "px";
     canvas.style.marginLeft = full ? left + "px" : "0";
     canvas.style.marginTop = top + "px";
+    // The room right of the picture, for what the page shows beside it.
+    const beside = left + devW / dpr + 8;
+    const room = vw - beside - 8;
+    document.body.classList.toggle("roomy", !full && room >= 200);
+    document.body.style.setProperty("--beside", beside + "px");
+    document.body.style.setProperty("--room", Math.min(room, 360) + "px");
     const changed = num !== scaleNum;
     scaleNum = num;
     placeInput();
@@ -192,8 +198,64 @@
   function inside(p) { return p.x >= 0 && p.y >= 0 && p.x < picW && p.y < picH; }
   Mk.cursor = function () { return cursor; };
 
+  // ---- Taps that forgive a finger ----
+  // The game tells where a tap should land in its scene: menu items, each taken by a tap within
+  // a finger's reach of it (its box grown to kReach CSS pixels where smaller, the nearest box
+  // when two grown ones meet); or the grid, a tap taking the cell whose glyph is nearest, aimed
+  // at its middle. The tap then enters the game as the mouse events it already reads, at the
+  // place chosen, so a replay records what the game saw.
+  const kReach = 44;
+  let targets = { boxes: [], pitch: 0, columns: 0, rows: 0 };
+  Mk.touchTargets = (boxes, pitch, columns, rows) => { targets = { boxes, pitch, columns, rows }; };
+  const centreOf = (b) => ({ x: Math.floor((b[0] + b[2] - 1) / 2), y: Math.floor((b[1] + b[3] - 1) / 2) });
+  // The cell a grid tap takes, or -1 off the grid.
+  function gridCell(p) {
+    const [x0, y0, x1, y1] = targets.boxes;
+    const cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, pitch = targets.pitch;
+    const col = Math.round((p.x - cx) / pitch), row = Math.round((p.y - cy) / pitch);
+    if (col < 0 || row < 0 || col >= targets.columns || row >= targets.rows) return -1;
+    return col * targets.rows + row;
+  }
+  function cellCentre(cell) {
+    const [x0, y0, x1, y1] = targets.boxes, pitch = targets.pitch;
+    const col = Math.floor(cell / targets.rows), row = cell % targets.rows;
+    return centreOf([x0 + col * pitch, y0 + row * pitch, x1 + col * pitch, y1 + row * pitch]);
+  }
+  function aim(p) {
+    if (targets.pitch) {
+      const cell = gridCell(p);
+      return cell < 0 ? { p, cell } : { p: cellCentre(cell), cell };
+    }
+    const perCss = picW / canvas.getBoundingClientRect().width; // picture pixels per CSS pixel
+    const reach = kReach * perCss;
+    let best = null, bestDistance = Infinity;
+    for (let i = 0; i + 3 < targets.boxes.length; i += 4) {
+      const b = targets.boxes.slice(i, i + 4);
+      const growX = Math.max(0, (reach - (b[2] - b[0])) / 2), growY = Math.max(0, (reach - (b[3] - b[1])) / 2);
+      const dx = Math.max(b[0] - p.x, 0, p.x - (b[2] - 1)), dy = Math.max(b[1] - p.y, 0, p.y - (b[3] - 1));
+      if (dx > growX || dy > growY) continue;
+      const distance = Math.hypot(dx, dy);
+      if (distance < bestDistance) {
+        best = b;
+        bestDistance = distance;
+      }
+    }
+    return { p: best ? centreOf(best) : p, cell: -1 };
+  }
+  // The page's option: a first tap on the grid only lights the cell, a second on it answers.
+  const kPageStore = "mikiwame-page:";
+  const twoTaps = document.getElementById("twotaps");
+  try { twoTaps.checked = localStorage.getItem(kPageStore + "twotaps") === "1"; } catch (e) {}
+  twoTaps.addEventListener("change", () => {
+    try { localStorage.setItem(kPageStore + "twotaps", twoTaps.checked ? "1" : "0"); } catch (e) {}
+  });
+  let litCell = -1;
+
   let touchDownAt = 0;
+  let tapAt = null; // where the finger's tap entered the game
   canvas.addEventListener("pointermove", (e) => {
+    // A finger on the glass moves nothing: its tap lands where it was aimed.
+    if (e.pointerType === "touch" && e.buttons) return;
     const p = toPicture(e);
     cursor = inside(p) ? (p.y << 16) | p.x : -1;
     push(kEvent.move, p.x, p.y);
@@ -205,10 +267,20 @@
     cursor = (p.y << 16) | p.x;
     const button = e.button === 2 ? 3 : e.button === 1 ? 2 : 1;
     if (e.pointerType === "touch") {
+      const aimed = aim(p);
+      const q = aimed.p;
+      cursor = (q.y << 16) | q.x;
       // The highlight follows the finger first, as a pointer's would, then the tap is judged.
-      push(kEvent.move, p.x, p.y);
-      touchDownAt = performance.now() + 100;
-      setTimeout(() => push(kEvent.down, p.x, p.y, 1), 100);
+      push(kEvent.move, q.x, q.y);
+      if (twoTaps.checked && aimed.cell >= 0 && aimed.cell !== litCell) {
+        litCell = aimed.cell; // lit only; the next tap on it answers
+        tapAt = null;
+      } else {
+        litCell = -1;
+        tapAt = q;
+        touchDownAt = performance.now() + 100;
+        setTimeout(() => push(kEvent.down, q.x, q.y, 1), 100);
+      }
     } else {
       push(kEvent.down, p.x, p.y, button);
     }
@@ -218,8 +290,11 @@
     const p = toPicture(e);
     const button = e.button === 2 ? 3 : e.button === 1 ? 2 : 1;
     if (e.pointerType === "touch") {
+      if (!tapAt) return;
+      const q = tapAt;
+      tapAt = null;
       const wait = Math.max(0, touchDownAt - performance.now()) + 10;
-      setTimeout(() => push(kEvent.up, p.x, p.y, 1), wait);
+      setTimeout(() => push(kEvent.up, q.x, q.y, 1), wait);
     } else {
       push(kEvent.up, p.x, p.y, button);
     }
@@ -241,16 +316,25 @@
   Mk.textInput = function (on, x, y, w, h) {
     if (!on) {
       textRect = null;
+      namePrompt.hidden = true;
       nameInput.style.display = "none";
       nameInput.blur();
       return;
     }
     textRect = [x, y, w, h];
+    namePrompt.hidden = false;
     Mk.fullFaces(); // a name may hold any character
     nameInput.style.display = "block";
     placeInput();
     if (document.activeElement !== nameInput) nameInput.focus({ preventScroll: true });
   };
+  // Around the picture while a name is asked for: what to do, and an OK for a screen keyboard
+  // that has no Return of its own (the same key to the game).
+  const namePrompt = document.getElementById("nameprompt");
+  document.getElementById("nameok").addEventListener("click", () => {
+    push(kEvent.key, 0, 0, 0, kKeys.Enter);
+    if (textRect) nameInput.focus({ preventScroll: true });
+  });
   nameInput.addEventListener("compositionstart", () => { composing = true; });
   nameInput.addEventListener("compositionupdate", (e) => {
     push(kEvent.editing, 0, 0, 0, 0, e.data, [...(e.data || "")].length);
@@ -263,11 +347,13 @@
   });
   nameInput.addEventListener("input", (e) => {
     if (composing || e.isComposing || e.inputType === "insertCompositionText") return;
-    if (e.data) push(kEvent.text, 0, 0, 0, 0, e.data);
+    // A paste reached the game as its key already; the field only held it for a moment.
+    if (e.data && e.inputType !== "insertFromPaste") push(kEvent.text, 0, 0, 0, 0, e.data);
     nameInput.value = "";
   });
+  // The paste is left to the field (a page may not refuse one); the game takes the text as
+  // it takes its own paste key, by its rules for a name.
   nameInput.addEventListener("paste", (e) => {
-    e.preventDefault();
     Mk.clipboard = (e.clipboardData && e.clipboardData.getData("text")) || "";
     push(kEvent.key, 0, 0, 0, kKeys.Paste);
   });
@@ -436,9 +522,11 @@
   Mk.audioState = () => (audio ? audio.state : "none");
   const tunes = {};
   let tune = null; // { name, startedAt (game clock), source }
-  // A tune's file is fetched when the game first opens it. State 2: it is being fetched or
-  // waits for sound to be unlocked; 1: decoded; -1: missing. The game does not wait for it: a
-  // tune started early begins late, at its current place.
+  // A tune's file is fetched when the game first opens it (or earlier, in idle time, for the
+  // offline cache). State 2: it is being fetched or waits for sound to be unlocked; 1: decoded;
+  // -1: missing. The game does not wait for it: a tune started early begins late, at its
+  // current place. One that cannot be had leaves the game silent, the player told once; it is
+  // asked for again at the next game and as soon as the network is back.
   function decodeTune(t) {
     const entry = tunes[t];
     const data = entry.data;
@@ -449,22 +537,37 @@
       if (tune && tune.name === t) resumeTune();
     }, () => { entry.state = -1; });
   }
+  let tuneMissingTold = false;
+  function tellTuneMissing() {
+    if (tuneMissingTold) return;
+    tuneMissingTold = true;
+    showNote("音楽を読み込めないため、音楽なしで遊びます。通信が戻ると、次から音楽が鳴ります。");
+  }
   function fetchTune(t) {
     const entry = (tunes[t] = { state: 2, buffer: null, data: null });
     fetch(url(t + ".ogg"))
-      .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
+      .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error("HTTP " + r.status))))
       .then((data) => {
         entry.data = data;
         if (audio) decodeTune(t);
-      }, () => { entry.state = -1; });
+      }, (e) => {
+        entry.state = -1;
+        console.info(`見極王: ${t}.ogg not fetched (${e.message})`);
+        if (tune && tune.name === t) tellTuneMissing();
+      });
   }
   function tuneKey(name) { return name.replace(/\.[^.]*$/, ""); }
   Mk.tuneState = function (name) {
     const t = tuneKey(name);
     if (!kTunes.includes(t)) return -1;
-    if (!tunes[t]) fetchTune(t);
+    if (!tunes[t] || tunes[t].state === -1) fetchTune(t);
     return tunes[t].state;
   };
+  window.addEventListener("online", () => {
+    for (const t of kTunes) if (tunes[t] && tunes[t].state === -1) fetchTune(t);
+  });
+  // The tune the game plays now: its state as above, 0 when none.
+  Mk.tuneNow = () => (tune && !tune.stopped && tunes[tune.name] ? tunes[tune.name].state : 0);
   function startSource(offsetMs) {
     const t = tunes[tune.name];
     if (!t || !t.buffer || !audio || audio.state !== "running") return;
@@ -481,6 +584,7 @@
   Mk.tunePlay = function (name, fromMs) {
     Mk.tuneStop();
     tune = { name: tuneKey(name), startedAt: Mk.clock() - fromMs, source: null, stopped: false };
+    if (tunes[tune.name] && tunes[tune.name].state === -1) tellTuneMissing();
     startSource(fromMs);
   };
   Mk.tuneStop = function () {
@@ -505,6 +609,23 @@
     note.innerHTML = html;
     note.hidden = false;
   }
+  // A note stays until the player's next key, click or tap anywhere but on the note itself.
+  function clearNote(e) {
+    if (!note.hidden && !note.contains(e.target)) {
+      note.hidden = true;
+      note.textContent = "";
+    }
+  }
+  document.addEventListener("pointerdown", clearNote, true);
+  document.addEventListener("keydown", clearNote, true);
+  // The page's help speaks of the input last used: keys and a mouse, or a finger.
+  function inputUsed(touch) {
+    document.body.classList.toggle("input-touch", touch);
+    document.body.classList.toggle("input-keys", !touch);
+  }
+  // At the release, not the press: the words' change of layout must not move what is pressed.
+  document.addEventListener("pointerup", (e) => inputUsed(e.pointerType === "touch"), true);
+  document.addEventListener("keydown", () => inputUsed(false), true);
   function toBase64(bytes) {
     let s = "";
     for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
@@ -534,20 +655,27 @@
     localStorage.setItem(kStore + "stamp", String(myStamp));
   }
   // The replays of the ranked games, stored beside the table under the program's names.
-  // assets.js, written by the build, names the game's difficulties and the replays' names.
+  // assets.js, written by the build, names the game's difficulties and the kept files.
   const kShelf = window.MkGame.replayShelf;
-  const isReplay = (name) => name.startsWith(kShelf.prefix) && name.endsWith(kShelf.suffix) &&
-    /^[1-3]-[1-3]$/.test(name.slice(kShelf.prefix.length, name.length - kShelf.suffix.length));
-  function storedReplays() {
+  const placeFile = (name, prefix) => name.startsWith(prefix) && name.endsWith(kShelf.suffix) &&
+    /^[1-3]-[1-3]$/.test(name.slice(prefix.length, name.length - kShelf.suffix.length));
+  const isReplay = (name) => placeFile(name, kShelf.prefix);
+  // What the settings' reset replaced: the table and the replays as they were.
+  const kTableBeforeReset = window.MkGame.tableBeforeReset;
+  const isBeforeReset = (name) => name === kTableBeforeReset || placeFile(name, kShelf.prefix + kShelf.beforeReset);
+  let beforeResetTold = false;
+  // The stored files whose names pass `test`, in order.
+  function storedNames(test) {
     const names = [];
     try {
       for (let i = 0; i < localStorage.length; ++i) {
         const key = localStorage.key(i);
-        if (key.startsWith(kStore) && isReplay(key.slice(kStore.length))) names.push(key.slice(kStore.length));
+        if (key.startsWith(kStore) && test(key.slice(kStore.length))) names.push(key.slice(kStore.length));
       }
     } catch (e) {}
     return names.sort();
   }
+  const storedReplays = () => storedNames(isReplay);
   function dropReplays() {
     for (const n of storedReplays()) {
       try { localStorage.removeItem(kStore + n); } catch (e) {}
@@ -574,6 +702,13 @@
       putFile(name, FS.readFile(path));
       bumpStamp();
     } catch (e) {
+      if (isBeforeReset(name)) {
+        // A copy for undoing a reset by hand: it costs nothing else when it does not fit.
+        try { localStorage.removeItem(kStore + name); } catch (e2) {}
+        if (!beforeResetTold) showNote("初期化の前の記録を、このブラウザーに残せませんでした。");
+        beforeResetTold = true;
+        return listBeforeReset();
+      }
       if (isReplay(name)) {
         try { localStorage.removeItem(kStore + name); } catch (e2) {}
         if (!replayRefusedTold) showNote("リプレイを保存できませんでした。記録 (ランキング) は保存されています。");
@@ -591,6 +726,7 @@
       listReplays();
     }
     if (isReplay(name)) listReplays();
+    if (isBeforeReset(name)) listBeforeReset();
     if (name === "pekoto.dat.damaged") tellUnreadable(name);
   };
   // A file the program removed (a replay that left the ranking, or all of them at a reset).
@@ -601,6 +737,7 @@
       bumpStamp();
     } catch (e) {}
     if (isReplay(name)) listReplays();
+    if (isBeforeReset(name)) listBeforeReset();
   };
   function storedFile(name) {
     const text = getItem(name);
@@ -652,6 +789,19 @@
     if (!bytes) return showNote("保存された記録はまだありません。");
     download(bytes, "pekoto.dat");
   });
+  // The reset's kept copies, each downloaded under a name that says what it is.
+  const beforeResetButton = document.getElementById("beforereset");
+  const beforeResetNames = () => storedNames(isBeforeReset);
+  function listBeforeReset() {
+    beforeResetButton.hidden = !beforeResetNames().length;
+  }
+  beforeResetButton.addEventListener("click", () => {
+    for (const n of beforeResetNames()) {
+      const bytes = storedFile(n);
+      if (bytes) download(bytes, n === kTableBeforeReset ? "pekoto-before-reset.dat" : "mikiwame-" + n);
+    }
+  });
+  listBeforeReset();
   const backupButton = document.getElementById("backup");
   backupButton.hidden = getItem("pekoto.dat.backup") === null;
   backupButton.addEventListener("click", () => {
@@ -710,6 +860,7 @@
   const replayPick = document.getElementById("replaypick");
   const replaySave = document.getElementById("replaysave");
   const replayLoad = document.getElementById("replayload");
+  const replayButtons = document.getElementById("replaybuttons");
   function listReplays() {
     const names = storedReplays();
     const chosen = replayPick.value;
@@ -720,6 +871,20 @@
     }
     if (names.includes(chosen)) replayPick.value = chosen;
     replayPick.hidden = replaySave.hidden = !names.length;
+    // One button per kept place, to watch it in the picture without a key.
+    replayButtons.replaceChildren(...names.map((n) => {
+      const [, d, place] = n.match(/^replay-(\d)-(\d)/);
+      const b = document.createElement("button");
+      b.type = "button";
+      b.textContent = `${kDifficulties[d - 1]} ${place}位を再生`;
+      b.addEventListener("click", () => {
+        const bytes = storedFile(n);
+        if (!bytes) return showNote("このリプレイはもう保存されていません。");
+        watchBytes(bytes);
+      });
+      return b;
+    }));
+    replayButtons.hidden = !names.length;
   }
   replaySave.addEventListener("click", () => {
     const bytes = replayPick.value && storedFile(replayPick.value);
@@ -736,18 +901,26 @@
     if (file.size > kReplayLimit) return showNote("大きすぎるファイルです (リプレイは 64 KB までです)。" + keep);
     file.arrayBuffer().then((data) => {
       if (data.byteLength > kReplayLimit) return showNote("大きすぎるファイルです (リプレイは 64 KB までです)。" + keep);
-      FS.writeFile(kWatchFile, new Uint8Array(data));
-      // Straight into the program, as for the table: it only takes the file for its next picture.
-      const name = new TextEncoder().encode(kWatchFile + "\0");
-      const at = Module._malloc(name.length);
-      HEAPU8.set(name, at);
-      const why = Module._mk_watch_replay(at);
-      Module._free(at);
-      if (why === 1) showNote("ゲームの途中はリプレイを再生できません。タイトル画面かランキング画面で読み込んでください。");
-      else if (why === 2) showNote("リプレイの再生中です。終わってから読み込んでください。");
-      else wake();
+      watchBytes(new Uint8Array(data));
     }, () => showNote("ファイルを読めませんでした。"));
   });
+  // A replay's bytes played in the picture at its next frame.
+  function watchBytes(bytes) {
+    if (!running()) return showNote("ゲームが始まってから再生してください。");
+    FS.writeFile(kWatchFile, bytes);
+    // Straight into the program, as for the table: it only takes the file for its next picture.
+    const name = new TextEncoder().encode(kWatchFile + "\0");
+    const at = Module._malloc(name.length);
+    HEAPU8.set(name, at);
+    const why = Module._mk_watch_replay(at);
+    Module._free(at);
+    if (why === 1) showNote("ゲームの途中はリプレイを再生できません。タイトル画面かランキング画面で再生してください。");
+    else if (why === 2) showNote("リプレイの再生中です。終わってから再生してください。");
+    else {
+      stage.scrollIntoView({ block: "nearest" });
+      wake();
+    }
+  }
   // The program says when a replay plays in the picture.
   Mk.replay = false;
   Mk.replaying = function (on) {
@@ -757,6 +930,22 @@
       try { FS.unlink(kWatchFile); } catch (e) {}
     }
   };
+
+  // ---- Sharing a finished game ----
+  // Text only, where the browser can share: nothing about the player but what they choose to
+  // send.
+  const shareButton = document.getElementById("share");
+  let shareText = "";
+  Mk.finished = function (difficulty, stage, score) {
+    if (!navigator.share) return;
+    shareText = `見極王 ${kDifficulties[difficulty - 1] || ""} ${stage > 25 ? "全ステージクリア" : "ステージ " + stage}、得点 ${score}`;
+    shareButton.hidden = false;
+  };
+  shareButton.addEventListener("click", () => {
+    navigator.share({ title: "見極王", text: shareText }).catch((e) => {
+      if (e.name !== "AbortError") console.info("見極王: not shared (" + e.message + ")");
+    });
+  });
 
   // ---- The end ----
   let releaseLock = null;
@@ -772,9 +961,9 @@
 
   // ---- Start: one game per browser, then the files, then the program ----
   const progress = document.getElementById("progress");
+  // The line keeps its place when empty, so nothing under it moves.
   function say(text) {
     progress.textContent = text;
-    progress.hidden = !text;
   }
   let startFailed = false;
   function failStart(text) {
@@ -816,8 +1005,7 @@
       return WebAssembly.compileStreaming(r);
     }));
   }
-  const wasm = compileProgram();
-  if (wasm) wasm.catch(() => {});
+  let wasm = null;
 
   // ---- Files that follow the first frame ----
   // The pictures the title does not draw come after its first frame, one at a time in the
@@ -844,7 +1032,12 @@
   Mk.awaitFile = async function (name) {
     const entry = late.get(name);
     if (!entry) return 1;
-    if (entry.state !== 1) await fetchLate(name);
+    if (entry.state !== 1) {
+      // The player pressed before the picture arrived: the page says why nothing moves yet.
+      say("読み込み中…");
+      await fetchLate(name);
+      say("");
+    }
     if (entry.state === 1) return 1;
     Mk.showError("見極王", entry.why + "\nOK を押すと、もう一度読み込みます。");
     return -1;
@@ -854,8 +1047,40 @@
     // Offline play, for a packed site only (its worker knows the files of its version); once
     // the files above are in, so that it finds them in the browser's cache.
     if (window.MkFiles && "serviceWorker" in navigator) {
-      navigator.serviceWorker.register("sw.js").catch(() => {});
+      navigator.serviceWorker.register("sw.js").then(keepForOffline, () => {});
     }
+  }
+  // Then, in idle time, the tunes and the name faces, each through the worker into the offline
+  // cache, so every difficulty plays offline after one visit. Mk.offline: "" until the worker
+  // holds them all, "ready" once it does.
+  Mk.offline = "";
+  const idle = () => new Promise((resolve) => {
+    if (window.requestIdleCallback) requestIdleCallback(() => resolve(), { timeout: 3000 });
+    else setTimeout(resolve, 200);
+  });
+  async function keepForOffline() {
+    const sw = navigator.serviceWorker;
+    await sw.ready;
+    if (!sw.controller) await new Promise((r) => sw.addEventListener("controllerchange", r, { once: true }));
+    const names = [...kTunes.map((t) => t + ".ogg"), ...kFonts.map((f) => "fonts/" + f.replace(".ttf", "-names.ttf"))]
+      .filter((n) => MkFiles[n]);
+    // The worker answers a file only once it is in its cache; one that did not come waits for
+    // the network.
+    const missing = async () => {
+      const out = [];
+      for (const n of names) if (!(await caches.match(url(n)))) out.push(n);
+      return out;
+    };
+    for (;;) {
+      const left = await missing();
+      if (!left.length) break;
+      for (const n of left) {
+        await idle();
+        await fetch(url(n)).then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null);
+      }
+      if ((await missing()).length) await new Promise((r) => window.addEventListener("online", r, { once: true }));
+    }
+    Mk.offline = "ready";
   }
   function start() {
     Mk.loadStart = performance.now();
@@ -908,22 +1133,39 @@
   }
   allowImport(false);
   fit();
-  if (navigator.locks) {
-    const hold = (lock) => new Promise((resolve) => { releaseLock = resolve; });
-    navigator.locks.request("mikiwame", { ifAvailable: true }, (lock) => {
-      if (lock) { start(); return hold(lock); }
-      // Another tab plays: wait for it to close, then take over.
-      stage.hidden = true;
-      notice.hidden = false;
-      navigator.locks.request("mikiwame", (lock2) => {
-        notice.hidden = true;
-        stage.hidden = false;
-        start();
-        return hold(lock2);
+  // The program's bytes are asked for once the page's own text is on the screen, so its first
+  // paint waits for none of them.
+  let begun = false;
+  function begin() {
+    if (begun) return;
+    begun = true;
+    wasm = compileProgram();
+    if (wasm) wasm.catch(() => {});
+    takeTurn();
+  }
+  if (document.hidden) begin();
+  else {
+    requestAnimationFrame(() => setTimeout(begin, 0));
+    document.addEventListener("visibilitychange", begin, { once: true });
+  }
+  function takeTurn() {
+    if (navigator.locks) {
+      const hold = (lock) => new Promise((resolve) => { releaseLock = resolve; });
+      navigator.locks.request("mikiwame", { ifAvailable: true }, (lock) => {
+        if (lock) { start(); return hold(lock); }
+        // Another tab plays: wait for it to close, then take over.
+        stage.hidden = true;
+        notice.hidden = false;
+        navigator.locks.request("mikiwame", (lock2) => {
+          notice.hidden = true;
+          stage.hidden = false;
+          start();
+          return hold(lock2);
+        });
+        return null;
       });
-      return null;
-    });
-  } else {
-    start();
+    } else {
+      start();
+    }
   }
 })();

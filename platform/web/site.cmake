@@ -64,7 +64,8 @@ file(WRITE ${WORK_DIR}/assets.js
   "tunes: [\"${_tunes}\"] };\n"
   "window.MkGame = { difficulties: [\"${_difficulties}\"], "
   "replayMaxBytes: ${MIKIWAME_REPLAY_MAX_BYTES}, replayShelf: { prefix: \"${MIKIWAME_REPLAY_SHELF_PREFIX}\", "
-  "suffix: \"${MIKIWAME_REPLAY_SHELF_SUFFIX}\" } };\n")
+  "suffix: \"${MIKIWAME_REPLAY_SHELF_SUFFIX}\", beforeReset: \"${MIKIWAME_REPLAY_SHELF_BEFORE_RESET}\" }, "
+  "tableBeforeReset: \"${MIKIWAME_TABLE_BEFORE_RESET}\" };\n")
 put(${WORK_DIR}/assets.js ${SITE_DIR}/assets.js)
 
 # The tunes, rendered as the desktop plays them (FluidSynth, TimGM6mb), to Ogg Vorbis. The MIDI
@@ -115,6 +116,7 @@ execute_process(COMMAND ${PYTHON3} ${SOURCE_DIR}/scripts/pack-site.py ${SITE_DIR
                         --tunes ${_tune_files}
                         --sources ${SOURCE_DIR}/app ${SOURCE_DIR}/game ${SOURCE_DIR}/menus
                         ${SOURCE_DIR}/display ${PROGRAM_DIR}/generated
+                        --screenshots ${HOST_DIR}/ld.lc ${HOST_DIR}/clr.lc
                 RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "Could not pack ${SITE_DIR}")

@@ -31,11 +31,11 @@ self.addEventListener("fetch", (e) => {
     }).catch(() => caches.match("./", { cacheName: kCache }).then((r) => r || caches.match("./"))));
     return;
   }
+  // A file with a content hash is answered once it is kept, so a page that fetched one may
+  // count on it offline.
   e.respondWith(caches.match(req).then((hit) => hit || fetch(req).then((r) => {
-    if (r.ok && /-[0-9a-f]{10}\./.test(new URL(req.url).pathname)) {
-      const copy = r.clone();
-      caches.open(kCache).then((c) => c.put(req, copy));
-    }
-    return r;
+    if (!r.ok || !/-[0-9a-f]{10}\./.test(new URL(req.url).pathname)) return r;
+    const copy = r.clone();
+    return caches.open(kCache).then((c) => c.put(req, copy)).then(() => r, () => r);
   })));
 });

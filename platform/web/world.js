@@ -15,6 +15,7 @@
   // A game with less than this left before its deadline is not started: play and sending fit.
   const kMargin = 60 * 60 * 1000;
   const kRetryMs = 3 * 60 * 1000;
+  const kJoinRetryMs = 30 * 1000;
   const kTimeoutMs = 10000;
   const kMaxReplay = window.MkGame.replayMaxBytes;
   const kMaxAnswer = 256 * 1024; // a ranking page of 100 entries is far smaller
@@ -236,29 +237,55 @@
   // ---- Issued games ----
   const asking = {};
   const ready = (d) => (validGame(issued[d]) && Date.now() < issued[d].until - kMargin ? issued[d] : null);
+  // True when a game of the difficulty is ready (or none is wanted), false when the service
+  // did not answer with one.
   async function issue(d) {
-    if (!joined() || ready(d) || asking[d] || Date.now() < quietUntil) return;
+    if (!joined() || ready(d)) return true;
+    if (asking[d] || Date.now() < quietUntil) return false;
     asking[d] = true;
     const a = await call("POST", "v1/games", { difficulty: d });
     asking[d] = false;
     answered(a);
     const g = a.json;
-    if (a.status !== 201 || !g || !gameId.test(g.id) || !Number.isInteger(g.seed)) return;
+    if (a.status !== 201 || !g || !gameId.test(g.id) || !Number.isInteger(g.seed)) {
+      console.info(`見極王: no world game issued for difficulty ${d} (${unanswered(a) ? "no answer" : reason(a)})`);
+      return false;
+    }
     // The deadline counted on this machine's clock from now, whatever the two clocks say.
     const span = Date.parse(g.deadline) - Date.parse(g.issued);
     const until = Date.now() + (span > 0 && span <= kDay ? span : kDay);
     issued = load("issued", issued) || {};
     issued[d] = { id: g.id, seed: g.seed >>> 0, until };
     save("issued", issued);
+    return true;
   }
-  const issueAll = () => [1, 2, 3].forEach((d) => issue(d));
+  // A player who joined hears whether the service answered; until it does, it is asked again
+  // every half minute, and the player told when it has.
+  let joinState = "ok", joinRetry = 0; // "asking" just after joining, "unreached", "ok"
+  async function issueAll() {
+    const all = (await Promise.all([1, 2, 3].map(issue))).every((ok) => ok);
+    if (!joined()) return;
+    if (!all) {
+      if (joinState !== "unreached") say("世界ランキングのサービスにつながりません。つながりしだい参加します (それまでのゲームは数えられません)。");
+      joinState = "unreached";
+      clearTimeout(joinRetry);
+      joinRetry = setTimeout(issueAll, kJoinRetryMs);
+    } else if (joinState !== "ok") {
+      say(joinState === "asking" ? "次のゲームから世界ランキングに参加します。"
+                                 : "世界ランキングのサービスにつながりました。次のゲームから参加します。");
+      joinState = "ok";
+    }
+  }
   let playing = null; // the issued game under way
   const MkWorld = (window.MkWorld = {});
   // Asked by the program at the press: "id seed" of the ready game, now used, or null.
   MkWorld.take = function (d) {
     issued = load("issued", issued) || {};
     const g = joined() && ready(d);
-    if (!g) return null;
+    if (!g) {
+      if (joined()) say("世界ランキングの問題を受け取れていないため、このゲームは世界ランキングに数えられません。");
+      return null;
+    }
     delete issued[d];
     save("issued", issued);
     playing = g;
@@ -281,7 +308,10 @@
     offers = [result, ...offers.filter((o) => o.id !== result.id)].slice(0, kKeepOffers);
     save("offers", offers);
     renderOffers();
-    panel.open = true; // under the picture: the game stays in view, the focus stays with it
+    // Beside the picture or just under it, in view; the focus stays with the game. The panel
+    // opens too, for what becomes of the sending.
+    panel.open = true;
+    offersBox.scrollIntoView({ block: "nearest" });
     say(`${kNames[result.difficulty - 1]} の得点 ${result.score} を世界ランキングに送れます。`);
   };
   // Empty when the service will take the name, else why not. The service checks it again.
@@ -388,6 +418,8 @@
     if (why) return say(why);
     watching = true;
     panel.dataset.watching = "1";
+    // The replay plays in the picture: the picture in view, however far down the list was.
+    document.getElementById("stage").scrollIntoView({ block: "start" });
     // Keys go to the game again, where any key stops the watching.
     if (panel.contains(document.activeElement)) document.activeElement.blur();
     say(`リプレイを再生中: ${entry.rank} 位 ${entry.name}、得点 ${entry.score}。キーかクリックで止まります。`);
@@ -408,9 +440,12 @@
     save("join", joinBox.checked);
     autoBox.disabled = !joinBox.checked;
     if (joinBox.checked) {
+      say("世界ランキングのサービスに問い合わせています…");
+      joinState = "asking";
       issueAll();
-      say("次のゲームから世界ランキングに参加します。");
     } else {
+      joinState = "ok";
+      clearTimeout(joinRetry);
       issued = {};
       save("issued", issued);
       say("世界ランキングに参加しません。ゲームはこのブラウザーの中だけで遊びます。");

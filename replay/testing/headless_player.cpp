@@ -109,6 +109,13 @@ class Bot {
     const int cell =
         a.what == Answer::Right ? Form1->play.oddCell : (Form1->play.oddCell + 1) % 176;
     std::uint32_t at = now + a.afterMs;
+    if (stage_ == 1 && plan_.pauseMs > 0) {
+      const bool pad = a.by == Device::Pad;
+      pad ? os_.PadPress(PadButton::Start, now + kStepMs, 20) : os_.PressKey(Key::P, now + kStepMs);
+      const std::uint32_t resume = now + kStepMs + plan_.pauseMs;
+      pad ? os_.PadPress(PadButton::A, resume, 20) : os_.PressKey(Key::Space, resume);
+      at += plan_.pauseMs;
+    }
     if (a.by == Device::Mouse) {
       platform::TPoint p = Form1->CellPoint(cell);
       Move(p.x + 8, p.y + 8, at - 3 * kStepMs);

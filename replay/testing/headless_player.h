@@ -40,6 +40,9 @@ struct Plan {
   // Answers by stage; stages past the list are answered like its last entry.
   std::vector<Answer> answers = {Answer()};
   std::string name = "Player";  // UTF-8, typed when the game ranks
+  // The first stage is paused (P, or the pad's Start) this long before it is answered; a key
+  // or a button resumes it.
+  std::uint32_t pauseMs = 0;
   bool musicOn = false;
   // Tunes (file names in the game's folder) that cannot be opened: the game shows an error box.
   std::vector<std::string> failingTunes;

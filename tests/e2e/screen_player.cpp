@@ -158,6 +158,10 @@ bool ReachNameField(Game& g, int cleared) {
     ADD_FAILURE() << "no grey grid after the doors";
     return false;
   }
+  return ReachNameFieldFrom(g, stage, cleared);
+}
+
+bool ReachNameFieldFrom(Game& g, const Picture& stage, int cleared) {
   Picture last;
   if (ClearStages(g, stage, cleared, last) != cleared) return false;
 

@@ -46,6 +46,8 @@ constexpr Rect kNameField{50, 200, 177, 25};
 // From the title: an easy game that clears `cleared` stages and then misses, which beats the
 // default 3rd place. True once the lime name field shows; a failure says what went wrong.
 bool ReachNameField(Game& g, int cleared);
+// The same from the first stage already on screen.
+bool ReachNameFieldFrom(Game& g, const Picture& firstStage, int cleared);
 
 // The default file with a new entry of the first difficulty put where its score ranks
 // (lines 1, 10 and 19 hold the names of places 1 to 3), the places below moved down.

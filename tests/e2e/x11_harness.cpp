@@ -641,6 +641,13 @@ void XServer::Focus(Window w) {
   XSync(dpy_, False);
 }
 
+Window XServer::CoverWith(const Rect& r) {
+  Window w = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), r.x, r.y, r.w, r.h, 0, 0, 0);
+  XMapRaised(dpy_, w);
+  XSync(dpy_, False);
+  return w;
+}
+
 void XServer::SendDeleteWindow(Window w) {
   XEvent ev;
   std::memset(&ev, 0, sizeof ev);

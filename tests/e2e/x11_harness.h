@@ -148,6 +148,8 @@ class XServer {
   bool Framed(WindowId w);
   // Asks for a new size of w, as a player dragging its border would get.
   void Resize(WindowId w, int width, int height);
+  // A plain window of the test's own, mapped on top of the others at r.
+  WindowId CoverWith(const Rect& r);
   // What a window manager sends when the user closes a window.
   void SendDeleteWindow(WindowId w);
 

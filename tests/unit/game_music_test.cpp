@@ -135,6 +135,9 @@ TEST_F(GameMusic, ATuneThatCannotBeOpenedIsShownAndTheGamePlaysOnInSilence) {
   ASSERT_EQ(os->errors.size(), 1u);
   EXPECT_EQ(os->errors[0].find("見極王|"), 0u) << os->errors[0];
   EXPECT_NE(os->errors[0].find(data + "mus02.ppr"), std::string::npos) << os->errors[0];
+  // The player reads Japanese; the technical detail is for standard error.
+  EXPECT_NE(os->errors[0].find("曲のファイルを開けません"), std::string::npos) << os->errors[0];
+  EXPECT_EQ(os->errors[0].find("Cannot"), std::string::npos) << os->errors[0];
   // Armed in full, doors held.
   EXPECT_EQ(form->play.difficulty, 2);
   EXPECT_EQ(form->play.stage, 1);

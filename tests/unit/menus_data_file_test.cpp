@@ -420,6 +420,8 @@ TEST_P(MenuDataFileWriteFails, ReportsAndKeepsTheOldFile) {
   ASSERT_EQ(os->errors.size(), 1u);
   EXPECT_EQ(os->errors[0].rfind("見極王|", 0), 0u) << os->errors[0];
   EXPECT_NE(os->errors[0].find(workDir + "/pekoto.dat"), std::string::npos) << os->errors[0];
+  EXPECT_NE(os->errors[0].find("保存できません"), std::string::npos) << os->errors[0];
+  EXPECT_EQ(os->errors[0].find("Cannot"), std::string::npos) << os->errors[0];
   if (failure == Failure::FolderInTheWay) {
     EXPECT_TRUE(std::filesystem::is_directory(At("pekoto.dat/inside")));
   } else if (failure == Failure::NamedPipe) {

@@ -73,7 +73,7 @@ TEST(ReplayShelf, KeptReplaysMoveWithTheRanking) {
   }
 }
 
-TEST(ReplayShelf, OnlyTheGameTheRankingShowsIsOfferedAndAResetTakesAll) {
+TEST(ReplayShelf, OnlyTheGameTheRankingShowsIsOfferedAndAResetSetsThemAside) {
   platform::headless::MemoryFiles files;
   Shelf shelf(files, "replay-");
   std::string error, reason;
@@ -89,8 +89,21 @@ TEST(ReplayShelf, OnlyTheGameTheRankingShowsIsOfferedAndAResetTakesAll) {
   files.Put("replay-2-1.rpl", "not a replay");
   EXPECT_FALSE(shelf.Load(2, 1, 0, r, reason));
   EXPECT_NE(reason, "");
-  shelf.Clear();
-  EXPECT_TRUE(files.files.empty());
+  const std::string first = files.Contents("replay-1-1.rpl");
+  ASSERT_NE(first, "");
+  shelf.SetAside();
+  EXPECT_FALSE(files.Exists("replay-1-1.rpl") || files.Exists("replay-3-2.rpl"));
+  EXPECT_EQ(files.Contents("replay-before-reset-1-1.rpl"), first);
+  EXPECT_TRUE(files.Exists("replay-before-reset-3-2.rpl"));
+  EXPECT_FALSE(shelf.Load(1, 1, 120, r, reason)) << "a reset game is still offered";
+  // A reset of an empty shelf keeps what the first one set aside; the next one with a game
+  // replaces the lot.
+  shelf.SetAside();
+  EXPECT_EQ(files.Contents("replay-before-reset-1-1.rpl"), first);
+  ASSERT_TRUE(shelf.Keep(Game(2, 1, 50), error));
+  shelf.SetAside();
+  EXPECT_FALSE(files.Exists("replay-before-reset-1-1.rpl"));
+  EXPECT_TRUE(files.Exists("replay-before-reset-2-1.rpl"));
 }
 
 TEST(ReplayShelf, TheDesktopFolderIsMadeBesideTheFileAndAFailedWriteIsReported) {

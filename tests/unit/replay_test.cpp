@@ -71,6 +71,14 @@ std::vector<Case> Games() {
   ranked.answers = Answers(7, Device::Mouse, 300, Answer{Answer::Wrong, 300, Device::Mouse});
   ranked.name = "砂の男";
   cases.push_back({"miss that ranks", ranked, replay::Ending::Miss, 2});
+
+  Plan paused = miss;  // the same game with its first stage paused for 3 s, music on
+  paused.pauseMs = 3000;
+  paused.musicOn = true;
+  cases.push_back({"paused by keys", paused, replay::Ending::Miss, 0});
+  Plan padPaused = timeOut;
+  padPaused.pauseMs = 2000;
+  cases.push_back({"paused by pad", padPaused, replay::Ending::TimeOut, 0});
   return cases;
 }
 
@@ -128,6 +136,24 @@ TEST(Replay, RecordedGamesPlayBackExactlyAndVerify) {
     }
     std::printf("%s: %zu bytes, %zu frames, %llu ms\n", c.what, bytes.size(), rec.frames.size(),
                 static_cast<unsigned long long>(v.playedMs));
+  }
+}
+
+// Paused for seconds, a game scores as it would have without the pause: the clock stood still.
+TEST(Replay, APauseStandsTheClockStill) {
+  for (const Case& c : Games()) {
+    if (c.plan.pauseMs == 0) continue;
+    SCOPED_TRACE(c.what);
+    Plan unpaused = c.plan;
+    unpaused.pauseMs = 0;
+    const auto with = replay::testing::PlayPlan(c.plan, true);
+    const auto without = replay::testing::PlayPlan(unpaused, true);
+    ASSERT_FALSE(with.ticks.empty() || without.ticks.empty());
+    EXPECT_EQ(with.score, without.score);
+    EXPECT_EQ(with.stage, without.stage);
+    EXPECT_GT(with.ticks.back() - with.ticks.front(),
+              without.ticks.back() - without.ticks.front() + c.plan.pauseMs / 2)
+        << "the pause did not last";
   }
 }
 

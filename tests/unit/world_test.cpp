@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "app/world/world_desk.h"
 #include "app/world/world_settings.h"
 #include "app/world_panel.h"
@@ -199,6 +200,37 @@ TEST_F(Desk, AResultTheServiceDidNotTakeIsKeptAndSentAfterTheNextGameOrAtStart) 
   EXPECT_EQ(files.Contents("world-pending.json"), "{\"results\":[]}");
 }
 
+// What became of each send stands in the world scene: the place, the service's reason for a
+// refusal, a result kept for later, a game the service never issued.
+TEST_F(Desk, EachSendsOutcomeIsShownInTheWorldScene) {
+  struct Case {
+    const char* what;
+    int status;  // of the result's answer; 0: none
+    const char* body;
+    const char* shown;
+  } cases[] = {
+      {"sent", 200, R"({"score":1234,"stage":"5","rank":2})", "2 位 (1234 点)"},
+      {"refused", 422, R"({"error":"replay does not verify"})", "replay does not verify"},
+      {"kept", 0, "", "つながったときに送ります"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files = {};
+    http = {};
+    Open("on=1\naddress=" + kBase + "\n");
+    Issue(5);
+    ASSERT_TRUE(desk->SeedAtPress(1));
+    if (c.status) http.Answer("POST", kResultUrl, c.status, c.body);
+    desk->Finished(1, 5, Sjis("山田"), "r");
+    const std::string shown = desk->View(1).outcome;
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+  }
+  http = {};
+  Open("on=1\naddress=" + kBase + "\n");
+  EXPECT_FALSE(desk->SeedAtPress(1));  // no answer: nothing issued
+  EXPECT_NE(desk->View(1).outcome.find("送りません"), std::string::npos);
+}
+
 TEST_F(Desk, TheRankingIsShownOnceAskedAndSaysWhenTheServiceIsAway) {
   Open("on=1\naddress=" + kBase + "\n");
   desk->Show(1);
@@ -352,3 +384,36 @@ TEST_F(WorldScene, DrawsItsHeadingAndEachStateDifferently) {
 }
 
 }  // namespace
+
+// A pad alone: Y on the title opens the world ranking, A watches the chosen entry, B goes back;
+// on a ranking page X, Y and RB ask for the replays of places 1, 2 and 3.
+TEST_F(WorldScene, APadReachesTheWorldRankingAndTheKeptReplays) {
+  panel.view.rows.push_back({1, Sjis("名"), 100, "3", std::string(32, 'a')});
+  panel.view.state = WorldState::Shown;
+  auto pad = [&](platform::PadButton b) {
+    os->PadPress(b, os->now, 20);
+    for (int i = 0; i < 4; ++i) Frame();
+  };
+  os->PlugPad(os->now);
+  Frame();
+  pad(platform::PadButton::Y);
+  ASSERT_EQ(form->scene, Scene::World);
+  pad(platform::PadButton::A);
+  EXPECT_EQ(panel.watched, std::vector<std::string>{std::string(32, 'a')});
+  pad(platform::PadButton::B);
+  EXPECT_EQ(form->scene, Scene::Title);
+
+  std::vector<std::pair<int, int>> asked;
+  SetReplayWatcher([&](int difficulty, int place, std::int32_t) {
+    asked.push_back({difficulty, place});
+    return std::string();
+  });
+  form->scene = SettingsRankingOf(2);
+  Frame();
+  for (platform::PadButton b :
+       {platform::PadButton::X, platform::PadButton::Y, platform::PadButton::RightShoulder})
+    pad(b);
+  SetReplayWatcher(nullptr);
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{2, 1}, {2, 2}, {2, 3}}));
+  EXPECT_EQ(form->scene, SettingsRankingOf(2)) << "a pad button left the ranking page";
+}

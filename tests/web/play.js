@@ -65,6 +65,26 @@ function launchChromium() {
   });
 }
 
+// The site as players get it (build-web/site unless MIKIWAME_SITE names another), served by our
+// own server with the precompressed copies, on a free port of 127.0.0.1.
+async function serve(site = process.env.MIKIWAME_SITE || require("node:path").join(__dirname, "../../build-web/site")) {
+  const net = require("node:net");
+  const port = await new Promise((resolve) => {
+    const probe = net.createServer().listen(0, "127.0.0.1", () => {
+      const p = probe.address().port;
+      probe.close(() => resolve(p));
+    });
+  });
+  const child = require("node:child_process").spawn(
+    "python3", [require("node:path").join(__dirname, "../../scripts/serve.py"), site, String(port)],
+    { stdio: ["ignore", "pipe", "inherit"] });
+  await new Promise((resolve, reject) => {
+    child.stdout.once("data", resolve);
+    child.once("exit", () => reject(new Error("serve.py ended")));
+  });
+  return { url: `http://127.0.0.1:${port}/`, child };
+}
+
 async function until(page, fn, arg, timeout = 8000) {
   return page.waitForFunction(fn, { timeout, polling: 30 }, arg);
 }
@@ -124,4 +144,4 @@ async function playEasy(page, stages) {
   await page.mouse.move(mx, my);
 }
 
-module.exports = { kReader, until, open, point, hoverThenClick, onRed, titleEntry, cellBox, playEasy, pause, launchChromium };
+module.exports = { serve, kReader, until, open, point, hoverThenClick, onRed, titleEntry, cellBox, playEasy, pause, launchChromium };

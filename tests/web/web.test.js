@@ -4,8 +4,6 @@
 "use strict";
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { spawn } = require("node:child_process");
-const net = require("node:net");
 const path = require("node:path");
 const play = require("./play.js");
 const { kReader, until, point, hoverThenClick, onRed, titleEntry, cellBox, launchChromium } = play;
@@ -16,22 +14,11 @@ const servers = [];
 const problems = []; // console errors and page errors of every page
 
 // The site as players get it: our own server, with the precompressed copies.
-async function serve() {
-  const port = await new Promise((resolve) => {
-    const probe = net.createServer().listen(0, "127.0.0.1", () => {
-      const p = probe.address().port;
-      probe.close(() => resolve(p));
-    });
-  });
-  const child = spawn("python3", [path.join(__dirname, "../../scripts/serve.py"), site, String(port)],
-                      { stdio: ["ignore", "pipe", "inherit"] });
-  servers.push(child);
-  await new Promise((resolve, reject) => {
-    child.stdout.once("data", resolve);
-    child.once("exit", () => reject(new Error("serve.py ended")));
-  });
-  return { url: `http://127.0.0.1:${port}/`, child };
-}
+const serve = async () => {
+  const own = await play.serve(site);
+  servers.push(own.child);
+  return own;
+};
 
 before(async () => {
   base = (await serve()).url;
@@ -113,6 +100,15 @@ test("a player reading the canvas clears four stages, misses, is ranked after a 
     await until(page, () => T.isGrid(), undefined, 10000);
     await page.keyboard.press("ArrowDown");
     await until(page, () => Mk.replay === false);
+    // Its 再生 button plays it too, with no key.
+    const watch = await page.$$eval("#replaybuttons button", (bs, t) => bs.findIndex((b) => b.textContent === t),
+                                    `鬼簡 ${rank + 1}位を再生`);
+    assert.ok(watch >= 0, "no 再生 button for the place");
+    await page.click(`#replaybuttons button:nth-child(${watch + 1})`);
+    await until(page, () => Mk.replay === true);
+    await until(page, () => T.isGrid(), undefined, 10000);
+    await page.keyboard.press("ArrowDown");
+    await until(page, () => Mk.replay === false);
 
     // Exported, the place's replay downloads as stored.
     const cdp = await browser.target().createCDPSession();
@@ -180,8 +176,11 @@ async function playAndRank(page) {
   await until(page, (t) => T.region(50, 200, 177, 25) !== t, typed);
   assert.ok(await page.evaluate(() => performance.getEntriesByType("resource").some((e) => /ipag-names-/.test(e.name))),
             "the name face was not fetched");
-  await page.keyboard.press("Enter");
+  // The page asks for the name around the picture; its OK is the game's Return.
+  assert.ok(await page.$eval("#nameprompt", (e) => !e.hidden && e.getBoundingClientRect().height > 0), "no name prompt");
+  await page.click("#nameok");
   await until(page, () => T.count([50, 200, 177, 25], [0, 255, 0]) < 100);
+  assert.ok(await page.$eval("#nameprompt", (e) => e.hidden), "the name prompt stayed");
 
   // The file is kept as the desktop would write it at close: 29 lines and a last empty one.
   await page.waitForFunction(() => {
@@ -373,21 +372,103 @@ for (const screen of kScreens) {
   });
 }
 
-// A tap lands on the picture pixel drawn under the finger, in every column.
-test("a tap on a phone held upright reaches the cell under the finger, the last column too", async () => {
+// On a phone held upright a tap takes the menu item within a finger's reach (44 CSS pixels) of
+// it, and nothing further; the tap enters the game at the item's middle. Offsets in CSS pixels
+// from 鬼簡's box (picture 297..348 x 240..263).
+const kMenuTaps = [
+  { name: "left edge, inside the reach", x: "left", dx: -4, dy: 0, taken: true },
+  { name: "left edge, past the reach", x: "left", dx: -10, dy: 0, taken: false },
+  { name: "right edge, inside the reach", x: "right", dx: 4, dy: 0, taken: true },
+  { name: "above, inside the reach", x: "mid", dy: -12, taken: true },
+  { name: "above, past the reach", x: "mid", dy: -18, taken: false },
+];
+test("on a phone held upright a tap within a finger's reach of a menu item takes it, and no further", async () => {
   const page = await browser.newPage();
   try {
     await open(page, kScreens[4]);
-    await hoverThenClick(page, 322, 251, titleEntry(240));
-    await until(page, () => T.isGrid(), undefined, 10000);
-    for (const [x, y] of [[15, 15], [625, 400], [610, 20], [300, 230]]) {
-      const [px, py] = await point(page, x, y);
-      await page.touchscreen.tap(px, py);
+    const box = await page.evaluate(() => {
+      const r = document.getElementById("screen").getBoundingClientRect();
+      const k = r.width / 640;
+      return { left: r.left + 297 * k, right: r.left + 349 * k, top: r.top + 240 * k, mid: r.left + 322.5 * k, midY: r.top + 252 * k };
+    });
+    for (const c of kMenuTaps) {
+      const x = box[c.x] + (c.dx || 0), y = (c.dy < 0 ? box.top : box.midY) + c.dy;
+      await page.touchscreen.tap(x, y);
       const at = await page.evaluate(() => Mk.cursor());
-      assert.deepEqual([at & 0xffff, at >> 16], [x, y]);
+      if (c.taken) {
+        assert.deepEqual([at & 0xffff, at >> 16], [322, 251], c.name);
+        await until(page, () => T.isGrid(), undefined, 10000);
+        await page.reload();
+        await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
+        await page.evaluate(kReader);
+      } else {
+        assert.notDeepEqual([at & 0xffff, at >> 16], [322, 251], c.name);
+      }
     }
   } finally {
     await page.close();
+  }
+});
+
+// A tap 8 CSS pixels off a cell's middle, every way, is judged at that cell: with the page's
+// two-tap option (off until chosen, then kept) the first tap lights it and a second answers.
+test("grid taps off a cell's middle take that cell; with two taps the first only lights it", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    await open(page, kScreens[4]);
+    assert.equal(await page.$eval("#twotaps", (e) => e.checked), false);
+    await page.tap("#twotaps");
+    await page.reload();
+    await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
+    await page.evaluate(kReader);
+    assert.equal(await page.$eval("#twotaps", (e) => e.checked), true, "the option was not kept");
+    await page.evaluate(() => window.scrollTo(0, 0));
+    const [sx, sy] = await point(page, 322, 251);
+    await page.touchscreen.tap(sx, sy);
+    await until(page, () => T.isGrid(), undefined, 10000);
+    const centre = async (cell) => {
+      const b = cellBox(cell);
+      return point(page, b[0] + 10, b[1] + 10);
+    };
+    const before = await page.evaluate(() => T.stageText());
+    for (const [cell, dx, dy] of [[0, 8, 8], [10, -8, 8], [165, 8, -8], [175, -8, -8], [60, 8, 0], [61, 0, -8]]) {
+      const [x, y] = await centre(cell);
+      await page.touchscreen.tap(x + dx, y + dy);
+      const at = await page.evaluate(() => Mk.cursor());
+      const b = cellBox(cell);
+      assert.deepEqual([at & 0xffff, at >> 16], [b[0] + 10, b[1] + 10], `cell ${cell} tapped at ${dx},${dy}`);
+      await until(page, (r) => T.count(r, [255, 0, 0]) >= 20, b);
+    }
+    assert.equal(await page.evaluate(() => T.stageText()), before, "a first tap answered");
+    const odd = await page.evaluate(() => T.oddCell());
+    const [ox, oy] = await centre(odd);
+    await page.touchscreen.tap(ox - 8, oy + 8);
+    await until(page, (r) => T.count(r, [255, 0, 0]) >= 20, cellBox(odd));
+    await page.touchscreen.tap(ox + 8, oy - 8);
+    await until(page, (prev) => T.isGrid() && T.stageText() !== prev, before, 10000);
+  } finally {
+    await context.close();
+  }
+});
+
+// The page's help speaks of the input in use: no keys for a finger, the keys once one is pressed.
+test("the page's help follows the input in use", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    await open(page, kScreens[4]);
+    const [x, y] = await point(page, 20, 20);
+    await page.touchscreen.tap(x, y);
+    const shown = () => page.evaluate(() => document.querySelector("main").innerText);
+    await until(page, () => document.body.classList.contains("input-touch"));
+    assert.doesNotMatch(await shown(), /キー/);
+    assert.match(await shown(), /タップ/);
+    await page.keyboard.press("ArrowDown");
+    await until(page, () => document.body.classList.contains("input-keys"));
+    assert.match(await shown(), /1・2・3 キー/);
+  } finally {
+    await context.close();
   }
 });
 
@@ -670,28 +751,50 @@ test("a replay import refuses what it cannot play and keeps everything stored", 
   }
 });
 
-test("kept replays come back at each start and go when the settings reset the ranking", async () => {
+test("kept replays come back at each start; the settings' reset keeps them and the table beside it for download", async () => {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  const fs = require("node:fs");
+  const dir = fs.mkdtempSync(path.join(require("node:os").tmpdir(), "mikiwame-reset-"));
   try {
     await open(page);
-    await page.evaluate(() => {
+    // A table of its own (one name changed), so the reset has a ranking to keep.
+    const table = Buffer.from(Buffer.from(await storeDefaultTable(page), "base64").toString("latin1")
+      .replace("Gorbo", "Horbo"), "latin1").toString("base64");
+    await page.evaluate((t) => {
+      localStorage.setItem("mikiwame:pekoto.dat", t);
+      localStorage.setItem("mikiwame:stamp", String(Number(localStorage.getItem("mikiwame:stamp")) + 1));
       localStorage.setItem("mikiwame:replay-2-1.rpl", btoa("one"));
       localStorage.setItem("mikiwame:replay-3-3.rpl", btoa("two"));
-    });
+    }, table);
     await page.reload();
     await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
     await page.evaluate(kReader);
-    const inSave = () => page.evaluate(() => FS.readdir("/save").filter((n) => n.startsWith("replay-")).sort());
+    const inSave = () => page.evaluate(() => FS.readdir("/save").filter((n) => /^replay-\d-\d\.rpl$/.test(n)).sort());
     assert.deepEqual(await inSave(), ["replay-2-1.rpl", "replay-3-3.rpl"]);
     assert.deepEqual(await page.evaluate(() => [...document.getElementById("replaypick").options].map((o) => o.text)),
                      ["鬼凡 1位", "鬼畜 3位"]);
+    assert.deepEqual(await page.$$eval("#replaybuttons button", (bs) => bs.map((b) => b.textContent)),
+                     ["鬼凡 1位を再生", "鬼畜 3位を再生"]);
     await hoverThenClick(page, 322, 371, titleEntry(360));
     await hoverThenClick(page, 200, 361, onRed([100, 346, 200, 34]));
-    await page.waitForFunction(() => !Object.keys(localStorage).some((k) => k.includes("replay-")), { timeout: 5000 });
+    await page.waitForFunction(() => !Object.keys(localStorage).some((k) => /^mikiwame:replay-\d-\d\.rpl$/.test(k)), { timeout: 5000 });
     assert.deepEqual(await inSave(), []);
     assert.equal(await page.evaluate(() => document.getElementById("replaysave").hidden), true);
+    assert.equal(await page.evaluate(() => document.getElementById("replaybuttons").hidden), true);
+    // What the reset replaced stays in the page's storage, offered for download.
+    const kept = await page.evaluate(() => ["pekoto.dat.before-reset", "replay-before-reset-2-1.rpl", "replay-before-reset-3-3.rpl"]
+      .map((n) => localStorage.getItem("mikiwame:" + n)));
+    assert.deepEqual(kept, [table, btoa("one"), btoa("two")]);
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir, browserContextId: context.id });
+    await page.click("#beforereset");
+    const want = ["mikiwame-replay-before-reset-2-1.rpl", "mikiwame-replay-before-reset-3-3.rpl", "pekoto-before-reset.dat"];
+    for (let i = 0; i < 100 && want.some((n) => !fs.existsSync(path.join(dir, n))); ++i) await play.pause(100);
+    assert.deepEqual(fs.readdirSync(dir).sort(), want);
+    assert.equal(fs.readFileSync(path.join(dir, "pekoto-before-reset.dat")).toString("base64"), table);
   } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
     await context.close();
   }
 });
@@ -847,6 +950,8 @@ test("a picture the title does not draw comes after the first frame; the doors w
     await hoverThenClick(page, 322, 251, titleEntry(240));
     for (let i = 0; i < 200 && asked < 2; ++i) await new Promise((r) => setTimeout(r, 50));
     assert.equal(asked, 2);
+    // The page says why the press shows nothing yet.
+    assert.equal(await page.evaluate(() => document.getElementById("progress").textContent), "読み込み中…");
     // The page still answers while the program waits.
     const frames = await page.evaluate(() => Mk.frames.length);
     await new Promise((r) => setTimeout(r, 700));
@@ -876,30 +981,83 @@ test("with scripts off the page says how to play", async () => {
   }
 });
 
-// Last: its own server, stopped half-way, so the second visit has no network at all.
-test("after one visit the game starts and plays a stage offline", async () => {
+// Its own server, stopped once the page says the offline cache holds everything, so the later
+// visits have no network at all: each difficulty starts with its tune, and no box or note.
+test("after one visit every difficulty plays offline, each with its tune", async () => {
   const own = await serve();
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  page.on("pageerror", (e) => problems.push(e.message));
   try {
     await page.setViewport({ width: 1024, height: 700 });
     await page.goto(own.url);
-    await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await new Promise((r) => setTimeout(r, 1000));
+    await page.waitForFunction(() => window.Mk && Mk.offline === "ready", { timeout: 60000 });
     own.child.kill();
     await new Promise((r) => own.child.once("exit", r));
-    await page.reload();
-    await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
-    await page.evaluate(kReader);
+    for (const d of [1, 2, 3]) {
+      await page.reload();
+      await page.waitForFunction(() => window.Mk && Mk.firstFrame > 0, { timeout: 30000 });
+      await page.evaluate(kReader);
+      await hoverThenClick(page, 322, 251 + 40 * (d - 1), titleEntry(240 + 40 * (d - 1)));
+      await until(page, () => T.isGrid(), undefined, 10000);
+      await until(page, () => Mk.tuneNow() === 1, undefined, 10000);
+      assert.deepEqual(await page.evaluate(() => [document.getElementById("errorbox").hidden, document.getElementById("note").hidden]),
+                       [true, true], `difficulty ${d}`);
+      if (d > 1) continue;
+      const odd = await page.evaluate(() => T.oddCell());
+      assert.ok(odd >= 0);
+      const before = await page.evaluate(() => T.stageText());
+      const b = cellBox(odd);
+      await hoverThenClick(page, b[0] + 10, b[1] + 10, onRed(b));
+      await until(page, (prev) => T.isGrid() && T.stageText() !== prev, before, 10000);
+    }
+  } finally {
+    await context.close();
+  }
+});
+
+// The network gone before the game's tune was ever fetched: the game plays silent with one
+// Japanese note and no box; the note goes at the next key; the tune comes once the network is
+// back, in the same game.
+test("a tune that cannot be had plays the game silent with one note, and comes when the network returns", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on("pageerror", (e) => problems.push(e.message));
+  try {
+    await page.setBypassServiceWorker(true);
+    await play.open(page, base);
+    await page.setOfflineMode(true);
     await hoverThenClick(page, 322, 251, titleEntry(240));
     await until(page, () => T.isGrid(), undefined, 10000);
-    const odd = await page.evaluate(() => T.oddCell());
-    assert.ok(odd >= 0);
-    const before = await page.evaluate(() => T.stageText());
-    const b = cellBox(odd);
-    await hoverThenClick(page, b[0] + 10, b[1] + 10, onRed(b));
-    await until(page, (prev) => T.isGrid() && T.stageText() !== prev, before, 10000);
+    await until(page, () => Mk.tuneNow() === -1 && !document.getElementById("note").hidden);
+    assert.match(await page.evaluate(() => document.getElementById("note").textContent), /^音楽を読み込めないため、音楽なしで遊びます。/);
+    assert.ok(await page.evaluate(() => document.getElementById("errorbox").hidden), "a box for the missing tune");
+    await page.keyboard.press("ArrowDown");
+    assert.ok(await page.evaluate(() => document.getElementById("note").hidden), "the note stayed after a key");
+    await page.setOfflineMode(false);
+    await until(page, () => Mk.tuneNow() === 1, undefined, 15000);
+    assert.ok(await page.evaluate(() => document.getElementById("note").hidden && document.getElementById("errorbox").hidden));
+  } finally {
+    await context.close();
+  }
+});
+
+// Where the browser can share, a finished game offers its difficulty, stage and score as text.
+test("a finished game is offered for sharing as text", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    await page.evaluateOnNewDocument(() => {
+      window.shared = [];
+      navigator.share = (data) => { shared.push(data); return Promise.resolve(); };
+    });
+    await play.open(page, base);
+    assert.ok(await page.evaluate(() => document.getElementById("share").hidden));
+    await play.playEasy(page, 0);
+    await page.waitForFunction(() => !document.getElementById("share").hidden, { timeout: 15000 });
+    await page.click("#share");
+    const sent = await page.evaluate(() => shared);
+    assert.deepEqual(sent, [{ title: "見極王", text: "見極王 鬼簡 ステージ 1、得点 0" }]);
   } finally {
     await context.close();
   }

@@ -110,8 +110,13 @@ async function playAndOffer(page, name, refusedName = null) {
   const issued = await page.evaluate(() => JSON.parse(localStorage.getItem("mikiwame-world:issued"))[1].id);
   await page.evaluate(() => { document.getElementById("world").open = false; });
   await playEasy(page, 2);
-  // The panel opens by itself to offer it.
+  // Offered by itself, in view beside or under the picture.
   await page.waitForSelector("#worldoffers .offer", { visible: true, timeout: 20000 });
+  const offer = await page.$eval("#worldoffers .offer", (e) => {
+    const r = e.getBoundingClientRect();
+    return r.top >= 0 && r.bottom <= innerHeight && r.right <= innerWidth;
+  });
+  assert.ok(offer, "the offer opened out of view");
   const used = await page.evaluate(() => JSON.parse(localStorage.getItem("mikiwame-world:issued"))[1]);
   assert.ok(!used || used.id !== issued, "the issued game was not taken for the game played");
   if (refusedName) {
@@ -150,6 +155,11 @@ test("a game on an issued seed is sent, ranked with its name and score, and its 
     await until(page, () => document.getElementById("world").dataset.watching === "1" &&
                   /再生中/.test(document.getElementById("worldsay").textContent));
     await until(page, () => T.isGrid() && / - リプレイ$/.test(document.title), undefined, 10000);
+    const inView = await page.evaluate(() => {
+      const r = document.getElementById("screen").getBoundingClientRect();
+      return r.top >= -1 && r.bottom <= innerHeight + 1;
+    });
+    assert.ok(inView, "the replay plays in a picture scrolled out of view");
     await until(page, () => !document.getElementById("world").dataset.watching, undefined, 60000);
     assert.equal(await page.$eval("#worldsay", (e) => e.textContent), "リプレイの再生が終わりました。");
     assert.equal(await page.evaluate(() => T.isGrid()), false);
@@ -190,6 +200,27 @@ test("a result the service cannot take is kept in the page and sent when the ser
     const again = (await ranking(1)).find((e) => e.game === next);
     assert.ok(again && again.name === "待つ人", "the game was not sent by itself");
   } finally {
+    await context.close();
+  }
+});
+
+test("joining while the service is down says so, and joins once it answers", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on("pageerror", (e) => problems.push(e.message));
+  try {
+    await open(page, base);
+    await stopServer();
+    await page.click("#world summary");
+    await page.click("#worldjoin");
+    await until(page, () => /つながりません/.test(document.getElementById("worldsay").textContent), undefined, 15000);
+    await startServer();
+    await page.evaluate(() => window.dispatchEvent(new Event("online")));
+    await until(page, () => /つながりました/.test(document.getElementById("worldsay").textContent), undefined, 15000);
+    const issued = await page.evaluate(() => Object.keys(JSON.parse(localStorage.getItem("mikiwame-world:issued") || "{}")));
+    assert.deepEqual(issued.sort(), ["1", "2", "3"]);
+  } finally {
+    if (!server) await startServer();
     await context.close();
   }
 });
