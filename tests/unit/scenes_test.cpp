@@ -18,6 +18,8 @@ const Scene kAll[] = {Scene::Title,
                       Scene::GameRankingNormal,
                       Scene::GameRankingHard,
                       Scene::World,
+                      Scene::Help,
+                      Scene::Paused,
                       Scene::Busy};
 
 TEST(SceneTable, RankingPagesAndNameEntriesAgreeWithTheirScenes) {
