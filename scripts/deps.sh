@@ -6,7 +6,8 @@ set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libfontconfig-dev libx11-dev fonts-ipafont-gothic timgm6mb-soundfont
-  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev libcurl4-openssl-dev)
+  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev libcurl4-openssl-dev
+  libseccomp-dev debhelper)
 test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils openbox
   libxtst-dev desktop-file-utils appstream ibus ibus-anthy python3-gi dbus-daemon lintian clang
   libclang-rt-14-dev postgresql wrk libxdamage-dev)

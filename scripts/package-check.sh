@@ -101,6 +101,20 @@ for f in ./usr/sbin/mikiwame-server ./usr/lib/systemd/system/mikiwame-server.ser
   grep -q " $f\$" "$tmp/server-files.txt" || fail "the server's package lacks $f"
 done
 if grep -q '/usr/games/' "$tmp/server-files.txt"; then fail "the server's package holds the game"; fi
+# It checks replays of its own game only: it needs exactly the game's version.
+game_version=$(dpkg-deb -f "$deb" Version)
+grep -Eq "(^|, )mikiwame \(= $game_version\)(,|$)" <<<"$(dpkg-deb -f "${sdebs[0]}" Depends)" ||
+  fail "the server's package does not depend on mikiwame (= $game_version)"
+# Debian's systemd helpers: enabled and started on install, stopped on removal.
+dpkg-deb -e "${sdebs[0]}" "$tmp/server-control"
+grep -q "deb-systemd-helper enable 'mikiwame-server.service'" "$tmp/server-control/postinst" ||
+  fail "the server's postinst does not enable the unit"
+grep -q "deb-systemd-invoke \$_dh_action 'mikiwame-server.service'" "$tmp/server-control/postinst" ||
+  fail "the server's postinst does not start the unit"
+grep -q "deb-systemd-invoke stop 'mikiwame-server.service'" "$tmp/server-control/prerm" ||
+  fail "the server's prerm does not stop the unit"
+grep -q "deb-systemd-helper purge 'mikiwame-server.service'" "$tmp/server-control/postrm" ||
+  fail "the server's postrm does not forget the unit on purge"
 lint=0
 lintian --fail-on error,warning "${sdebs[0]}" >"$tmp/lintian-server.log" 2>&1 || lint=$?
 grep -v '^running with root privileges' "$tmp/lintian-server.log" || true

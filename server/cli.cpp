@@ -2,15 +2,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "server/http.h"
+#include "server/text.h"
+#include "server/verify_pool.h"
 
 namespace mikiwame::server {
 
@@ -22,9 +26,41 @@ const char* kUsage =
     "                       [--site DIR] [--cors-origin ORIGIN]... [--trusted-proxy ADDR]...\n"
     "                       [--rate-limit PER_SECOND] [--burst N] [--threads N]\n"
     "                       [--timeout SECONDS] [--ranking-cache MS] [--access-log]\n"
-    "       mikiwame-server hide GAME_ID --db ...\n"
-    "       mikiwame-server unhide GAME_ID --db ...\n"
+    "                       [--verifiers N] [--verify-seconds S] [--verify-memory MB]\n"
+    "                       [--tries-per-game N] [--open-per-address N]\n"
+    "                       [--issued-per-address N] [--ranked-per-address N]\n"
+    "                       [--review-threshold N] [--show-flagged]\n"
+    "       mikiwame-server list [GAME_ID...] [SELECTION] --db ...\n"
+    "       mikiwame-server hide|unhide|clear [GAME_ID...] [SELECTION] --reason TEXT --db ...\n"
+    "         SELECTION: [--name NAME] [--from TIME] [--to TIME] [--flagged] [--hidden]\n"
+    "         TIME: 2027-01-02 or 2027-01-02T03:04:05Z (UTC)\n"
+    "       mikiwame-server backup FILE --db ...\n"
     "       mikiwame-server migrate --db ...\n";
+
+// Milliseconds since 1970 of a UTC date or date and time, or -1.
+std::int64_t ParseTime(const std::string& s) {
+  std::tm tm{};
+  int n = 0;
+  if (std::sscanf(s.c_str(), "%4d-%2d-%2d%n", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &n) != 3)
+    return -1;
+  if (static_cast<std::size_t>(n) != s.size()) {
+    int m = 0;
+    if (std::sscanf(s.c_str() + n, "T%2d:%2d:%2dZ%n", &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &m) !=
+            3 ||
+        static_cast<std::size_t>(n + m) != s.size())
+      return -1;
+  }
+  if (tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 ||
+      tm.tm_min > 59 || tm.tm_sec > 60)
+    return -1;
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  return static_cast<std::int64_t>(timegm(&tm)) * 1000;
+}
+
+bool IsAdminCommand(const std::string& c) {
+  return c == "list" || c == "hide" || c == "unhide" || c == "clear";
+}
 
 bool ParseNumber(const char* s, double& out) {
   char* end = nullptr;
@@ -34,17 +70,25 @@ bool ParseNumber(const char* s, double& out) {
 
 }  // namespace
 
-int RunMain(int argc, char** argv, const Verifier& verifier) {
+int RunMain(int argc, char** argv, const Checker& checker) {
+  if (argc > 1 && std::strcmp(argv[1], "verify-worker") == 0)
+    return RunVerifyWorker(argc, argv, checker.verify);
   std::string command = "serve";
-  std::string game_id;
   std::string db = "mikiwame-ranking.sqlite";
   std::string read_db;
+  std::string backup_file;
   HttpOptions http;
   Rules rules;
+  PoolOptions verifiers;
+  verifiers.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  Selection selection;
+  std::string reason;
+  bool reason_given = false;
   int i = 1;
   if (i < argc && argv[i][0] != '-') command = argv[i++];
-  if ((command == "hide" || command == "unhide") && i < argc && argv[i][0] != '-')
-    game_id = argv[i++];
+  if (IsAdminCommand(command))
+    for (; i < argc && argv[i][0] != '-'; ++i) selection.ids.push_back(argv[i]);
+  if (command == "backup" && i < argc && argv[i][0] != '-') backup_file = argv[i++];
   for (; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> const char* {
@@ -87,6 +131,42 @@ int RunMain(int argc, char** argv, const Verifier& verifier) {
       rules.ranking_cache_ms = static_cast<std::int64_t>(n);
     } else if (a == "--access-log") {
       http.access_log = true;
+    } else if (a == "--verifiers" && ParseNumber(value(), n) && n <= 1024) {
+      verifiers.workers = static_cast<int>(n);
+    } else if (a == "--verify-seconds" && ParseNumber(value(), n) && n >= 1 && n <= 3600) {
+      verifiers.seconds = static_cast<int>(n);
+    } else if (a == "--verify-memory" && ParseNumber(value(), n) && n >= 64 && n <= 65536) {
+      verifiers.memory_mb = static_cast<std::size_t>(n);
+    } else if (a == "--tries-per-game" && ParseNumber(value(), n) && n >= 1 && n <= 1000) {
+      rules.tries_per_game = static_cast<int>(n);
+    } else if (a == "--open-per-address" && ParseNumber(value(), n) && n <= 1e6) {
+      rules.open_per_address = static_cast<int>(n);
+    } else if (a == "--issued-per-address" && ParseNumber(value(), n) && n <= 1e6) {
+      rules.issued_per_address = static_cast<int>(n);
+    } else if (a == "--ranked-per-address" && ParseNumber(value(), n) && n <= 1e6) {
+      rules.ranked_per_address = static_cast<int>(n);
+    } else if (a == "--review-threshold" && ParseNumber(value(), n) && n >= 1 && n <= 1e6) {
+      rules.review_threshold = static_cast<int>(n);
+    } else if (a == "--show-flagged") {
+      rules.show_flagged = true;
+    } else if (a == "--name") {
+      selection.name = value();
+    } else if (a == "--from" || a == "--to") {
+      const std::string v = value();
+      const std::int64_t t = ParseTime(v);
+      if (t < 0) {
+        std::fprintf(stderr, "%s wants a UTC date or time like 2027-01-02T03:04:05Z, not %s\n",
+                     a.c_str(), v.c_str());
+        return 2;
+      }
+      (a == "--from" ? selection.from_ms : selection.to_ms) = t;
+    } else if (a == "--flagged") {
+      selection.flagged = true;
+    } else if (a == "--hidden") {
+      selection.hidden = true;
+    } else if (a == "--reason") {
+      reason = value();
+      reason_given = true;
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -96,7 +176,7 @@ int RunMain(int argc, char** argv, const Verifier& verifier) {
     }
   }
 
-  if ((command == "hide" || command == "unhide") && !IsPostgresUrl(db) &&
+  if ((IsAdminCommand(command) || command == "backup") && !IsPostgresUrl(db) &&
       access(db.c_str(), F_OK) != 0) {
     std::fprintf(stderr, "no database at %s\n", db.c_str());
     return 1;
@@ -127,28 +207,78 @@ int RunMain(int argc, char** argv, const Verifier& verifier) {
     }
   }
 
-  Service service(pool, verifier, &Service::SystemNow, rules);
+  // Serving checks replays in worker processes; the administrator's commands check none.
+  std::unique_ptr<VerifyPool> workers;
+  Checker used = checker;
+  if (command == "serve" && verifiers.workers > 0) {
+    try {
+      workers = std::make_unique<VerifyPool>(verifiers);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+    used.verify = [&workers](std::string_view replay) { return workers->Verify(replay); };
+  }
+  Service service(pool, used, &Service::SystemNow, rules);
   service.SetReadPool(reads.get());
   if (command == "migrate") {
     std::printf("database schema is up to date\n");
     return 0;
   }
-  if (command == "hide" || command == "unhide") {
-    if (game_id.empty()) {
-      std::fprintf(stderr, "%s needs a game id\n%s", command.c_str(), kUsage);
+  if (command == "backup") {
+    if (backup_file.empty()) {
+      std::fprintf(stderr, "backup needs a file to write\n%s", kUsage);
       return 2;
     }
     try {
-      if (!service.SetHidden(game_id, command == "hide")) {
-        std::fprintf(stderr, "no ranked game %s\n", game_id.c_str());
-        return 1;
-      }
+      service.Backup(backup_file);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "cannot %s %s: %s\n", command.c_str(), game_id.c_str(), e.what());
+      std::fprintf(stderr, "cannot back up to %s: %s\n", backup_file.c_str(), e.what());
       return 1;
     }
-    std::printf("%s %s\n", command == "hide" ? "hidden" : "shown again", game_id.c_str());
+    std::printf("copied the database to %s\n", backup_file.c_str());
     return 0;
+  }
+  if (command == "list") {
+    try {
+      for (const ListedGame& g : service.List(selection)) {
+        std::printf("%s  %s  difficulty %d  score %d  stage %s  review %d%s%s  %s\n", g.id.c_str(),
+                    IsoTime(g.finished).c_str(), g.difficulty, g.score, g.stage.c_str(), g.review,
+                    g.flagged ? "  flagged" : "", g.hidden ? "  hidden" : "", g.name.c_str());
+        if (!g.review_notes.empty()) std::printf("    seen: %s\n", g.review_notes.c_str());
+        if (!g.admin_note.empty()) std::printf("    last: %s\n", g.admin_note.c_str());
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "cannot list: %s\n", e.what());
+      return 1;
+    }
+    return 0;
+  }
+  if (IsAdminCommand(command)) {
+    if (selection.Empty()) {
+      std::fprintf(stderr, "%s needs game ids or a selection\n%s", command.c_str(), kUsage);
+      return 2;
+    }
+    if (!reason_given || reason.empty()) {
+      std::fprintf(stderr, "%s needs --reason: it is kept with the games\n", command.c_str());
+      return 2;
+    }
+    const auto action = command == "hide"     ? Service::Action::kHide
+                        : command == "unhide" ? Service::Action::kUnhide
+                                              : Service::Action::kClear;
+    std::int64_t changed = 0;
+    try {
+      changed = service.Apply(action, selection, reason);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "cannot %s: %s\n", command.c_str(), e.what());
+      return 1;
+    }
+    const char* done = command == "hide"     ? "hidden"
+                       : command == "unhide" ? "shown again"
+                                             : "cleared";
+    std::printf("%s %lld game(s)\n", done, static_cast<long long>(changed));
+    // Naming one game that is not there (or not ranked) is a mistake worth a status.
+    return changed == 0 && !selection.ids.empty() ? 1 : 0;
   }
   if (command != "serve") {
     std::fprintf(stderr, "unknown command %s\n%s", command.c_str(), kUsage);

@@ -5,6 +5,6 @@
 namespace mikiwame::server {
 
 // The whole command line of mikiwame-server, with the replay checker to use.
-int RunMain(int argc, char** argv, const Verifier& verifier);
+int RunMain(int argc, char** argv, const Checker& checker);
 
 }  // namespace mikiwame::server

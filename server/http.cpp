@@ -133,6 +133,21 @@ void HttpServer::Stop() {
   server_->stop();
 }
 
+std::string HttpServer::ClientOf(const httplib::Request& req) const {
+  std::string address = req.remote_addr;
+  if (std::find(options_.trusted_proxies.begin(), options_.trusted_proxies.end(), address) !=
+          options_.trusted_proxies.end() &&
+      req.has_header("X-Forwarded-For")) {
+    // The last hop is the one the trusted proxy added itself.
+    std::string fwd = req.get_header_value("X-Forwarded-For");
+    std::size_t comma = fwd.rfind(',');
+    address = fwd.substr(comma == std::string::npos ? 0 : comma + 1);
+    address.erase(0, address.find_first_not_of(' '));
+    address.erase(address.find_last_not_of(' ') + 1);
+  }
+  return address;
+}
+
 void HttpServer::Routes() {
   httplib::Server& s = *server_;
   const int threads = std::max(1, options_.threads);
@@ -152,16 +167,7 @@ void HttpServer::Routes() {
   });
 
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    std::string address = req.remote_addr;
-    if (std::find(options_.trusted_proxies.begin(), options_.trusted_proxies.end(), address) !=
-            options_.trusted_proxies.end() &&
-        req.has_header("X-Forwarded-For")) {
-      // The last hop is the one the trusted proxy added itself.
-      std::string fwd = req.get_header_value("X-Forwarded-For");
-      std::size_t comma = fwd.rfind(',');
-      address = fwd.substr(comma == std::string::npos ? 0 : comma + 1);
-      address.erase(0, address.find_first_not_of(' '));
-    }
+    const std::string address = ClientOf(req);
     const std::string origin = req.get_header_value("Origin");
     const bool allowed_origin =
         !origin.empty() && std::find(options_.cors_origins.begin(), options_.cors_origins.end(),
@@ -220,11 +226,11 @@ void HttpServer::Routes() {
   }
 
   s.Post("/v1/games", [this](const httplib::Request& req, httplib::Response& res) {
-    Send(res, service_.NewGame(req.body));
+    Send(res, service_.NewGame(req.body, ClientOf(req)));
   });
   s.Post(R"(/v1/games/([^/]+)/result)",
          [this](const httplib::Request& req, httplib::Response& res) {
-           Send(res, service_.Submit(req.matches[1], req.body));
+           Send(res, service_.Submit(req.matches[1], req.body, ClientOf(req)));
          });
   s.Get(R"(/v1/games/([^/]+)/replay)", [this](const httplib::Request& req, httplib::Response& res) {
     Send(res, service_.Replay(req.matches[1]));

@@ -13,7 +13,8 @@
 
 namespace httplib {
 class Server;
-}
+struct Request;
+}  // namespace httplib
 
 namespace mikiwame::server {
 
@@ -60,6 +61,8 @@ class HttpServer {
 
  private:
   void Routes();
+  // The client's address: the peer's, or what a trusted proxy says it forwards for.
+  std::string ClientOf(const httplib::Request& req) const;
   bool ServeSite(const std::string& path, const std::string& accept_encoding, int& status,
                  std::string& body, std::map<std::string, std::string>& headers);
 

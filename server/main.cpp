@@ -1,5 +1,5 @@
 #include "server/cli.h"
 
 int main(int argc, char** argv) {
-  return mikiwame::server::RunMain(argc, argv, mikiwame::server::VerifyReplay);
+  return mikiwame::server::RunMain(argc, argv, mikiwame::server::RealChecker());
 }

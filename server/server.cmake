@@ -3,16 +3,18 @@
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
+pkg_check_modules(SECCOMP REQUIRED IMPORTED_TARGET libseccomp)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(Threads REQUIRED)
 
 set(_srv ${CMAKE_CURRENT_LIST_DIR})
 add_library(mikiwame_server STATIC ${_srv}/cli.cpp ${_srv}/db.cpp ${_srv}/db_sqlite.cpp
                                    ${_srv}/db_postgres.cpp ${_srv}/http.cpp ${_srv}/service.cpp
-                                   ${_srv}/text.cpp)
+                                   ${_srv}/text.cpp ${_srv}/verify_pool.cpp)
 target_include_directories(mikiwame_server PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(mikiwame_server PUBLIC PkgConfig::HTTPLIB PkgConfig::SQLITE3
-                                             PkgConfig::PQXX nlohmann_json::nlohmann_json
+                                             PkgConfig::PQXX PkgConfig::SECCOMP
+                                             nlohmann_json::nlohmann_json
                                              Threads::Threads)
 
 # The checker plays each replay with the game itself, reading the game's pictures the game's
@@ -45,7 +47,36 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_SOURCE_DIR}/pac
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/mikiwame-server COMPONENT server
         EXCLUDE_FROM_ALL)
 
-# The server's Debian package: the game's CPack settings with the server component only.
+# The package's maintainer scripts come from debhelper's own systemd helpers, run on a scratch
+# tree: the unit is enabled and started on install, restarted on upgrade, stopped on removal.
+set(_srv_dh ${CMAKE_BINARY_DIR}/packaging/server-debhelper)
+find_program(MIKIWAME_DH_INSTALLSYSTEMD dh_installsystemd)
+find_program(MIKIWAME_DH_INSTALLDEB dh_installdeb)
+set(_srv_scripts "")
+if(MIKIWAME_DH_INSTALLSYSTEMD AND MIKIWAME_DH_INSTALLDEB)
+  file(REMOVE_RECURSE ${_srv_dh})
+  file(MAKE_DIRECTORY ${_srv_dh}/debian)
+  file(WRITE ${_srv_dh}/debian/control
+       "Source: mikiwame\nMaintainer: x <x@example.org>\nBuild-Depends: debhelper-compat (= 13)\n\n"
+       "Package: mikiwame-server\nArchitecture: any\nDescription: scratch\n scratch\n")
+  configure_file(${_srv}/mikiwame-server.service ${_srv_dh}/debian/mikiwame-server.service COPYONLY)
+  execute_process(
+    COMMAND ${MIKIWAME_DH_INSTALLSYSTEMD} -p mikiwame-server
+    COMMAND_ERROR_IS_FATAL ANY
+    WORKING_DIRECTORY ${_srv_dh})
+  execute_process(
+    COMMAND ${MIKIWAME_DH_INSTALLDEB} -p mikiwame-server
+    COMMAND_ERROR_IS_FATAL ANY
+    WORKING_DIRECTORY ${_srv_dh})
+  foreach(_script postinst prerm postrm)
+    list(APPEND _srv_scripts ${_srv_dh}/debian/mikiwame-server/DEBIAN/${_script})
+  endforeach()
+else()
+  message(STATUS "debhelper not found: the server's package will have no maintainer scripts")
+endif()
+
+# The server's Debian package: the game's CPack settings with the server component only. It
+# checks replays of its own version of the game only, so it needs exactly that version.
 file(WRITE ${CMAKE_BINARY_DIR}/CPackServerConfig.cmake "
 include(\"${CMAKE_BINARY_DIR}/CPackConfig.cmake\")
 unset(CPACK_PROJECT_CONFIG_FILE)
@@ -53,7 +84,9 @@ set(CPACK_PACKAGE_NAME mikiwame-server)
 set(CPACK_INSTALL_CMAKE_PROJECTS \"${CMAKE_BINARY_DIR};mikiwame;server;/\")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS \"mikiwame\")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS \"mikiwame (= ${PROJECT_VERSION})\")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA \"${_srv_scripts}\")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS postgresql)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY \"world ranking service for the mikiwame kanji puzzle\")
 set(CPACK_PACKAGE_DESCRIPTION \"Keeps one ranking per difficulty for every copy of mikiwame.
@@ -87,8 +120,12 @@ if(MIKIWAME_TESTS)
   # The fault test starts the testing service itself.
   target_compile_definitions(
     server_tests PRIVATE MIKIWAME_SERVER_TESTING="$<TARGET_FILE:mikiwame-server-testing>"
+                         MIKIWAME_SERVER_EXE="$<TARGET_FILE:mikiwame-server>"
+                         MIKIWAME_SERVER_UNIT="${_srv}/mikiwame-server.service"
+                         MIKIWAME_GOLDEN_DIR="${CMAKE_SOURCE_DIR}/tests/golden/"
+                         MIKIWAME_PG_CLUSTER="${_srv}/tests/pg_cluster.sh"
                          MIKIWAME_DATA_DIR="${MIKIWAME_DATA_OUT}/")
-  add_dependencies(server_tests pictures)
+  add_dependencies(server_tests mikiwame-server-testing mikiwame-server pictures)
   # One program: the PostgreSQL cluster it starts is shared by its cases.
   add_test(NAME server_tests COMMAND server_tests)
   set_tests_properties(server_tests PROPERTIES LABELS server TIMEOUT 600)

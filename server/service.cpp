@@ -1,9 +1,17 @@
 #include "server/service.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <random>
+#include <stdexcept>
 
 #include "server/text.h"
 
@@ -36,29 +44,76 @@ const std::vector<Migration>& Migrations() {
         " WHERE finished IS NOT NULL AND hidden = 0"}},
       // Finds the games left unfinished, for the purge.
       {2, {"CREATE INDEX games_open ON games (issued) WHERE finished IS NULL"}},
+      // Tries per game, per-address caps, review of ranked results and the administrator's
+      // reasons. `owner` (the issuing address, keyed) is kept only while a game is open.
+      {3,
+       {"ALTER TABLE games ADD COLUMN tries INTEGER NOT NULL DEFAULT 0",
+        "ALTER TABLE games ADD COLUMN owner TEXT",
+        "ALTER TABLE games ADD COLUMN review INTEGER NOT NULL DEFAULT 0",
+        "ALTER TABLE games ADD COLUMN review_notes TEXT",
+        "ALTER TABLE games ADD COLUMN flagged INTEGER NOT NULL DEFAULT 0",
+        "ALTER TABLE games ADD COLUMN admin_note TEXT",
+        "CREATE INDEX games_owner ON games (owner) WHERE finished IS NULL",
+        "CREATE INDEX games_finished ON games (finished) WHERE finished IS NOT NULL",
+        "CREATE TABLE address_days (address TEXT NOT NULL, day BIGINT NOT NULL,"
+        " issued INTEGER NOT NULL DEFAULT 0, ranked INTEGER NOT NULL DEFAULT 0,"
+        " PRIMARY KEY (address, day))",
+        "CREATE TABLE admin_log (at BIGINT NOT NULL, game TEXT NOT NULL, action TEXT NOT NULL,"
+        " reason TEXT NOT NULL)",
+        "CREATE TABLE settings (name TEXT PRIMARY KEY, value TEXT NOT NULL)"}},
   };
   return kList;
 }
 
 const char* kInsertGame =
     "INSERT INTO games (id, difficulty, seed, issued) VALUES ($1, $2, $3, $4)";
+const char* kInsertOwnedGame =
+    "INSERT INTO games (id, difficulty, seed, issued, owner) VALUES ($1, $2, $3, $4, $5)";
 const char* kSelectGame =
-    "SELECT difficulty, seed, issued, finished, score, stage FROM games WHERE id = $1";
+    "SELECT difficulty, seed, issued, finished, score, stage, tries, hidden, flagged FROM games"
+    " WHERE id = $1";
+const char* kTakeTry =
+    "UPDATE games SET tries = tries + 1 WHERE id = $1 AND finished IS NULL AND tries < $2";
 const char* kFinishGame =
     "UPDATE games SET finished = $2, name = $3, score = $4, stage = $5, time_left = $6,"
-    " replay = $7 WHERE id = $1 AND finished IS NULL";
-// Equal scores keep the order they were reached in, as in the game's own table.
-const char* kRankOf =
-    "SELECT COUNT(*) FROM games WHERE difficulty = $1 AND finished IS NOT NULL AND hidden = 0"
-    " AND (score > $2 OR (score = $2 AND (finished < $3 OR (finished = $3 AND id < $4))))";
-const char* kRanking =
-    "SELECT id, name, score, stage, finished FROM games"
-    " WHERE difficulty = $1 AND finished IS NOT NULL AND hidden = 0"
-    " ORDER BY score DESC, finished, id LIMIT $2 OFFSET $3";
-const char* kSelectReplay =
-    "SELECT replay FROM games WHERE id = $1 AND finished IS NOT NULL AND hidden = 0";
+    " replay = $7, review = $8, review_notes = $9, flagged = $10, owner = NULL"
+    " WHERE id = $1 AND finished IS NULL";
+const char* kCountIssued =
+    "INSERT INTO address_days (address, day, issued, ranked) VALUES ($1, $2, 1, 0)"
+    " ON CONFLICT (address, day) DO UPDATE SET issued = address_days.issued + 1"
+    " RETURNING issued";
+const char* kCountRanked =
+    "INSERT INTO address_days (address, day, issued, ranked) VALUES ($1, $2, 0, 1)"
+    " ON CONFLICT (address, day) DO UPDATE SET ranked = address_days.ranked + 1"
+    " RETURNING ranked";
+const char* kRankedToday = "SELECT ranked FROM address_days WHERE address = $1 AND day = $2";
+const char* kOpenOf =
+    "SELECT COUNT(*) FROM games WHERE owner = $1 AND finished IS NULL AND issued >= $2"
+    " AND tries < $3";
 const char* kPurgeOpen = "DELETE FROM games WHERE finished IS NULL AND issued < $1";
-const char* kSetHidden = "UPDATE games SET hidden = $2 WHERE id = $1 AND finished IS NOT NULL";
+const char* kPurgeDays = "DELETE FROM address_days WHERE day < $1";
+const char* kLog = "INSERT INTO admin_log (at, game, action, reason) VALUES ($1, $2, $3, $4)";
+constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
+
+// The part of an address that names one subscriber: all of IPv4, the /64 of IPv6 (the size
+// handed to one line), so one line cannot spread over its 2^64 addresses.
+std::string Subscriber(const std::string& client) {
+  in6_addr a6{};
+  if (inet_pton(AF_INET6, client.c_str(), &a6) == 1) {
+    std::memset(a6.s6_addr + 8, 0, 8);
+    char buf[INET6_ADDRSTRLEN];
+    if (inet_ntop(AF_INET6, &a6, buf, sizeof buf)) return buf;
+  }
+  return client;
+}
+
+std::uint64_t Fnv(const std::string& text, std::uint64_t h) {
+  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+
+// Ends a transaction without writing, for a request refused inside it.
+struct Refused {};
 
 bool IsGameId(const std::string& id) {
   return id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {
@@ -97,6 +152,12 @@ Answer Error(int status, const std::string& reason) {
 }
 
 void Migrate(Connection& c) {
+  // Deleted games give their pages back to the file (the purge frees them); an older file is
+  // rewritten once to allow it.
+  if (!c.IsPostgres() && AsInt(c.Query("PRAGMA auto_vacuum", {})[0][0]) != 2) {
+    c.Exec("PRAGMA auto_vacuum = INCREMENTAL", {});
+    c.Exec("VACUUM", {});
+  }
   InTransaction(c, [&] {
     c.LockSchema();
     c.Exec(
@@ -118,8 +179,40 @@ void Migrate(Connection& c) {
   });
 }
 
-Service::Service(Pool& pool, Verifier verifier, Clock now, Rules rules)
-    : pool_(pool), verifier_(std::move(verifier)), now_(std::move(now)), rules_(rules) {}
+Service::Service(Pool& pool, Checker checker, Clock now, Rules rules)
+    : pool_(pool),
+      checker_(std::move(checker)),
+      now_(std::move(now)),
+      rules_(rules),
+      visible_(rules.show_flagged ? "hidden = 0" : "hidden = 0 AND flagged = 0") {}
+
+std::string Service::AddressSecret() {
+  std::lock_guard<std::mutex> lock(secret_mu_);
+  if (!secret_.empty()) return secret_;
+  // Made once per database, so every process keys addresses alike.
+  std::random_device rd;
+  std::string fresh = RandomId(rd) + RandomId(rd);
+  secret_ = pool_.With([&](Connection& c) {
+    c.Exec(
+        "INSERT INTO settings (name, value) VALUES ('address_key', $1)"
+        " ON CONFLICT (name) DO NOTHING",
+        {fresh});
+    return AsText(c.Query("SELECT value FROM settings WHERE name = 'address_key'", {})[0][0]);
+  });
+  return secret_;
+}
+
+std::string Service::AddressKey(const std::string& client) {
+  if (client.empty()) return {};
+  const std::string secret = AddressSecret();
+  const std::string who = Subscriber(client);
+  // Not kept in clear: the counts need only tell one address from another.
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%016llx%016llx",
+                static_cast<unsigned long long>(Fnv(who, Fnv(secret, 1469598103934665603ull))),
+                static_cast<unsigned long long>(Fnv(secret, Fnv(who, 7809847782465536322ull))));
+  return buf;
+}
 
 std::int64_t Service::SystemNow() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -140,7 +233,7 @@ Answer Service::Guard(F&& f) {
   }
 }
 
-Answer Service::NewGame(const std::string& body) {
+Answer Service::NewGame(const std::string& body, const std::string& client) {
   auto req = nlohmann::json::parse(body, nullptr, false);
   if (req.is_discarded() || !req.is_object()) return Error(400, "the body is not a JSON object");
   auto it = req.find("difficulty");
@@ -150,17 +243,42 @@ Answer Service::NewGame(const std::string& body) {
   const std::int64_t difficulty = it->get<std::int64_t>();
   return Guard([&] {
     static thread_local std::random_device rd;
+    const std::string owner = AddressKey(client);
     for (int attempt = 0; attempt < 8; ++attempt) {
       std::string id = RandomId(rd);
       std::uint32_t seed = rd();
       std::int64_t now = now_();
+      std::optional<Answer> refused;
       try {
         pool_.With([&](Connection& c) {
-          c.Exec(kInsertGame, {id, difficulty, std::int64_t{seed}, now});
+          if (owner.empty()) {
+            c.Exec(kInsertGame, {id, difficulty, std::int64_t{seed}, now});
+            return;
+          }
+          InTransaction(c, [&] {
+            // The day's count first: its row lock makes one address's requests take turns.
+            const std::int64_t issued = AsInt(c.Query(kCountIssued, {owner, now / kDayMs})[0][0]);
+            if (rules_.issued_per_address > 0 && issued > rules_.issued_per_address) {
+              refused = Error(429, "this address has had its " +
+                                       std::to_string(rules_.issued_per_address) +
+                                       " games for today; try again tomorrow (UTC)");
+            } else if (rules_.open_per_address > 0 &&
+                       AsInt(c.Query(kOpenOf, {owner, now - rules_.deadline_ms,
+                                               std::int64_t{rules_.tries_per_game}})[0][0]) >=
+                           rules_.open_per_address) {
+              refused =
+                  Error(429, "this address already has " + std::to_string(rules_.open_per_address) +
+                                 " games open; send or finish one first");
+            }
+            if (refused) throw Refused{};
+            c.Exec(kInsertOwnedGame, {id, difficulty, std::int64_t{seed}, now, owner});
+          });
         });
         PurgeOpenGames(now);
       } catch (const DbConflict&) {
         continue;  // that seed (or id) was issued before: each is issued once
+      } catch (const Refused&) {
+        return *refused;  // rolled back: a refused request is not counted
       }
       Answer a;
       a.status = 201;
@@ -180,7 +298,13 @@ void Service::PurgeOpenGames(std::int64_t now) {
   if (now - last < kPurgeEveryMs || !last_purge_.compare_exchange_strong(last, now)) return;
   // Past their day they can never be sent; a failure here only delays the purge.
   try {
-    pool_.With([&](Connection& c) { c.Exec(kPurgeOpen, {now - rules_.deadline_ms}); });
+    pool_.With([&](Connection& c) {
+      c.Exec(kPurgeOpen, {now - rules_.deadline_ms});
+      c.Exec(kPurgeDays, {now / kDayMs - 1});
+      // The space of the deleted rows goes back to the file (a no-op on PostgreSQL, whose
+      // autovacuum reuses it).
+      if (!c.IsPostgres()) c.Query("PRAGMA incremental_vacuum", {});
+    });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "purge of unfinished games failed: %s\n", e.what());
   }
@@ -190,13 +314,20 @@ Answer Service::Outcome(Connection& c, const std::string& id, int difficulty) {
   auto rows = c.Query(kSelectGame, {id});
   if (rows.empty() || IsNull(rows[0][3])) return Error(500, "internal error");
   const Row& g = rows[0];
-  auto rank = c.Query(kRankOf, {std::int64_t{difficulty}, AsInt(g[4]), AsInt(g[3]), id});
+  if (AsInt(g[7]) != 0) return Error(410, "this game has been hidden from the ranking");
+  // Equal scores keep the order they were reached in, as in the game's own table. A result
+  // waiting for review is told the place it takes once cleared.
+  const std::string rank_of =
+      "SELECT COUNT(*) FROM games WHERE difficulty = $1 AND finished IS NOT NULL AND " + visible_ +
+      " AND (score > $2 OR (score = $2 AND (finished < $3 OR (finished = $3 AND id < $4))))";
+  auto rank = c.Query(rank_of, {std::int64_t{difficulty}, AsInt(g[4]), AsInt(g[3]), id});
   Answer a;
   a.json = {{"score", AsInt(g[4])}, {"stage", AsText(g[5])}, {"rank", AsInt(rank[0][0]) + 1}};
+  if (AsInt(g[8]) != 0) a.json["review"] = "pending";
   return a;
 }
 
-Answer Service::Submit(const std::string& id, const std::string& body) {
+Answer Service::Submit(const std::string& id, const std::string& body, const std::string& client) {
   if (!IsGameId(id)) return Error(404, "no such game");
   auto req = nlohmann::json::parse(body, nullptr, false);
   if (req.is_discarded() || !req.is_object()) return Error(400, "the body is not a JSON object");
@@ -212,40 +343,74 @@ Answer Service::Submit(const std::string& id, const std::string& body) {
   if (!replay) return Error(400, "replay is not base64 of at most 64 KiB");
 
   return Guard([&]() -> Answer {
-    return pool_.With([&](Connection& c) -> Answer {
+    const std::string sender = AddressKey(client);
+    int difficulty = 0;
+    std::int64_t seed = 0, elapsed = 0, now = 0;
+    // The cheap checks, before anything is played; no connection is held while it plays.
+    std::optional<Answer> early = pool_.With([&](Connection& c) -> std::optional<Answer> {
       auto rows = c.Query(kSelectGame, {id});
       if (rows.empty()) return Error(404, "no such game");
       const Row& g = rows[0];
-      const int difficulty = static_cast<int>(AsInt(g[0]));
-      const std::int64_t seed = AsInt(g[1]);
+      difficulty = static_cast<int>(AsInt(g[0]));
+      seed = AsInt(g[1]);
       const std::int64_t issued = AsInt(g[2]);
       // Sent twice (a lost answer, a retry): the first outcome stands.
       if (!IsNull(g[3])) return Outcome(c, id, difficulty);
-
-      const std::int64_t now = now_();
-      const std::int64_t elapsed = now - issued;
+      now = now_();
+      elapsed = now - issued;
       if (elapsed > rules_.deadline_ms) return Error(410, "the day to send this game has passed");
+      if (AsInt(g[6]) >= rules_.tries_per_game)
+        return Error(410, "this game was closed after too many refused results");
+      if (!sender.empty() && rules_.ranked_per_address > 0) {
+        auto today = c.Query(kRankedToday, {sender, now / kDayMs});
+        if (!today.empty() && AsInt(today[0][0]) >= rules_.ranked_per_address)
+          return Error(429, "this address has had its " +
+                                std::to_string(rules_.ranked_per_address) +
+                                " ranked results for today; try again tomorrow (UTC)");
+      }
+      // Every try counts, refused or not, taken before the check so that tries sent at once
+      // cannot all pass.
+      if (c.Exec(kTakeTry, {id, std::int64_t{rules_.tries_per_game}}) != 1) {
+        auto again = c.Query(kSelectGame, {id});
+        if (!again.empty() && !IsNull(again[0][3])) return Outcome(c, id, difficulty);
+        return Error(410, "this game was closed after too many refused results");
+      }
+      return std::nullopt;
+    });
+    if (early) return *early;
+    Claim claim;
+    if (checker_.peek && !checker_.peek(*replay, claim))
+      return Error(422, "replay refused: not a replay this service can read");
+    if (checker_.peek && (claim.difficulty != difficulty || std::int64_t{claim.seed} != seed))
+      return Error(422, "the replay is not of this game");
 
-      Verification v = verifier_(*replay);
-      if (!v.ok) return Error(422, "replay refused: " + v.reason);
-      const VerifiedGame& game = v.game;
-      if (game.difficulty != difficulty || std::int64_t{game.seed} != seed)
-        return Error(422, "the replay is not of this game");
-      if (std::int64_t{game.play_ms} > elapsed)
-        return Error(422, "the replay claims more play than time has passed since its issue");
-      for (std::uint32_t ms : game.answer_ms)
-        if (ms < rules_.min_answer_ms)
-          return Error(422, "an answer came faster than a person can see and click");
+    Verification v = checker_.verify(*replay);
+    if (v.fault) return Error(500, "the replay could not be checked (" + v.reason + ")");
+    if (!v.ok) return Error(422, "replay refused: " + v.reason);
+    const VerifiedGame& game = v.game;
+    if (game.difficulty != difficulty || std::int64_t{game.seed} != seed)
+      return Error(422, "the replay is not of this game");
+    if (std::int64_t{game.play_ms} > elapsed)
+      return Error(422, "the replay claims more play than time has passed since its issue");
+    for (std::uint32_t ms : game.answer_ms)
+      if (ms < rules_.min_answer_ms)
+        return Error(422, "an answer came faster than a person can see and click");
 
-      const std::string stage = game.cleared ? "ALL" : std::to_string(game.stage);
+    const std::string stage = game.cleared ? "ALL" : std::to_string(game.stage);
+    const bool flagged = game.review >= rules_.review_threshold;
+    return pool_.With([&](Connection& c) -> Answer {
       const bool finished_here = InTransaction(c, [&] {
-        return c.Exec(kFinishGame, {id, now, *name.name, std::int64_t{game.score}, stage,
-                                    std::int64_t{game.time_left}, replay64}) == 1;
+        const bool done =
+            c.Exec(kFinishGame, {id, now, *name.name, std::int64_t{game.score}, stage,
+                                 std::int64_t{game.time_left}, replay64, std::int64_t{game.review},
+                                 game.review_notes, std::int64_t{flagged ? 1 : 0}}) == 1;
+        if (done && !sender.empty()) c.Query(kCountRanked, {sender, now / kDayMs});
+        return done;
       });
       ForgetRankings();  // the sender's next read shows the game
       if (finished_here) {
-        std::printf("ranked game %s: difficulty %d, score %d\n", id.c_str(), difficulty,
-                    game.score);
+        std::printf("ranked game %s: difficulty %d, score %d, review %d%s\n", id.c_str(),
+                    difficulty, game.score, game.review, flagged ? " (waiting for review)" : "");
         std::fflush(stdout);
       }
       // Whether this call or a concurrent one finished the game, the stored outcome answers.
@@ -326,8 +491,12 @@ Answer Service::Ranking(const std::string& difficulty, const std::string& offset
 
 Answer Service::ReadRanking(long d, long off, long lim) {
   return Guard([&] {
+    const std::string ranking =
+        "SELECT id, name, score, stage, finished, flagged FROM games"
+        " WHERE difficulty = $1 AND finished IS NOT NULL AND " +
+        visible_ + " ORDER BY score DESC, finished, id LIMIT $2 OFFSET $3";
     auto rows = Reads().With([&](Connection& c) {
-      return c.Query(kRanking, {std::int64_t{d}, std::int64_t{lim}, std::int64_t{off}});
+      return c.Query(ranking, {std::int64_t{d}, std::int64_t{lim}, std::int64_t{off}});
     });
     nlohmann::json entries = nlohmann::json::array();
     std::int64_t rank = off;
@@ -338,6 +507,7 @@ Answer Service::ReadRanking(long d, long off, long lim) {
                          {"stage", AsText(r[3])},
                          {"date", IsoTime(AsInt(r[4]))},
                          {"game", AsText(r[0])}});
+      if (AsInt(r[5]) != 0) entries.back()["review"] = "pending";
     }
     Answer a;
     a.text = nlohmann::json{{"entries", std::move(entries)}}.dump();
@@ -355,7 +525,9 @@ void Service::ForgetRankings() {
 Answer Service::Replay(const std::string& id) {
   if (!IsGameId(id)) return Error(404, "no such ranked game");
   return Guard([&] {
-    auto rows = Reads().With([&](Connection& c) { return c.Query(kSelectReplay, {id}); });
+    const std::string select =
+        "SELECT replay FROM games WHERE id = $1 AND finished IS NOT NULL AND " + visible_;
+    auto rows = Reads().With([&](Connection& c) { return c.Query(select, {id}); });
     if (rows.empty()) return Error(404, "no such ranked game");
     auto bytes = DecodeBase64(AsText(rows[0][0]), rules_.max_replay_bytes);
     if (!bytes) return Error(500, "internal error");
@@ -378,13 +550,110 @@ Answer Service::Health() {
 
 bool Service::SetHidden(const std::string& id, bool hidden) {
   if (!IsGameId(id)) return false;
-  const bool changed = pool_.With([&](Connection& c) {
+  Selection sel;
+  sel.ids = {id};
+  return Apply(hidden ? Action::kHide : Action::kUnhide, sel, "by id") == 1;
+}
+
+std::string Service::SelectionWhere(const Selection& s, std::vector<Param>& params) const {
+  // Fixed fragments only; every value given travels as a parameter.
+  std::string where = "finished IS NOT NULL";
+  auto param = [&](Param p) {
+    params.push_back(std::move(p));
+    return "$" + std::to_string(params.size());
+  };
+  if (!s.ids.empty()) {
+    std::string in;
+    for (const std::string& id : s.ids) in += (in.empty() ? "" : ", ") + param(id);
+    where += " AND id IN (" + in + ")";
+  }
+  if (!s.name.empty()) where += " AND name = " + param(s.name);
+  if (s.from_ms >= 0) where += " AND finished >= " + param(s.from_ms);
+  if (s.to_ms >= 0) where += " AND finished < " + param(s.to_ms);
+  if (s.flagged) where += " AND flagged = 1";
+  if (s.hidden) where += " AND hidden = 1";
+  return where;
+}
+
+std::vector<ListedGame> Service::List(const Selection& s) {
+  Selection sel = s;
+  if (sel.Empty()) sel.flagged = true;
+  std::vector<Param> params;
+  const std::string sql =
+      "SELECT id, name, stage, difficulty, score, review, finished, flagged, hidden,"
+      " review_notes, admin_note FROM games WHERE " +
+      SelectionWhere(sel, params) + " ORDER BY finished DESC, id LIMIT 10000";
+  auto rows = pool_.With([&](Connection& c) { return c.Query(sql, params); });
+  std::vector<ListedGame> out;
+  for (const Row& r : rows) {
+    ListedGame g;
+    g.id = AsText(r[0]), g.name = AsText(r[1]), g.stage = AsText(r[2]);
+    g.difficulty = static_cast<int>(AsInt(r[3])), g.score = static_cast<int>(AsInt(r[4]));
+    g.review = static_cast<int>(AsInt(r[5]));
+    g.finished = AsInt(r[6]);
+    g.flagged = AsInt(r[7]) != 0, g.hidden = AsInt(r[8]) != 0;
+    g.review_notes = AsText(r[9]), g.admin_note = AsText(r[10]);
+    out.push_back(std::move(g));
+  }
+  return out;
+}
+
+std::int64_t Service::Apply(Action a, const Selection& s, const std::string& reason) {
+  if (s.Empty()) throw std::invalid_argument("nothing selected");
+  for (const std::string& id : s.ids)
+    if (!IsGameId(id)) throw std::invalid_argument("not a game id: " + id);
+  const char* action = a == Action::kHide ? "hide" : a == Action::kUnhide ? "unhide" : "clear";
+  const char* set = a == Action::kHide     ? "hidden = 1"
+                    : a == Action::kUnhide ? "hidden = 0"
+                                           : "flagged = 0";
+  const char* unchanged = a == Action::kHide     ? "hidden = 0"
+                          : a == Action::kUnhide ? "hidden = 1"
+                                                 : "flagged = 1";
+  const std::int64_t now = now_();
+  const std::int64_t changed = pool_.With([&](Connection& c) {
     return InTransaction(c, [&] {
-      return c.Exec(kSetHidden, {id, std::int64_t{hidden ? 1 : 0}}) == 1;
+      std::vector<Param> params;
+      const std::string where = SelectionWhere(s, params) + " AND " + unchanged;
+      auto ids = c.Query("SELECT id FROM games WHERE " + where, params);
+      const std::string note = std::string(action) + ": " + reason;
+      for (const Row& r : ids) {
+        c.Exec(std::string("UPDATE games SET ") + set + ", admin_note = $2 WHERE id = $1",
+               {AsText(r[0]), note});
+        c.Exec(kLog, {now, AsText(r[0]), std::string(action), reason});
+      }
+      return static_cast<std::int64_t>(ids.size());
     });
   });
   ForgetRankings();
   return changed;
+}
+
+void Service::Backup(const std::string& file) {
+  pool_.With([&](Connection& c) {
+    if (c.IsPostgres())
+      throw std::runtime_error("a PostgreSQL database is copied with pg_dump (see the manual)");
+    // A fresh name beside the target, renamed over it once whole: the target is either the
+    // old copy or the new one.
+    std::random_device rd;
+    const std::string part = file + ".part-" + RandomId(rd).substr(0, 8);
+    bool synced = false;
+    try {
+      c.Exec("VACUUM INTO $1", {part});
+      const int fd = open(part.c_str(), O_RDONLY | O_CLOEXEC);
+      synced = fd >= 0 && fsync(fd) == 0;
+      if (fd >= 0) close(fd);
+    } catch (...) {
+      std::remove(part.c_str());
+      throw;
+    }
+    if (!synced || std::rename(part.c_str(), file.c_str()) != 0) {
+      std::remove(part.c_str());
+      throw std::runtime_error("cannot write the copy to " + file);
+    }
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) fsync(dir), close(dir);
+  });
 }
 
 }  // namespace mikiwame::server

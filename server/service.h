@@ -14,6 +14,7 @@
 #include <shared_mutex>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "server/db.h"
 #include "server/verifier.h"
@@ -28,6 +29,36 @@ struct Rules {
   // sees a submission within this bound; the process that ranked it sees it at once.
   std::int64_t ranking_cache_ms = 250;
   static constexpr std::int64_t kMaxRankingCacheMs = 1000;
+  // Replays checked per game, refusals included: past it the game is closed, so one issued
+  // seed cannot be flooded with replays to play.
+  int tries_per_game = 5;
+  // Per client address (an IPv6 /64), shared by every process through the database; 0: none.
+  int open_per_address = 4;      // games issued and not yet sent, at once
+  int issued_per_address = 200;  // games issued per UTC day
+  int ranked_per_address = 50;   // results ranked per UTC day
+  // A result whose review score reaches this waits for an administrator, off the board.
+  int review_threshold = 60;
+  bool show_flagged = false;  // show waiting results on the board, marked, instead
+};
+
+// Which ranked games an administrator's command acts on; every part given must match.
+struct Selection {
+  std::vector<std::string> ids;
+  std::string name;
+  std::int64_t from_ms = -1, to_ms = -1;  // finished within [from, to)
+  bool flagged = false;                   // waiting for review only
+  bool hidden = false;                    // hidden only
+  bool Empty() const {
+    return ids.empty() && name.empty() && from_ms < 0 && to_ms < 0 && !flagged && !hidden;
+  }
+};
+
+struct ListedGame {
+  std::string id, name, stage;
+  int difficulty = 0, score = 0, review = 0;
+  std::int64_t finished = 0;
+  bool flagged = false, hidden = false;
+  std::string review_notes, admin_note;
 };
 
 struct Answer {
@@ -44,10 +75,12 @@ void Migrate(Connection& c);
 class Service {
  public:
   using Clock = std::function<std::int64_t()>;  // milliseconds since 1970
-  Service(Pool& pool, Verifier verifier, Clock now, Rules rules = {});
+  Service(Pool& pool, Checker checker, Clock now, Rules rules = {});
 
-  Answer NewGame(const std::string& body);
-  Answer Submit(const std::string& id, const std::string& body);
+  // `client` is the address the request came from (after trusted proxies): the per-address
+  // caps count by it; empty counts nothing.
+  Answer NewGame(const std::string& body, const std::string& client = "");
+  Answer Submit(const std::string& id, const std::string& body, const std::string& client = "");
   Answer Ranking(const std::string& difficulty, const std::string& offset,
                  const std::string& limit);
   Answer Replay(const std::string& id);
@@ -62,6 +95,13 @@ class Service {
 
   // For the administrator: false when no ranked game has that id.
   bool SetHidden(const std::string& id, bool hidden);
+  // The ranked games selected, newest first; with nothing selected, those waiting for review.
+  std::vector<ListedGame> List(const Selection& s);
+  enum class Action { kHide, kUnhide, kClear };
+  // Acts on every selected game, keeping the reason; answers how many changed.
+  std::int64_t Apply(Action a, const Selection& s, const std::string& reason);
+  // A consistent copy of a SQLite database while it is in use, written whole or not at all.
+  void Backup(const std::string& file);
 
   static std::int64_t SystemNow();
 
@@ -69,6 +109,10 @@ class Service {
   template <typename F>
   Answer Guard(F&& f);
   Answer Outcome(Connection& c, const std::string& id, int difficulty);
+  // The client's address as the database keeps it: keyed, never in clear.
+  std::string AddressKey(const std::string& client);
+  std::string AddressSecret();
+  std::string SelectionWhere(const Selection& s, std::vector<Param>& params) const;
   // Deletes the games issued more than a day ago and never finished; at most once a minute.
   void PurgeOpenGames(std::int64_t now);
   static constexpr std::int64_t kPurgeEveryMs = 60 * 1000;
@@ -79,9 +123,12 @@ class Service {
 
   Pool& pool_;
   Pool* reads_ = nullptr;
-  Verifier verifier_;
+  Checker checker_;
   Clock now_;
   Rules rules_;
+  std::string visible_;  // the SQL condition for a game on the public board
+  std::mutex secret_mu_;
+  std::string secret_;
   struct CachedPage {
     std::int64_t filled;  // when its query began
     std::shared_ptr<const std::string> text;

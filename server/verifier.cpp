@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "replay/game.h"
+#include "replay/review.h"
 
 namespace mikiwame::server {
 
@@ -38,8 +39,28 @@ Verification VerifyReplay(std::string_view replay) {
   g.name = o.name;
   g.play_ms = static_cast<std::uint32_t>(r.playedMs);
   g.answer_ms = r.answerMs;
+  replay::Replay decoded;
+  std::string why;
+  if (replay::Decode(std::string(replay), decoded, why)) {
+    const replay::ReviewResult review = replay::Review(decoded, r.answerMs);
+    g.review = review.score;
+    g.review_notes = review.notes;
+  }
   v.ok = true;
   return v;
+}
+
+bool PeekReplay(std::string_view replay, Claim& claim) {
+  replay::Replay r;
+  std::string why;
+  if (!replay::Decode(std::string(replay), r, why)) return false;
+  claim.difficulty = r.start.difficulty;
+  claim.seed = r.start.seed;
+  return true;
+}
+
+Checker RealChecker() {
+  return Checker(VerifyReplay, PeekReplay);
 }
 
 }  // namespace mikiwame::server

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace mikiwame::server {
@@ -20,17 +21,39 @@ struct VerifiedGame {
   std::string name;                      // code page 932 bytes typed in the game
   std::uint32_t play_ms = 0;             // from the press on a difficulty to the end of the game
   std::vector<std::uint32_t> answer_ms;  // each answered stage: grid shown to answering click
+  // How much the play looks scripted, 0 (a person) and up; past the service's threshold the
+  // result waits for an administrator. `review_notes` says what was seen.
+  int review = 0;
+  std::string review_notes;
 };
 
 struct Verification {
   bool ok = false;
+  bool fault = false;  // the checker itself failed (crashed, ran out of time or memory)
   std::string reason;  // why not, when !ok
   VerifiedGame game;
 };
 
 using Verifier = std::function<Verification(std::string_view replay)>;
 
+// What a replay says it is a game of, read from its head without playing it.
+struct Claim {
+  int difficulty = 0;
+  std::uint32_t seed = 0;
+};
+using Peeker = std::function<bool(std::string_view replay, Claim& claim)>;
+
+struct Checker {
+  template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Checker>>>
+  Checker(F verify_fn, Peeker peek_fn = {})  // NOLINT: a bare verifier is a checker
+      : verify(std::move(verify_fn)), peek(std::move(peek_fn)) {}
+  Verifier verify;
+  Peeker peek;  // may be empty: then only verify tells
+};
+
 // The checker linked into the installed program.
 Verification VerifyReplay(std::string_view replay);
+bool PeekReplay(std::string_view replay, Claim& claim);
+Checker RealChecker();
 
 }  // namespace mikiwame::server

@@ -79,14 +79,16 @@ measure() {
 
 mkdir "$tmp/rows"
 declare -A served uncached
+# Every request comes from 127.0.0.1: the per-address limits would refuse the bench's games.
+uncapped="--open-per-address 0 --issued-per-address 0 --ranked-per-address 0"
 setup_db() {
   local label=$1 db=$2
   start "$tmp/$label.log" "$build/mikiwame-server-testing" --listen 127.0.0.1:0 --db "$db" \
-    --rate-limit 0 --threads 8
+    --rate-limit 0 --threads 8 $uncapped
   served[$label]=$port
   "$build/server_bench_prep" "$port" 1000 1 "$tmp/ranked.txt" --rank
   start "$tmp/$label-uncached.log" "$build/mikiwame-server-testing" --listen 127.0.0.1:0 \
-    --db "$db" --rate-limit 0 --threads 8 --ranking-cache 0
+    --db "$db" --rate-limit 0 --threads 8 --ranking-cache 0 $uncapped
   uncached[$label]=$port
 }
 setup_db SQLite "$tmp/bench.sqlite"

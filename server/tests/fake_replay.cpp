@@ -21,7 +21,7 @@ std::string MakeFakeReplay(const VerifiedGame& g) {
   std::ostringstream o;
   o << kMagic << " d=" << g.difficulty << " seed=" << g.seed << " score=" << g.score
     << " stage=" << g.stage << " cleared=" << (g.cleared ? 1 : 0) << " left=" << g.time_left
-    << " play=" << g.play_ms << " answers=";
+    << " play=" << g.play_ms << " review=" << g.review << " answers=";
   for (std::size_t i = 0; i < g.answer_ms.size(); ++i) o << (i ? "," : "") << g.answer_ms[i];
   std::string body = o.str();
   char sum[16];
@@ -55,6 +55,7 @@ Verification VerifyFakeReplay(std::string_view bytes) {
     if (key == "cleared") g.cleared = val == "1";
     if (key == "left") g.time_left = std::stoi(val);
     if (key == "play") g.play_ms = static_cast<std::uint32_t>(std::stoul(val));
+    if (key == "review") g.review = std::stoi(val);
     if (key == "answers") {
       std::istringstream a(val);
       std::string ms;
@@ -62,8 +63,20 @@ Verification VerifyFakeReplay(std::string_view bytes) {
         if (!ms.empty()) g.answer_ms.push_back(static_cast<std::uint32_t>(std::stoul(ms)));
     }
   }
+  if (g.review > 0) g.review_notes = "marked in the test replay";
   v.ok = true;
   return v;
+}
+
+bool PeekFakeReplay(std::string_view bytes, Claim& claim) {
+  Verification v = VerifyFakeReplay(bytes);
+  claim.difficulty = v.game.difficulty;
+  claim.seed = v.game.seed;
+  return v.ok;
+}
+
+Checker FakeChecker() {
+  return Checker(VerifyFakeReplay, PeekFakeReplay);
 }
 
 }  // namespace mikiwame::server::testing

@@ -11,5 +11,7 @@ namespace mikiwame::server::testing {
 
 std::string MakeFakeReplay(const VerifiedGame& g);
 Verification VerifyFakeReplay(std::string_view bytes);
+bool PeekFakeReplay(std::string_view bytes, Claim& claim);
+Checker FakeChecker();
 
 }  // namespace mikiwame::server::testing

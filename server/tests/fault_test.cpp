@@ -125,12 +125,12 @@ TEST_P(Faults, TheAdministratorHidesAndShowsAnEntryFromTheCommandLine) {
     std::this_thread::sleep_for(std::chrono::milliseconds(Rules{}.ranking_cache_ms));
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   };
-  EXPECT_EQ(admin("hide " + games[1].id), 0);
+  EXPECT_EQ(admin("hide " + games[1].id + " --reason 'a test'"), 0);
   EXPECT_EQ(RankedWhole(server.Port(), games).count(games[1].id), 0u);
   EXPECT_EQ(Call(cli, "GET", "/v1/games/" + games[1].id + "/replay").status, 404);
-  EXPECT_EQ(admin("unhide " + games[1].id), 0);
+  EXPECT_EQ(admin("unhide " + games[1].id + " --reason 'a test'"), 0);
   EXPECT_EQ(RankedWhole(server.Port(), games).size(), 2u);
-  EXPECT_EQ(admin("hide " + std::string(32, 'f')), 1);
+  EXPECT_EQ(admin("hide " + std::string(32, 'f') + " --reason x"), 1);
   EXPECT_EQ(admin("hide"), 2);
 }
 

@@ -105,6 +105,7 @@ std::string ReplayFor(int difficulty, std::uint32_t seed, const Play& p) {
   g.cleared = p.cleared;
   g.time_left = 3;
   g.play_ms = p.play_ms;
+  g.review = p.review;
   int answered = p.cleared ? 25 : p.stage - 1;
   g.answer_ms.assign(static_cast<std::size_t>(answered), p.answer_ms);
   return MakeFakeReplay(g);
@@ -122,10 +123,23 @@ HttpOptions LocalServer::Quiet() {
   return o;
 }
 
-LocalServer::LocalServer(Backend b, HttpOptions options, Verifier verifier) {
+HttpOptions LocalServer::BehindProxy() {
+  HttpOptions o = Quiet();
+  o.trusted_proxies = {"127.0.0.1"};
+  return o;
+}
+
+Rules LocalServer::Uncapped() {
+  Rules r;
+  r.open_per_address = r.issued_per_address = r.ranked_per_address = 0;
+  return r;
+}
+
+LocalServer::LocalServer(Backend b, HttpOptions options, Checker checker, Rules rules) {
   pool_ = std::make_unique<Pool>(FreshTarget(b));
   pool_->With([](Connection& c) { Migrate(c); });
-  service_ = std::make_unique<Service>(*pool_, std::move(verifier), [this] { return now_.load(); });
+  service_ = std::make_unique<Service>(
+      *pool_, std::move(checker), [this] { return now_.load(); }, rules);
   options.port = 0;
   http_ = std::make_unique<HttpServer>(*service_, options);
   if (!http_->Bind()) throw std::runtime_error("cannot bind");
@@ -161,8 +175,21 @@ std::int64_t LocalServer::AllRows() {
 ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> extra) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> args = {MIKIWAME_SERVER_TESTING, "--listen", "127.0.0.1:0", "--db", db,
-                                   "--rate-limit",          "0"};
+  std::vector<std::string> args = {MIKIWAME_SERVER_TESTING,
+                                   "--listen",
+                                   "127.0.0.1:0",
+                                   "--db",
+                                   db,
+                                   "--rate-limit",
+                                   "0",
+                                   "--verifiers",
+                                   "2",
+                                   "--open-per-address",
+                                   "0",
+                                   "--issued-per-address",
+                                   "0",
+                                   "--ranked-per-address",
+                                   "0"};
   args.insert(args.end(), extra.begin(), extra.end());
   pid_ = fork();
   if (pid_ == 0) {

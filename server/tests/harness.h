@@ -54,6 +54,7 @@ struct Play {
   bool cleared = false;
   std::uint32_t play_ms = 2000;
   std::uint32_t answer_ms = 300;
+  int review = 0;  // what the checker's review says of it
 };
 std::string ReplayFor(int difficulty, std::uint32_t seed, const Play& p = {});
 std::string ResultBody(const std::string& name, const std::string& replay_bytes);
@@ -61,10 +62,14 @@ std::string ResultBody(const std::string& name, const std::string& replay_bytes)
 // The service in this process, on port 0, with a clock the test moves.
 class LocalServer {
  public:
-  explicit LocalServer(Backend b, HttpOptions options = Quiet(),
-                       Verifier verifier = VerifyFakeReplay);
+  explicit LocalServer(Backend b, HttpOptions options = Quiet(), Checker checker = FakeChecker(),
+                       Rules rules = Uncapped());
   ~LocalServer();
   static HttpOptions Quiet();
+  // The service's rules with the per-address caps off: every test client is 127.0.0.1.
+  static Rules Uncapped();
+  // For a test's own clients: a request from `address`, as a trusted proxy would forward it.
+  static HttpOptions BehindProxy();
 
   httplib::Client& Client() { return *client_; }
   Pool& Db() { return *pool_; }
@@ -86,12 +91,14 @@ class LocalServer {
   std::unique_ptr<httplib::Client> client_;
 };
 
-// mikiwame-server-testing as a child process on a free port.
+// mikiwame-server-testing as a child process on a free port, two replay checkers, the
+// per-address caps off (a later option in `extra` wins).
 class ServerProcess {
  public:
   explicit ServerProcess(const std::string& db, std::vector<std::string> extra = {});
   ~ServerProcess();
   int Port() const { return port_; }
+  int Pid() const { return pid_; }
   void Kill();  // SIGKILL, and reaped
   bool Running() const { return pid_ > 0; }
 

@@ -1,11 +1,13 @@
 // The installed checker on games the game itself recorded: issued by the service, played by the
-// headless player with the issued seed, sent, and ranked with what the replay computes.
+// headless player with the issued seed, sent, and ranked with what the replay computes. The
+// checker runs as the installed program does it, in a sandboxed worker process.
 #include <gtest/gtest.h>
 
 #include "harness.h"
 #include "replay/format.h"
 #include "replay/testing/headless_player.h"
 #include "server/verifier.h"
+#include "server/verify_pool.h"
 
 namespace mikiwame::server::testing {
 namespace {
@@ -15,7 +17,9 @@ using replay::testing::Device;
 
 class RealReplay : public ::testing::Test {
  protected:
-  LocalServer s{Backend::kSqlite, LocalServer::Quiet(), VerifyReplay};
+  VerifyPool workers{PoolOptions{1, 30, 512, MIKIWAME_SERVER_EXE, 30}};
+  LocalServer s{Backend::kSqlite, LocalServer::Quiet(),
+                Checker([this](std::string_view r) { return workers.Verify(r); }, PeekReplay)};
 
   // A game of difficulty 2 played with the seed just issued: right answers after afterMs,
   // then a wrong cell.
