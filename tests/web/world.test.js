@@ -31,7 +31,9 @@ async function freePort() {
 async function startServer() {
   server = spawn(serverBin, ["serve", "--listen", `127.0.0.1:${port}`, "--site", site,
                              "--db", path.join(folder, "ranking.sqlite"), "--rate-limit", "0",
-                             "--cors-origin", apart.origin],
+                             // One address plays every test's games: no per-address day.
+                             "--open-per-address", "0", "--issued-per-address", "0",
+                             "--ranked-per-address", "0", "--cors-origin", apart.origin],
                  { stdio: ["ignore", "ignore", "inherit"] });
   const deadline = Date.now() + 15000;
   for (;;) {
