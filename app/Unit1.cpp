@@ -20,7 +20,7 @@ TForm1::TForm1() : Image1(this), Edit1(this) {
   Edit1.FontColor = clBlack;
   Edit1.FontPixels = 21;
   Edit1.FixedPitch = true;
-  Edit1.MaxLength = 16;
+  Edit1.MaxLength = kNameBytes;
   Edit1.SetVisible(false);
   Edit1.SetEnabled(false);
 

@@ -28,6 +28,9 @@ class TForm1 : public platform::TForm {
   TForm1();
   ~TForm1() override;
 
+  // The name field's limit, in code page 932 bytes.
+  static constexpr int kNameBytes = 16;
+
   // Components.
   platform::TImage Image1;
   platform::TMediaPlayer MediaPlayer1;

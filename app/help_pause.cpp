@@ -22,9 +22,11 @@ bool IsRankingPage(Scene s) {
   return SceneRowOf(s).ranking != 0;
 }
 
-// The keys a pad stands in for: W on the title, 1 to 3 on a ranking page.
+// The keys a pad stands in for: W on the title and in the world ranking, 1 to 3 on a ranking
+// page.
 Key PadKey(Scene s, PadButton b) {
   if (s == Scene::Title && b == PadButton::Y) return Key::W;
+  if (s == Scene::World && b == PadButton::X) return Key::W;  // taking part on or off
   if (!IsRankingPage(s)) return Key::Unknown;
   return b == PadButton::X               ? Key::Digit1
          : b == PadButton::Y             ? Key::Digit2
@@ -44,7 +46,7 @@ const char* const kKeyLines[] = {
     "Esc　戻る",
     "P　ゲームを一時停止",
     "1 2 3　ランキング画面でその順位のリプレイ",
-    "W　タイトル画面から世界ランキング",
+    "W　タイトル画面から世界ランキング、そこで参加のオン/オフ",
     "F11 / Alt+Enter　全画面とウィンドウ",
     "F1 / ?　このヘルプ",
 };
@@ -54,19 +56,27 @@ const char* const kPadLines[] = {
     "A　決める・答える　　B　戻る",
     "Start　ゲームを一時停止",
     "X Y RB　ランキング画面で 1・2・3 位のリプレイ",
-    "Y　タイトル画面から世界ランキング",
+    "Y　タイトル画面から世界ランキング　X　そこで参加のオン/オフ",
     "Back　このヘルプ",
 };
 
-void DrawControls(TForm1& f, TCanvas& c, int top) {
+// A heading, the controls of the device in use, and a footer naming F1.
+void DrawControlsScreen(TForm1& f, TCanvas& c, TColor headingColor, const char* heading,
+                        const char* footer) {
+  c.Brush.Style = bsClear;
+  c.Font.Color = headingColor;
+  c.Font.Size = 32;
+  c.TextOut(0, 0, Sjis(heading));
   c.Font.Color = clWhite;
   c.Font.Size = 16;
-  int y = top;
+  int y = 70;
   if (f.nav.lastFromPad) {
     for (const char* line : kPadLines) c.TextOut(60, y, Sjis(line)), y += 30;
   } else {
     for (const char* line : kKeyLines) c.TextOut(60, y, Sjis(line)), y += 30;
   }
+  c.Font.Size = 12;
+  c.TextOut(20, 452, Sjis(footer));
 }
 
 }  // namespace
@@ -128,28 +138,15 @@ void TForm1::ResumePlay() {
 }
 
 void TForm1::DrawHelp() {
-  TCanvas& c = backBuffer->Canvas();
-  c.Brush.Style = bsClear;
-  c.Font.Color = clAqua;
-  c.Font.Size = 32;
-  c.TextOut(0, 0, Sjis("操作のしかた"));
-  DrawControls(*this, c, 70);
-  c.Font.Size = 12;
-  c.Font.Color = clWhite;
-  c.TextOut(20, 452, Sjis("F1 ヘルプ　何かキーかクリックで戻る"));
+  DrawControlsScreen(*this, backBuffer->Canvas(), clAqua, "操作のしかた",
+                     "F1 ヘルプ　何かキーかクリックで戻る");
 }
 
 void TForm1::DrawPaused() {
+  // The grid stays hidden while the clock stands still.
   TCanvas& c = backBuffer->Canvas();
   c.Brush.Style = bsSolid;
   c.Brush.Color = clBlack;
   c.FillRect({0, 0, geometry::kPictureWidth, geometry::kPictureHeight});
-  c.Brush.Style = bsClear;
-  c.Font.Color = clYellow;
-  c.Font.Size = 32;
-  c.TextOut(0, 0, Sjis("一時停止中"));
-  DrawControls(*this, c, 70);
-  c.Font.Size = 12;
-  c.Font.Color = clWhite;
-  c.TextOut(20, 452, Sjis("F1 ヘルプ　何かキーかクリックで再開"));
+  DrawControlsScreen(*this, c, clYellow, "一時停止中", "F1 ヘルプ　何かキーかクリックで再開");
 }

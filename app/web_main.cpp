@@ -195,8 +195,12 @@ int main() {
     static std::string said;
     if (!Form1) return;
     if (!pendingWatch.empty() && !watching) {
-      if (MayWatch(Form1->scene)) WatchPending();
-      pendingWatch.clear();
+      // WatchPending takes the file it plays at once: one the page hands over while its error
+      // box is open waits for the next picture rather than being dropped.
+      if (MayWatch(Form1->scene))
+        WatchPending();
+      else
+        pendingWatch.clear();
       return;
     }
     if (toWatch && !watching) return WatchRequested();

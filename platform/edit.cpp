@@ -20,7 +20,52 @@ std::size_t Utf8Len(unsigned char c) {
   return 1;
 }
 
+// A pasted text as the field takes it: one line.
+std::string OneLine(std::string text) {
+  text.erase(std::remove_if(text.begin(), text.end(),
+                            [](char c) { return c == '\r' || c == '\n' || c == '\t'; }),
+             text.end());
+  return text;
+}
+
+bool IsControl(unsigned char first) {
+  return first < 0x20 || first == 0x7F;
+}
+
+// Never a character of code page 932 (nor of UTF-8): refused as any such character is.
+constexpr char kRefusedByte = '\xFF';
+
 }  // namespace
+
+std::string TEdit::PasteEquivalent(const std::string& utf8, int maxLength) {
+  const std::string line = OneLine(utf8);
+  if (maxLength <= 0) return line;
+  // Once the characters kept could fill the field, it holds at least maxLength - 1 bytes
+  // whatever it held before: a double-byte character can only be refused from there, and of
+  // the single-byte ones only the first may still fit.
+  std::string out;
+  std::size_t offered = 0;
+  bool lastSingleSeen = false;
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t n = std::min(Utf8Len(static_cast<unsigned char>(line[i])), line.size() - i);
+    const std::string ch = line.substr(i, n);
+    i += n;
+    if (IsControl(static_cast<unsigned char>(ch[0]))) continue;
+    AnsiString sjis;
+    if (!TrySjis(ch, sjis) || sjis.empty()) {
+      out += kRefusedByte;
+    } else if (offered < static_cast<std::size_t>(maxLength)) {
+      out += ch;
+      offered += sjis.size();
+    } else if (sjis.size() == 1 && !lastSingleSeen) {
+      out += ch;
+      lastSingleSeen = true;
+    } else {
+      out += kRefusedByte;
+    }
+  }
+  return out;
+}
 
 TEdit::TEdit(TForm* owner) : owner_(owner) {
   owner->AttachEdit(this);
@@ -114,14 +159,9 @@ void TEdit::HandleEvent(const Event& ev) {
         case Key::End:
           caret_ = static_cast<int>(text_.size());
           break;
-        case Key::Paste: {
-          std::string clip = Os().ClipboardText();
-          clip.erase(std::remove_if(clip.begin(), clip.end(),
-                                    [](char c) { return c == '\r' || c == '\n' || c == '\t'; }),
-                     clip.end());
-          InsertUtf8(clip);
+        case Key::Paste:
+          InsertUtf8(OneLine(Os().ClipboardText()));
           break;
-        }
         default:
           break;
       }
@@ -136,8 +176,7 @@ void TEdit::InsertUtf8(const std::string& utf8) {
     std::size_t n = std::min(Utf8Len(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
     std::string ch = utf8.substr(i, n);
     i += n;
-    const unsigned char first = static_cast<unsigned char>(ch[0]);
-    if (first < 0x20 || first == 0x7F) continue;  // control characters are not text
+    if (IsControl(static_cast<unsigned char>(ch[0]))) continue;  // control characters are not text
     AnsiString sjis;
     if (!TrySjis(ch, sjis) || sjis.empty()) {
       // A character the file cannot hold: refuse it where the player sees it.

@@ -61,6 +61,13 @@ class TEdit : public TObject {
   // consumes the key.
   std::function<void(TObject*, char& Key)> OnKeyPress;
 
+  // A shorter text that, pasted into any field of at most maxLength bytes (0: no limit), does
+  // what pasting utf8 does, to the same clock readings: the characters such a field might take,
+  // kept; every one it could only refuse, one byte that is refused alike. What a recording of a
+  // paste keeps instead of the clipboard. (For a field whose OnKeyPress lets printable
+  // characters through, as the name field's does.)
+  static std::string PasteEquivalent(const std::string& utf8, int maxLength);
+
   // Platform internals.
   void HandleEvent(const Event& ev);
   void Paint(TCanvas& canvas);

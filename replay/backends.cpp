@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/form.h"
 #include "platform/system.h"
 
 namespace replay {
@@ -330,9 +331,13 @@ std::string RecordingBackend::ClipboardText() {
   Observe();
   std::string text = inner_->ClipboardText();
   if (writer_) {
-    // The game gets the whole text; one beyond the bound leaves the game without a replay.
-    if (text.size() > kMaxClipboard) overflow_ = true;
-    writer_->Clipboard(text);
+    // The game gets the whole text; the recording only what the field can act on of it, so the
+    // rest of the clipboard stays on this machine. One beyond the bound leaves the game without
+    // a replay.
+    const std::string kept =
+        platform::TEdit::PasteEquivalent(text, hooks_.pasteLimit ? hooks_.pasteLimit() : 0);
+    if (kept.size() > kMaxClipboard) overflow_ = true;
+    writer_->Clipboard(kept);
   }
   return text;
 }
@@ -567,6 +572,13 @@ bool PlayingBackend::PollEvent(platform::Event& ev) {
     // Closing the window ends the program, never a game that goes on to its ranking.
     Fail("a window close inside the game");
     return false;
+  }
+  // Before version 3 the pad's Start and Back did nothing in play; they pause now. An older
+  // game gets them as the button of no meaning they then were (X does nothing in play).
+  if (got && recordedVersion() < 3 && ev.type == platform::Event::PadDown &&
+      (ev.pad == platform::PadButton::Start || ev.pad == platform::PadButton::Back) &&
+      hooks_.scene() == Scene::Play) {
+    ev.pad = platform::PadButton::X;
   }
   return got;
 }

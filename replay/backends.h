@@ -33,6 +33,9 @@ struct GameHooks {
   std::function<void(Replay&)> captureStart;
   // At the end; entryScene is the name-entry scene the game passed through, or None.
   std::function<void(Outcome&, Scene entryScene)> captureOutcome;
+  // The byte limit of the field a paste goes to (0: none): a recording keeps only what such a
+  // field can act on of the clipboard.
+  std::function<int()> pasteLimit;
 };
 
 // The longest game the rules allow, from the press to the ranking: the clock gives at most
@@ -148,6 +151,9 @@ class PlayingBackend : public platform::Backend {
   void Watch() { watching_ = true; }
   bool playing() { return Observe(), state_ == State::Playing; }
   StreamReader& reader() { return reader_; }
+  // The format version of the replay played: a call added to the game in a later version has
+  // no record in an older replay, and is answered as the older game had it (replay-format.md).
+  std::uint16_t recordedVersion() const { return replay_.version; }
   // A text measure from the recording; false (and the replay failed) when it has none.
   bool Measure(const MetricKey& key, int& value);
 

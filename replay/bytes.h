@@ -93,6 +93,14 @@ class ByteReader {
     left_ -= static_cast<std::size_t>(n);
     return true;
   }
+  // n bytes as they are, added to the end of s.
+  bool Append(std::string& s, std::uint64_t n) {
+    if (!Need(n)) return false;
+    s.append(p_, static_cast<std::size_t>(n));
+    p_ += n;
+    left_ -= static_cast<std::size_t>(n);
+    return true;
+  }
   bool Fail() {
     ok_ = false;
     left_ = 0;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "replay/bytes.h"
 
@@ -39,6 +40,66 @@ std::uint64_t Fnv1a64(const std::string& text) {
   return h;
 }
 
+namespace {
+
+std::uint32_t Key4(const std::string& s, std::size_t i) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, s.data() + i, 4);
+  return (v * 2654435761u) >> 16;
+}
+
+}  // namespace
+
+// The calls of version 2 on, packed: a frame's records repeat many times over (name entry
+// alone takes 270 bytes a second unpacked), so runs copied from earlier in the calls stand for
+// them. Tokens, until the calls are whole: varint n and n bytes as they are; then, unless the
+// calls are whole, varint length (at least 4) and varint distance back of a copy.
+std::string PackCalls(const std::string& in) {
+  ByteWriter w;
+  std::vector<std::int64_t> last(1u << 16, -1);
+  std::size_t i = 0, literal = 0;
+  while (i + kMinCopy <= in.size()) {
+    const std::uint32_t h = Key4(in, i);
+    const std::int64_t c = last[h];
+    last[h] = static_cast<std::int64_t>(i);
+    if (c < 0 || std::memcmp(in.data() + c, in.data() + i, kMinCopy) != 0) {
+      ++i;
+      continue;
+    }
+    const std::size_t from = static_cast<std::size_t>(c);
+    std::size_t n = kMinCopy;
+    while (i + n < in.size() && in[from + n] == in[i + n]) ++n;
+    w.Var(i - literal);
+    w.out.append(in, literal, i - literal);
+    w.Var(n);
+    w.Var(i - from);
+    for (std::size_t k = i + 1; k < i + n && k + kMinCopy <= in.size(); ++k)
+      last[Key4(in, k)] = static_cast<std::int64_t>(k);
+    i += n;
+    literal = i;
+  }
+  w.Var(in.size() - literal);
+  w.out.append(in, literal, std::string::npos);
+  return w.out;
+}
+
+bool UnpackCalls(const std::string& packed, std::size_t size, std::string& out) {
+  ByteReader r(packed.data(), packed.size());
+  out.clear();
+  out.reserve(size);
+  for (;;) {
+    std::uint64_t n = 0;
+    if (!r.Var(n, size - out.size()) || !r.Append(out, n)) return false;
+    if (out.size() == size) return r.left() == 0;
+    std::uint64_t length = 0, back = 0;
+    if (!r.Var(length, size - out.size()) || length < kMinCopy || !r.Var(back, out.size()) ||
+        back == 0)
+      return false;
+    const std::size_t from = out.size() - static_cast<std::size_t>(back);
+    for (std::size_t k = 0; k < length; ++k) out.push_back(out[from + k]);
+  }
+}
+
 std::string Encode(const Replay& r) {
   ByteWriter b;
   b.U64(r.identity);
@@ -66,11 +127,16 @@ std::string Encode(const Replay& r) {
     b.Bytes(m.text);
     b.Var(static_cast<std::uint32_t>(m.value));
   }
-  b.Bytes(r.stream);
+  if (r.version >= 2) {
+    b.Var(r.stream.size());
+    b.Bytes(PackCalls(r.stream));
+  } else {
+    b.Bytes(r.stream);
+  }
 
   ByteWriter h;
   h.out.append(kMagic, sizeof kMagic);
-  h.U16(kVersion);
+  h.U16(r.version);
   h.U16(0);
   h.U32(static_cast<std::uint32_t>(b.out.size()));
   h.U32(Crc32(b.out.data(), b.out.size()));
@@ -88,7 +154,9 @@ bool Decode(const std::string& bytes, Replay& out, std::string& reason) {
   std::uint16_t version = 0, flags = 0;
   std::uint32_t length = 0, crc = 0;
   h.U16(version), h.U16(flags), h.U32(length), h.U32(crc);
-  if (version != kVersion) return reason = "unknown version " + std::to_string(version), false;
+  if (version < kOldestVersion || version > kVersion) {
+    return reason = "unknown version " + std::to_string(version), false;
+  }
   const std::size_t body = bytes.size() - kHeaderBytes;
   if (length > body) return reason = "truncated", false;
   if (length < body) return reason = "bytes after the end", false;
@@ -96,6 +164,7 @@ bool Decode(const std::string& bytes, Replay& out, std::string& reason) {
   if (Crc32(p, body) != crc) return reason = "bad checksum", false;
 
   Replay r;
+  r.version = version;
   ByteReader b(p, body);
   b.U64(r.identity);
   Start& s = r.start;
@@ -141,7 +210,16 @@ bool Decode(const std::string& bytes, Replay& out, std::string& reason) {
     m.pixels = static_cast<std::int32_t>(pixels);
     m.value = static_cast<std::int32_t>(value);
   }
-  b.Bytes(r.stream, kMaxFileBytes);
+  if (version >= 2) {
+    std::uint64_t size = 0;
+    std::string packed;
+    b.Var(size, kMaxFileBytes);
+    b.Bytes(packed, kMaxFileBytes);
+    if (b.ok() && !UnpackCalls(packed, static_cast<std::size_t>(size), r.stream))
+      return reason = "malformed calls", false;
+  } else {
+    b.Bytes(r.stream, kMaxFileBytes);
+  }
   if (!b.ok()) return reason = "truncated body", false;
   if (b.left() != 0) return reason = "bytes after the body", false;
   out = std::move(r);

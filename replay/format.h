@@ -14,7 +14,10 @@
 namespace replay {
 
 constexpr char kMagic[4] = {'M', 'K', 'R', 'P'};
-constexpr std::uint16_t kVersion = 1;
+// The version this build writes, and the oldest it still reads: a later version's reader keeps
+// reading every earlier one (docs/replay-format.md, "Compatibility").
+constexpr std::uint16_t kVersion = 3;
+constexpr std::uint16_t kOldestVersion = 1;
 // A whole file is never larger; a longer one is refused before it is read.
 constexpr std::size_t kMaxFileBytes = facts::kReplayMaxBytes;
 constexpr std::size_t kHeaderBytes = 16;
@@ -65,6 +68,8 @@ struct Metric {
 };
 
 struct Replay {
+  // The format version the game was recorded in: which calls its stream holds a record of.
+  std::uint16_t version = kVersion;
   std::uint64_t identity = 0;  // of the stage sets and rules played under
   Start start;
   Outcome outcome;
@@ -73,7 +78,7 @@ struct Replay {
 };
 
 std::string Encode(const Replay& r);
-// False with a one-line reason on anything but a well-formed file of this version.
+// False with a one-line reason on anything but a well-formed file of a version this build reads.
 bool Decode(const std::string& bytes, Replay& out, std::string& reason);
 // Reads a replay file, refusing one over kMaxFileBytes without reading past the limit.
 bool ReadReplayFile(platform::FileStore& files, const std::string& path, std::string& bytes,
@@ -81,6 +86,12 @@ bool ReadReplayFile(platform::FileStore& files, const std::string& path, std::st
 // Replaces the file whole or leaves it as it was; on failure, `error` says why.
 bool WriteReplayFile(platform::FileStore& files, const std::string& path, const std::string& bytes,
                      std::string& error);
+
+// The calls as version 2 on keeps them; UnpackCalls is false on anything but a packing of
+// exactly `size` bytes.
+std::string PackCalls(const std::string& calls);
+bool UnpackCalls(const std::string& packed, std::size_t size, std::string& out);
+constexpr std::size_t kMinCopy = 4;  // the shortest run a packing copies
 
 std::uint32_t Crc32(const void* data, std::size_t size);
 std::uint64_t Fnv1a64(const std::string& text);

@@ -187,6 +187,7 @@ GameHooks FormHooks() {
   h.scene = [] { return Form1 ? Form1->scene : Scene::None; };
   h.captureStart = CaptureStart;
   h.captureOutcome = CaptureOutcome;
+  h.pasteLimit = [] { return Form1 ? Form1->Edit1.MaxLength : 0; };
   return h;
 }
 
@@ -465,6 +466,14 @@ std::function<std::string(int, int, std::int32_t)> ShelfWatcher(Shelf& shelf) {
 }
 
 VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
+  return Verify(bytes, options,
+                [](std::unique_ptr<platform::Backend> inner, const Replay& r, GameHooks hooks) {
+                  return std::make_unique<PlayingBackend>(std::move(inner), r, std::move(hooks));
+                });
+}
+
+VerifyResult Verify(const std::string& bytes, const VerifyOptions& options,
+                    const MakePlayer& makePlayer) {
   static std::mutex one;
   std::lock_guard<std::mutex> lock(one);
   VerifyResult result;
@@ -486,7 +495,7 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
 
   auto null = std::make_unique<NullBackend>(options.programPath);
   NullBackend* nothing = null.get();
-  auto owned = std::make_unique<PlayingBackend>(std::move(null), r, FormHooks());
+  auto owned = makePlayer(std::move(null), r, FormHooks());
   PlayingBackend* player = owned.get();
   platform::SetBackend(std::move(owned));
   const bool drawing = platform::Drawing();
@@ -538,6 +547,27 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
   platform::SetBackend(nullptr);
   platform::SetDrawing(drawing);
   return result;
+}
+
+std::string Shareable(const Replay& r) {
+  Replay shown = r;
+  shown.stream.clear();
+  std::size_t done = 0;
+  for (const RecordSpan& span : SplitRecords(r.stream)) {
+    const std::string record = r.stream.substr(span.begin, span.end - span.begin);
+    done = span.end;
+    std::string text;
+    if (span.call != Call::Clipboard || !StreamReader(record, 0).Clipboard(text)) {
+      shown.stream += record;
+      continue;
+    }
+    // A clipboard record stands alone: rewritten, it leaves the records around it as they were.
+    StreamWriter cut(0);
+    cut.Clipboard(platform::TEdit::PasteEquivalent(text, TForm1::kNameBytes));
+    shown.stream += cut.bytes();
+  }
+  shown.stream += r.stream.substr(done);  // what no record could be read of, as it was
+  return Encode(shown);
 }
 
 std::string ToJson(const VerifyResult& r) {

@@ -49,6 +49,12 @@ struct VerifyOptions {
 // Uses the platform's globals (backend, application, main form) while it runs: call it from
 // one thread at a time, in a process that is not showing a game.
 VerifyResult Verify(const std::string& bytes, const VerifyOptions& options);
+// The same on a player of the caller's (the compatibility tests give one that asks what a later
+// game would ask besides).
+using MakePlayer = std::function<std::unique_ptr<PlayingBackend>(
+    std::unique_ptr<platform::Backend> inner, const Replay& r, GameHooks hooks)>;
+VerifyResult Verify(const std::string& bytes, const VerifyOptions& options,
+                    const MakePlayer& makePlayer);
 
 // Plays the replay in the window of `inner` as it was played, at its own pace, until its end
 // or the watcher's first key, click or tap; the settings-and-ranking file is left as it was.
@@ -66,6 +72,10 @@ std::string WatchHere(const Replay& r);
 // could not be used goes to standard error.
 std::function<std::string(int difficulty, int place, std::int32_t score)> ShelfWatcher(
     Shelf& shelf);
+
+// The replay as anyone may be given it: each paste cut to what the name field can act on of it
+// (older recorders kept the whole clipboard). It plays and verifies as r does.
+std::string Shareable(const Replay& r);
 
 // The result as one line of JSON.
 std::string ToJson(const VerifyResult& r);

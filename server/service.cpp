@@ -398,11 +398,13 @@ Answer Service::Submit(const std::string& id, const std::string& body, const std
 
     const std::string stage = game.cleared ? "ALL" : std::to_string(game.stage);
     const bool flagged = game.review >= rules_.review_threshold;
+    // What is kept is what the replay endpoint serves to anyone.
+    const std::string kept = claim.shown.empty() ? replay64 : EncodeBase64(claim.shown);
     return pool_.With([&](Connection& c) -> Answer {
       const bool finished_here = InTransaction(c, [&] {
         const bool done =
             c.Exec(kFinishGame, {id, now, *name.name, std::int64_t{game.score}, stage,
-                                 std::int64_t{game.time_left}, replay64, std::int64_t{game.review},
+                                 std::int64_t{game.time_left}, kept, std::int64_t{game.review},
                                  game.review_notes, std::int64_t{flagged ? 1 : 0}}) == 1;
         if (done && !sender.empty()) c.Query(kCountRanked, {sender, now / kDayMs});
         return done;

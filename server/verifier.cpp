@@ -56,6 +56,7 @@ bool PeekReplay(std::string_view replay, Claim& claim) {
   if (!replay::Decode(std::string(replay), r, why)) return false;
   claim.difficulty = r.start.difficulty;
   claim.seed = r.start.seed;
+  claim.shown = replay::Shareable(r);
   return true;
 }
 

@@ -40,6 +40,9 @@ using Verifier = std::function<Verification(std::string_view replay)>;
 struct Claim {
   int difficulty = 0;
   std::uint32_t seed = 0;
+  // The replay as it may be served to anyone (nothing of the player's clipboard beyond what
+  // the game took); empty: the replay as sent.
+  std::string shown;
 };
 using Peeker = std::function<bool(std::string_view replay, Claim& claim)>;
 

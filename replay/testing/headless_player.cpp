@@ -56,8 +56,12 @@ class Bot {
       AnswerStage(now);
     } else if (IsRankIn(scene) && !named_) {
       named_ = true;
-      os_.Type(plan_.name, now + 300);
-      os_.PressKey(Key::Return, now + 600);
+      if (!plan_.pasted.empty()) {
+        os_.clipboard = plan_.pasted;
+        os_.PressKey(Key::Paste, now + 200);
+      }
+      if (!plan_.name.empty()) os_.Type(plan_.name, now + plan_.nameAfterMs);
+      os_.PressKey(Key::Return, now + plan_.nameAfterMs + 300);
     } else if (((scene >= Scene::GameRankingEasy && scene <= Scene::GameRankingHard) ||
                 (scene == Scene::Title && Form1->play.difficulty != 0) ||
                 now - start_ > kGiveUpMs) &&

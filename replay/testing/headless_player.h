@@ -39,7 +39,9 @@ struct Plan {
   bool pressOnFrameEdge = false;
   // Answers by stage; stages past the list are answered like its last entry.
   std::vector<Answer> answers = {Answer()};
-  std::string name = "Player";  // UTF-8, typed when the game ranks
+  std::string name = "Player";      // UTF-8, typed when the game ranks
+  std::string pasted;               // put on the clipboard and pasted into the name field first
+  std::uint32_t nameAfterMs = 300;  // from the name field's showing to the name's typing
   // The first stage is paused (P, or the pad's Start) this long before it is answered; a key
   // or a button resumes it.
   std::uint32_t pauseMs = 0;

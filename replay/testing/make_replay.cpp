@@ -1,14 +1,16 @@
 // make_replay FILE: a short ranked game of 鬼簡 played by the headless player, its replay
 // written to FILE. The browser tests import it as a replay made on the desktop.
 // make_replay --set DIR: the headless games of the checked-in replays (tests/golden/), each
-// written to DIR under its name.
+// written to DIR under its name, after the format version it is written in.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "replay/backends.h"
 #include "replay/format.h"
+#include "replay/game.h"
 #include "replay/testing/headless_player.h"
 
 namespace {
@@ -67,6 +69,18 @@ std::vector<Named> Set() {
   ranked.answers = Answers(7, Device::Mouse, 300, Answer{Answer::Wrong, 300, Device::Mouse});
   ranked.name = "砂の男";
   set.push_back({"hard-ranked-mouse.rpl", ranked, 0});
+
+  Plan paste = ranked;  // a long text pasted into the name field, nothing typed
+  paste.name.clear();
+  for (int i = 0; i < 200; ++i) paste.pasted += "pasted line " + std::to_string(i) + "\n";
+  set.push_back({"hard-paste-name.rpl", paste, 0});
+
+  Plan longest = ranked;  // the name typed as late as the rules let a game last
+  const auto quick = replay::testing::PlayPlan(ranked, true);
+  const replay::VerifyResult played =
+      replay::Verify(replay::Encode(*quick.replay), {std::string(MIKIWAME_DATA_DIR) + "mikiwame"});
+  longest.nameAfterMs = static_cast<std::uint32_t>(replay::kMaxGameMs - played.playedMs - 2000);
+  set.push_back({"hard-longest-name-entry.rpl", longest, 0});
   return set;
 }
 
@@ -81,8 +95,10 @@ int main(int argc, char** argv) {
         return 1;
       }
       const std::string bytes = replay::Encode(*run.replay);
-      if (!Write(std::string(argv[2]) + "/" + n.file, bytes)) return 1;
-      std::printf("%s %zu bytes\n", n.file, bytes.size());
+      // Named with the format version: a set made again never stands in for an older one.
+      const std::string name = "v" + std::to_string(replay::kVersion) + "-" + n.file;
+      if (!Write(std::string(argv[2]) + "/" + name, bytes)) return 1;
+      std::printf("%s %zu bytes\n", name.c_str(), bytes.size());
     }
     return 0;
   }

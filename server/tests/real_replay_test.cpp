@@ -3,8 +3,12 @@
 // checker runs as the installed program does it, in a sandboxed worker process.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "harness.h"
+#include "replay/backends.h"
 #include "replay/format.h"
+#include "replay/stream.h"
 #include "replay/testing/headless_player.h"
 #include "server/verifier.h"
 #include "server/verify_pool.h"
@@ -19,7 +23,15 @@ class RealReplay : public ::testing::Test {
  protected:
   VerifyPool workers{PoolOptions{1, 30, 512, MIKIWAME_SERVER_EXE, 30}};
   LocalServer s{Backend::kSqlite, LocalServer::Quiet(),
-                Checker([this](std::string_view r) { return workers.Verify(r); }, PeekReplay)};
+                Checker([this](std::string_view r) { return workers.Verify(r); }, PeekReplay),
+                Unreviewed()};
+
+  // The headless player's games are scripted and would wait for review, unserved.
+  static Rules Unreviewed() {
+    Rules rules = LocalServer::Uncapped();
+    rules.review_threshold = 1000;
+    return rules;
+  }
 
   // A game of difficulty 2 played with the seed just issued: right answers after afterMs,
   // then a wrong cell.
@@ -29,7 +41,8 @@ class RealReplay : public ::testing::Test {
     replay::Replay replay;
     std::int32_t score = 0, stage = 0;
   };
-  Played PlayIssued(int rightAnswers, std::uint32_t afterMs) {
+  Played PlayIssued(int rightAnswers, std::uint32_t afterMs,
+                    const std::function<void(replay::testing::Plan&)>& more = {}) {
     Played p;
     std::tie(p.id, p.seed) = s.Issue(2);
     replay::testing::Plan plan;
@@ -39,11 +52,13 @@ class RealReplay : public ::testing::Test {
     plan.answers.assign(static_cast<std::size_t>(rightAnswers),
                         Answer{Answer::Right, afterMs, Device::Mouse});
     plan.answers.push_back(Answer{Answer::Wrong, 500, Device::Mouse});
+    if (more) more(plan);
     const auto run = replay::testing::PlayPlan(plan, true);
     EXPECT_TRUE(run.replay.has_value());
     if (run.replay) p.replay = *run.replay;
     p.score = run.score, p.stage = run.stage;
-    s.Advance(10 * 60 * 1000);  // the game took its time on the service's clock too
+    // The game took its time on the service's clock too, up to the longest the rules allow.
+    s.Advance(15 * 60 * 1000);
     return p;
   }
   Reply Submit(const std::string& id, const std::string& bytes) {
@@ -65,6 +80,55 @@ TEST_F(RealReplay, APlayedGameIsRankedWithTheScoreItsReplayComputes) {
   ASSERT_EQ(ranking.json["entries"].size(), 1u);
   EXPECT_EQ(ranking.json["entries"][0]["score"], p.score);
   EXPECT_EQ(ranking.json["entries"][0]["game"], p.id);
+}
+
+// A replay recorded before pastes were cut holds the whole clipboard: the service keeps, and
+// serves to anyone, only what the game took of it, the calls today's recorder writes.
+TEST_F(RealReplay, TheServedReplayHoldsNoMoreOfAPasteThanTheGameTook) {
+  std::string secret;
+  for (int i = 0; i < 300; ++i) secret += "private " + std::to_string(i) + "\n";
+  const Played p = PlayIssued(6, 400, [&secret](replay::testing::Plan& plan) {
+    plan.pasted = secret;
+    plan.name.clear();
+  });
+  ASSERT_GT(p.replay.outcome.rank, 0) << "no name entry to paste into";
+  replay::Replay older = p.replay;
+  older.version = 1;
+  for (const replay::RecordSpan& span : replay::SplitRecords(p.replay.stream)) {
+    if (span.call != replay::Call::Clipboard) continue;
+    replay::StreamWriter whole(0);
+    whole.Clipboard(secret);
+    older.stream =
+        p.replay.stream.substr(0, span.begin) + whole.bytes() + p.replay.stream.substr(span.end);
+  }
+  const std::string sent = replay::Encode(older);
+  ASSERT_NE(sent.find("private 2"), std::string::npos);
+  const Reply r = Submit(p.id, sent);
+  ASSERT_EQ(r.status, 200) << r.body;
+  const Reply served = Call(s.Client(), "GET", "/v1/games/" + p.id + "/replay");
+  ASSERT_EQ(served.status, 200);
+  EXPECT_EQ(served.body.find("private 2"), std::string::npos);
+  replay::Replay shown;
+  std::string reason;
+  ASSERT_TRUE(replay::Decode(served.body, shown, reason)) << reason;
+  EXPECT_TRUE(shown.stream == p.replay.stream);
+}
+
+// A name typed as late as the verifier lets a game last: recorded, under the service's size
+// limit, verified and ranked.
+TEST_F(RealReplay, TheLongestNameEntryTheRulesAllowIsAccepted) {
+  const Played quick = PlayIssued(6, 400);
+  const std::uint64_t beforeName = VerifyReplay(replay::Encode(quick.replay)).game.play_ms;
+  const Played p = PlayIssued(6, 400, [beforeName](replay::testing::Plan& plan) {
+    plan.nameAfterMs = static_cast<std::uint32_t>(replay::kMaxGameMs - beforeName - 2000);
+  });
+  ASSERT_GT(p.replay.outcome.rank, 0);
+  const std::string bytes = replay::Encode(p.replay);
+  const Verification v = VerifyReplay(bytes);
+  ASSERT_TRUE(v.ok) << v.reason;
+  EXPECT_GT(v.game.play_ms, replay::kMaxGameMs - 5000);
+  const Reply r = Submit(p.id, bytes);
+  EXPECT_EQ(r.status, 200) << bytes.size() << " bytes: " << r.body;
 }
 
 TEST_F(RealReplay, EditedForeignOrTooQuickReplaysAreRefused) {

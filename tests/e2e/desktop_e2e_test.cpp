@@ -1,5 +1,6 @@
 // The desktop program around the game: its options, a second copy, a machine without sound,
 // and a replay file watched to its end.
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -133,6 +134,14 @@ TEST_F(RealWindowTest, NoSoundIsToldOnceAndARankedReplayFileEndsByItself) {
   ASSERT_TRUE(code.has_value()) << "the replay of " << length << " ms still plays after "
                                 << NowMs() - start << " ms";
   EXPECT_EQ(*code, 0);
+
+  // A terminal's SIGTERM stops it early, as a close does.
+  Game stopped(x_, work_.path(), runtime_.path());
+  stopped.args = {"--replay", file};
+  ASSERT_TRUE(stopped.Start(silent));
+  ASSERT_NE(stopped.WaitWindow(), 0u);
+  kill(stopped.pid(), SIGTERM);
+  EXPECT_EQ(stopped.process().WaitExit(3000), std::optional<int>(0)) << "SIGTERM did not stop it";
 }
 
 // Return on 画面 switches to full screen and back; the keys' highlight stays on it both ways,

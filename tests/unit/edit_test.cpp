@@ -1,6 +1,8 @@
 // The name field on the fake platform: typing, refusals, editing keys, paste, input-method
 // composition, key-press hook and its picture over the frame.
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fake/game_fixture.h"
@@ -152,6 +154,48 @@ TEST_F(EditField, PasteInsertsOneLineAtTheCaret) {
   EXPECT_EQ(TextUtf8(), "axyz山c");
   EXPECT_EQ(Field().Caret(), 6);
   EXPECT_TRUE(Field().Refusing());
+}
+
+// What a replay keeps of a paste instead of the clipboard does to the field what the clipboard
+// does, whatever the field held and wherever its caret stood.
+TEST_F(EditField, APastesRecordedEquivalentDoesWhatThePasteDid) {
+  std::string secret;
+  for (int i = 0; i < 200; ++i) secret += "secret " + std::to_string(i) + "\n";
+  const std::string clips[] = {
+      secret,
+      "山田太郎花子次郎三郎四郎五郎",        // double-byte past the limit
+      "山山山山山山山山a山bc",               // one single-byte that may still fit, then none
+      "ab山cd川ef山gh川ij山kl川mn山op川qr",  // mixed
+      "😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀x",                // refused before any is taken
+      "\xE3"
+      "AB\xFF"
+      "cd\x01"
+      "ef\tgh",  // broken sequences and control bytes
+      "",
+  };
+  const struct {
+    const char* text;
+    int left;  // caret steps back from the end
+  } starts[] = {{"", 0}, {"abcdefghijklmno", 0}, {"山山山山山山山", 5}, {"abcdefghijklmnop", 3}};
+  for (const std::string& clip : clips) {
+    const std::string kept = platform::TEdit::PasteEquivalent(clip, Field().MaxLength);
+    // Of the text itself no more than a full field and one character; the refusals stay counted.
+    const auto text = std::count_if(kept.begin(), kept.end(), [](char c) { return c != '\xFF'; });
+    EXPECT_LE(text, 3 * (Field().MaxLength + 1)) << kept;
+    EXPECT_EQ(kept.find("secret 2"), std::string::npos);
+    for (const auto& start : starts) {
+      SCOPED_TRACE(clip.substr(0, 40) + " into " + start.text);
+      auto paste = [&](const std::string& text) {
+        Open(start.text);
+        for (int i = 0; i < start.left; ++i) os->PressKey(Key::Left, os->now);
+        os->clipboard = text;
+        os->PressKey(Key::Paste, os->now);
+        Pump();
+        return std::make_tuple(TextUtf8(), Field().Caret(), Field().Refusing());
+      };
+      EXPECT_EQ(paste(kept), paste(clip));
+    }
+  }
 }
 
 TEST_F(EditField, CompositionShowsInPlaceUntilCommitted) {

@@ -27,6 +27,8 @@ const std::string kFrames = kGolden + "easy-clear-mouse.frames";
 
 struct Golden {
   std::string file, covers, outcome;
+  // False for a replay of rules this build no longer plays, listed with its refusal.
+  bool plays() const { return outcome.rfind("{\"valid\":true", 0) == 0; }
 };
 
 std::vector<Golden> Manifest() {
@@ -87,12 +89,83 @@ TEST(GoldenReplays, EachVerifiesWithItsRecordedOutcome) {
     char buf[512];
     while (std::fgets(buf, sizeof buf, p)) out += buf;
     const int status = pclose(p);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (g.plays() ? 0 : 1)) << out;
     while (!out.empty() && out.back() == '\n') out.pop_back();
     // Fields the verifier adds later do not matter; every recorded one must stay as it was.
+    // Read and written back by this build, an older file stays the file it was.
+    const std::string bytes = Read(kGolden + g.file);
+    replay::Replay r;
+    std::string reason;
+    EXPECT_TRUE(replay::Decode(bytes, r, reason)) << reason;
+    EXPECT_TRUE(replay::Encode(r) == bytes) << "written back otherwise";
     const std::vector<std::string> got = Fields(out);
     for (const std::string& field : Fields(g.outcome))
       EXPECT_NE(std::find(got.begin(), got.end(), field), got.end()) << field << " in " << out;
+  }
+}
+
+// A later version of the game that asks the platform one thing more on the recorded path: before
+// each tick reading, whether its window has the input focus.
+class LaterGame : public replay::PlayingBackend {
+ public:
+  enum Asks {
+    ANewCall,       // a call of its own, recorded from a version after this build's on
+    ARecordedCall,  // one more reading of a call version 1 records (the calendar)
+  };
+  LaterGame(Asks asks, std::unique_ptr<platform::Backend> inner, const replay::Replay& r,
+            replay::GameHooks hooks)
+      : PlayingBackend(std::move(inner), r, std::move(hooks)), asks_(asks) {}
+  std::uint32_t Ticks() override {
+    if (state() == State::Playing) asks_ == ANewCall ? (void)Focused() : (void)CalendarSeconds();
+    return PlayingBackend::Ticks();
+  }
+  // The new call as its version's player answers it: from the record in a replay of its
+  // version or later; in an older one, which has no record of it, as the older game behaved.
+  static constexpr std::uint16_t kSince = replay::kVersion + 1;
+  bool Focused() {
+    if (recordedVersion() < kSince) return true;
+    ADD_FAILURE() << "no replay of a later version here";
+    return true;
+  }
+
+ private:
+  Asks asks_;
+};
+
+// The compatibility rule: the checked-in games verify alike under a game that asks more of the
+// platform, so long as what it asks is a call of a later version; one more reading of a call
+// the older replays record breaks every one of them, and these replays are what tells.
+TEST(GoldenReplays, AGameThatAddsACallOfALaterVersionStillVerifiesThem) {
+  const struct {
+    const char* what;
+    LaterGame::Asks asks;
+    const char* reason;  // empty: verifies with the recorded outcome
+  } cases[] = {
+      {"a new call", LaterGame::ANewCall, ""},
+      {"another reading of a recorded call", LaterGame::ARecordedCall, "input out of order"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Golden& g : Manifest()) {
+      if (!g.plays()) continue;
+      SCOPED_TRACE(g.file);
+      replay::Replay recorded;
+      std::string reason;
+      const std::string bytes = Read(kGolden + g.file);
+      ASSERT_TRUE(replay::Decode(bytes, recorded, reason)) << reason;
+      const replay::VerifyResult v = replay::Verify(
+          bytes, {std::string(MIKIWAME_DATA_DIR) + "mikiwame"},
+          [&c](std::unique_ptr<platform::Backend> inner, const replay::Replay& r,
+               replay::GameHooks hooks) {
+            return std::make_unique<LaterGame>(c.asks, std::move(inner), r, std::move(hooks));
+          });
+      if (*c.reason) {
+        EXPECT_FALSE(v.ok);
+        EXPECT_NE(v.reason.find(c.reason), std::string::npos) << v.reason;
+      } else {
+        EXPECT_TRUE(v.ok) << v.reason;
+        EXPECT_TRUE(v.outcome == recorded.outcome);
+      }
+    }
   }
 }
 

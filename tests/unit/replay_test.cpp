@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "replay/bytes.h"
 #include "replay/format.h"
 #include "replay/game.h"
 #include "replay/stream.h"
@@ -154,6 +155,78 @@ TEST(Replay, APauseStandsTheClockStill) {
     EXPECT_GT(with.ticks.back() - with.ticks.front(),
               without.ticks.back() - without.ticks.front() + c.plan.pauseMs / 2)
         << "the pause did not last";
+  }
+}
+
+// The pad's Start paused nothing before version 3: in an older replay it stays a press of no
+// meaning, so the same presses marked as version 2 play the game without its pause.
+TEST(Replay, AnOlderReplaysPadStartInPlayDoesNotPause) {
+  for (const Case& c : Games()) {
+    if (c.plan.pauseMs == 0 || c.plan.answers.front().by != Device::Pad) continue;
+    const auto rec = replay::testing::PlayPlan(c.plan, true);
+    ASSERT_TRUE(rec.replay.has_value());
+    EXPECT_EQ(rec.replay->version, replay::kVersion);
+    EXPECT_TRUE(VerifyBytes(replay::Encode(*rec.replay)).ok);
+    replay::Replay older = *rec.replay;
+    older.version = 2;
+    const replay::VerifyResult v = VerifyBytes(replay::Encode(older));
+    EXPECT_FALSE(v.ok && v.outcome == rec.replay->outcome) << "the older replay paused";
+  }
+}
+
+// A paste into the name field is recorded as what the field could act on, not the clipboard:
+// the rest of it never leaves the player's machine, and the game still verifies.
+TEST(Replay, APasteIsRecordedAsTheFieldTookIt) {
+  Plan p;
+  p.difficulty = 3;
+  p.answers = Answers(7, Device::Mouse, 300, Answer{Answer::Wrong, 300, Device::Mouse});
+  p.name = "";
+  for (int i = 0; i < 300; ++i) p.pasted += "private " + std::to_string(i) + "\n";
+  const auto rec = replay::testing::PlayPlan(p, true);
+  ASSERT_TRUE(rec.replay.has_value());
+  const std::string bytes = replay::Encode(*rec.replay);
+  EXPECT_EQ(rec.replay->stream.find("private 2"), std::string::npos);
+  EXPECT_EQ(platform::ToUtf8(rec.replay->outcome.name), "private 0private");
+  const replay::VerifyResult v = VerifyBytes(bytes);
+  EXPECT_TRUE(v.ok) << v.reason;
+  EXPECT_EQ(v.outcome, rec.replay->outcome);
+}
+
+// The packed calls of version 2 on: whatever is packed unpacks to itself, and tokens that do
+// not make exactly the calls' length are refused, never read past.
+TEST(Replay, PackedCallsUnpackToThemselvesAndDamagedOnesAreRefused) {
+  std::string frames;
+  for (int i = 0; i < 5000; ++i) frames += std::string("\x10\x00\x0f\x12\x10", 5) + char(i % 3);
+  for (const std::string& calls : {std::string(), std::string("abc"), std::string(9, 'x'), frames,
+                                   std::string(70000, '\0') + "end"}) {
+    const std::string packed = replay::PackCalls(calls);
+    std::string out;
+    EXPECT_TRUE(replay::UnpackCalls(packed, calls.size(), out)) << calls.size();
+    EXPECT_TRUE(out == calls) << calls.size();
+  }
+  EXPECT_LT(replay::PackCalls(frames).size(), frames.size() / 20);
+  auto var = [](std::uint64_t v) {
+    replay::ByteWriter w;
+    w.Var(v);
+    return w.out;
+  };
+  const struct {
+    const char* what;
+    std::string packed;
+    std::size_t size;
+  } damaged[] = {
+      {"literals past the end", var(5) + "abc", 5},
+      {"literals past the size", var(4) + "abcd", 3},
+      {"a copy from before the start", var(2) + "ab" + var(4) + var(3), 6},
+      {"a copy from no distance", var(2) + "ab" + var(4) + var(0), 6},
+      {"a copy past the size", var(2) + "ab" + var(5) + var(2), 6},
+      {"a copy too short to be one", var(2) + "ab" + var(3) + var(2) + var(0), 5},
+      {"bytes after the calls", var(2) + "ab" + "x", 2},
+      {"short of the size", var(2) + "ab", 3},
+  };
+  for (const auto& d : damaged) {
+    std::string out;
+    EXPECT_FALSE(replay::UnpackCalls(d.packed, d.size, out)) << d.what;
   }
 }
 

@@ -400,6 +400,8 @@ TEST_F(WorldScene, APadReachesTheWorldRankingAndTheKeptReplays) {
   ASSERT_EQ(form->scene, Scene::World);
   pad(platform::PadButton::A);
   EXPECT_EQ(panel.watched, std::vector<std::string>{std::string(32, 'a')});
+  pad(platform::PadButton::X);
+  EXPECT_EQ(panel.toggles, 1);
   pad(platform::PadButton::B);
   EXPECT_EQ(form->scene, Scene::Title);
 
