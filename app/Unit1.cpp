@@ -5,7 +5,17 @@
 
 using namespace platform;
 
-TForm1* Form1 = nullptr;
+namespace {
+struct MainForm {
+  TForm1* form = nullptr;
+};
+}  // namespace
+
+TForm1*& Form1Slot() {
+  return platform::Current().Of<MainForm>().form;
+}
+
+const platform::ContextGlobal<TForm1*, Form1Slot> Form1{};
 
 TForm1::TForm1() : Image1(this), Edit1(this) {
   // What the form's design gives before FormCreate lays it out.

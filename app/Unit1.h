@@ -206,4 +206,6 @@ class TForm1 : public platform::TForm {
   std::unique_ptr<TBitmap> clearImage;
 };
 
-extern TForm1* Form1;
+// The main form of the current context (platform/context.h).
+TForm1*& Form1Slot();
+extern const platform::ContextGlobal<TForm1*, Form1Slot> Form1;

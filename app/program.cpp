@@ -4,6 +4,7 @@
 
 #include "app/Unit1.h"
 #include "platform/backend.h"
+#include "platform/context.h"
 #include "platform/fonts.h"
 #include "resources/builtin.h"
 
@@ -11,19 +12,23 @@ using namespace platform;
 
 namespace {
 
+// The program's hooks, its context's: a game played in a context of its own (verified, or
+// watched) saves nothing and watches nothing.
+struct Hooks {
+  std::function<void()> save, reset;
+  ReplayWatcher watch;
+};
+
 std::function<void()>& Saver() {
-  static std::function<void()> save;
-  return save;
+  return Current().Of<Hooks>().save;
 }
 
 std::function<void()>& ResetHook() {
-  static std::function<void()> hook;
-  return hook;
+  return Current().Of<Hooks>().reset;
 }
 
 ReplayWatcher& Watcher() {
-  static ReplayWatcher watch;
-  return watch;
+  return Current().Of<Hooks>().watch;
 }
 
 }  // namespace

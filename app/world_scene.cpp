@@ -5,12 +5,20 @@
 #include "app/Unit1.h"
 #include "app/world_panel.h"
 #include "game_facts.h"
+#include "platform/context.h"
 
 using namespace platform;
 
 namespace {
 
-WorldPanel* gPanel = nullptr;
+// The installed panel, its context's.
+struct Panel {
+  WorldPanel* panel = nullptr;
+};
+WorldPanel*& PanelSlot() {
+  return Current().Of<Panel>().panel;
+}
+const ContextGlobal<WorldPanel*, PanelSlot> gPanel{};
 
 constexpr int kDifficulties = 3;
 constexpr int kRowTop = 112;

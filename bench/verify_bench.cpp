@@ -1,10 +1,14 @@
 // Verification rate: whole 25-stage games, recorded by the headless player, played again by
 // the verifier (decoding, checking, playing without drawing, comparing the outcome). The floor
 // is the same game played by the headless player on the fake platform with drawing switched
-// off, without a recorder or a verifier.
+// off, without a recorder or a verifier. BM_VerifyOnThreads verifies on 1, 2 and every core at
+// once: games of the three difficulties, each seeded by its own start-up clock.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "replay/format.h"
 #include "replay/game.h"
@@ -56,6 +60,41 @@ void BM_VerifyWholeGame(benchmark::State& state) {
   state.counters["replay_bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_VerifyWholeGame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// Whole games of every difficulty, on seeds from six start-up clocks.
+const std::vector<std::string>& Games() {
+  static const std::vector<std::string> games = [] {
+    std::vector<std::string> out;
+    for (int i = 0; i < 6; ++i) {
+      Plan p = WholeGame(1 + i % 3);
+      p.calendar = 1767312000 + 7919 * i;
+      auto run = replay::testing::PlayPlan(p, true);
+      if (run.replay) out.push_back(replay::Encode(*run.replay));
+    }
+    return out;
+  }();
+  return games;
+}
+
+void BM_VerifyOnThreads(benchmark::State& state) {
+  const std::vector<std::string>& games = Games();
+  const replay::VerifyOptions options{std::string(MIKIWAME_DATA_DIR) + "mikiwame"};
+  std::size_t next = static_cast<std::size_t>(state.thread_index());
+  for (auto _ : state) {
+    replay::VerifyResult r = replay::Verify(games[next++ % games.size()], options);
+    if (!r.ok || r.outcome.stage != 26) {
+      state.SkipWithError(("not verified: " + r.reason).c_str());
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_VerifyOnThreads)
+    ->Threads(1)
+    ->Threads(2)
+    ->Threads(static_cast<int>(std::max(2u, std::thread::hardware_concurrency())))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PlayWholeGameUndrawn(benchmark::State& state) {
   const Plan plan = WholeGame(static_cast<int>(state.range(0)));

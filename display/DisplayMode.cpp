@@ -4,8 +4,21 @@
 
 using namespace platform;
 
-std::int32_t priorScreenWidth = 0;
-std::int32_t priorScreenHeight = 0;
+namespace {
+struct PriorScreen {
+  std::int32_t width = 0, height = 0;
+};
+}  // namespace
+
+std::int32_t& PriorScreenWidthSlot() {
+  return Current().Of<PriorScreen>().width;
+}
+std::int32_t& PriorScreenHeightSlot() {
+  return Current().Of<PriorScreen>().height;
+}
+
+const ContextGlobal<std::int32_t, PriorScreenWidthSlot> priorScreenWidth{};
+const ContextGlobal<std::int32_t, PriorScreenHeightSlot> priorScreenHeight{};
 
 bool SetDisplayMode(std::int32_t width, std::int32_t height) {
   if (width == GetSystemMetrics(SM_CXSCREEN) && height == GetSystemMetrics(SM_CYSCREEN)) {

@@ -8,7 +8,11 @@
 
 namespace platform {
 
-TApplication* Application = nullptr;
+TApplication*& ApplicationSlot() {
+  return Current().application;
+}
+
+const ContextGlobal<TApplication*, ApplicationSlot> Application{};
 
 void TApplication::Run() {
   if (terminated_ || !mainForm_) return;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/context.h"
 #include "platform/form.h"
 
 namespace platform {
@@ -20,6 +21,10 @@ class TApplication {
     form = new F();
     mainForm_ = form;
     form->DoCreate();
+  }
+  template <class F, F*& (*Slot)()>
+  void CreateForm(const ContextGlobal<F*, Slot>& form) {
+    CreateForm(form.get());
   }
   TForm* MainForm() const { return mainForm_; }
 
@@ -50,6 +55,8 @@ class TApplication {
   bool terminated_ = false;
 };
 
-extern TApplication* Application;
+// The current context's application.
+TApplication*& ApplicationSlot();
+extern const ContextGlobal<TApplication*, ApplicationSlot> Application;
 
 }  // namespace platform

@@ -122,9 +122,12 @@ struct DisplayMode {
   int width = 0, height = 0, bitsPerPixel = 0;
 };
 
-class Backend {
+// What the platform gives, in four parts a caller can take one at a time.
+
+// The clock and the input queue.
+class Events {
  public:
-  virtual ~Backend() = default;
+  virtual ~Events() = default;
 
   // Clock: unsigned 32-bit milliseconds that wrap; calendar seconds.
   virtual std::uint32_t Ticks() = 0;
@@ -133,7 +136,6 @@ class Backend {
   // system's own traffic (pings, exposure) is still answered meanwhile.
   virtual void Delay(std::uint32_t ms) = 0;
 
-  // Input queue.
   virtual bool PollEvent(Event& ev) = 0;
   // Returns when an event waits or after timeoutMs; takes no event from the queue.
   virtual void WaitEvent(std::uint32_t timeoutMs) = 0;
@@ -143,8 +145,16 @@ class Backend {
   // Pointer in picture coordinates; false when it is not over the window.
   virtual bool CursorInClient(int& x, int& y) = 0;
 
-  // The one window. Geometry is in (virtual) screen pixels; position is the outer top-left.
-  virtual void SetCaption(const std::string& utf8) = 0;
+  // Text input for the name field: rectangle in picture coordinates (for the candidate window).
+  virtual void StartTextInput(int x, int y, int w, int h) = 0;
+  virtual void StopTextInput() = 0;
+};
+
+// A window of the desktop's own around the picture. Geometry is in (virtual) screen pixels;
+// position is the outer top-left.
+class Window {
+ public:
+  virtual ~Window() = default;
   virtual void SetIcon(int w, int h, const unsigned char* rgba) = 0;
   virtual void SetBordered(bool bordered) = 0;
   virtual void SetAlwaysOnTop(bool onTop) = 0;
@@ -152,14 +162,19 @@ class Backend {
   virtual void SetPosition(int left, int top) = 0;
   // Widths of the frame the window system adds around the client area (0 when borderless).
   virtual void FrameExtents(int& left, int& top, int& right, int& bottom) = 0;
+};
+
+// Where the picture shows: its caption, the picture, and the display under it.
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  // The window around the picture; none where a page holds it.
+  virtual Window* OwnWindow() = 0;
+  virtual void SetCaption(const std::string& utf8) = 0;
+  // The picture starts to show: the window appears (where there is one).
   virtual void ShowWindow() = 0;
   // Shows a whole client picture.
   virtual void Present(const TBitmap& picture) = 0;
-
-  // Text input for the name field: rectangle in picture coordinates (for the candidate window).
-  virtual void StartTextInput(int x, int y, int w, int h) = 0;
-  virtual void StopTextInput() = 0;
-  virtual std::string ClipboardText() = 0;
 
   // Display: the size reported now (640 by 480 while switched), colour depth, and the switch.
   virtual void ScreenSize(int& w, int& h) = 0;
@@ -167,25 +182,34 @@ class Backend {
   virtual bool CurrentMode(DisplayMode& mode) = 0;
   virtual bool SwitchMode(const DisplayMode& mode) = 0;
   virtual bool RestoreMode() = 0;
+};
 
-  // Error box with a stop icon; returns when dismissed.
-  virtual void ShowError(const std::string& titleUtf8, const std::string& messageUtf8) = 0;
-
-  // Sound: one WAVE file from memory, asynchronous or until its end (waited for as Delay
-  // waits). False when unplayable.
+class Sound {
+ public:
+  virtual ~Sound() = default;
+  // One WAVE file from memory, asynchronous or until its end (waited for as Delay waits).
+  // False when unplayable.
   virtual bool PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
                         bool sync) = 0;
   virtual std::unique_ptr<MidiDevice> CreateMidiDevice() = 0;
+};
 
+// The rest of the system: faces, files, the program's path, the clipboard, the error box.
+class Services {
+ public:
+  virtual ~Services() = default;
   // The two Japanese faces, drawn the platform's way.
   virtual FontEngine& Fonts() = 0;
-
   // Reading and replacing files.
   virtual FileStore& Files() = 0;
-
   // Full path of the running executable.
   virtual std::string ProgramPath() = 0;
+  virtual std::string ClipboardText() = 0;
+  // Error box with a stop icon; returns when dismissed.
+  virtual void ShowError(const std::string& titleUtf8, const std::string& messageUtf8) = 0;
 };
+
+class Backend : public Events, public Screen, public Sound, public Services {};
 
 Backend& Os();
 void SetBackend(std::unique_ptr<Backend> backend);

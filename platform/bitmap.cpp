@@ -14,6 +14,7 @@
 
 #include "platform/backend.h"
 #include "platform/bmp.h"
+#include "platform/context.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/messages.h"
@@ -29,8 +30,6 @@ std::uint32_t Argb(TColor c) {
   return 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
          static_cast<std::uint32_t>(c.g) << 8 | c.b;
 }
-
-bool drawing = true;
 
 // Reads and decodes a picture file; on failure, the message LoadFromFile throws.
 std::string ReadPicture(const std::string& path, DecodedBmp& picture, bool pixels) {
@@ -140,11 +139,11 @@ void TBitmap::Decoding::StartOthers() {
 }
 
 void SetDrawing(bool on) {
-  drawing = on;
+  Current().drawing = on;
 }
 
 bool Drawing() {
-  return drawing;
+  return Current().drawing;
 }
 
 int PointsToPixels(int points) {
@@ -169,13 +168,13 @@ void TBitmap::Resize(int w, int h) {
   pendingWidth_ = w, pendingHeight_ = h;
   if (w <= 0 || h <= 0) w = h = 0;
   if (width_ == w && height_ == h) return;
-  if (!drawing || pixels_.empty()) {
+  if (!Drawing() || pixels_.empty()) {
     // Nothing will be drawn: a size without pixels. Nothing drawn yet: white all over, made
     // when first used.
     pixels_.clear();
     pixels_.shrink_to_fit();
     width_ = w, height_ = h;
-    blank_ = drawing && w > 0;
+    blank_ = Drawing() && w > 0;
     return;
   }
   std::vector<std::uint32_t> fresh(static_cast<std::size_t>(w) * h, 0xFFFFFFFFu);
@@ -195,14 +194,15 @@ void TBitmap::MakeWhite() const {
 
 void TBitmap::LoadFromFile(const std::string& path) {
   decoding_.reset();
+  if (!Current().pictures) return latePath_.clear();
   LateFiles* late = Late();
-  if (drawing && late && late->Pending(path)) {
+  if (Drawing() && late && late->Pending(path)) {
     latePath_ = path;
     return;
   }
   latePath_.clear();
 #ifndef __EMSCRIPTEN__
-  if (drawing) {
+  if (Drawing()) {
     // A bad file is reported here, as by a whole read; its pixels, most of the work, wait
     // until a picture is first wanted (see Decoding).
     DecodedBmp header;
@@ -235,7 +235,7 @@ void TBitmap::Arrive() {
 
 void TBitmap::Read(const std::string& path) {
   DecodedBmp picture;
-  const std::string error = ReadPicture(path, picture, drawing);
+  const std::string error = ReadPicture(path, picture, Drawing());
   if (!error.empty()) throw EFOpenError(error, messages::PictureUnreadable(path));
   Adopt(picture);
 }
@@ -268,7 +268,7 @@ int TCanvas::TextHeight(const AnsiString& /*text*/) {
 
 void TCanvas::TextOut(int x, int y, const AnsiString& text) {
   owner_->Arrive();
-  if (!drawing || !owner_->Pixels()) return;
+  if (!Drawing() || !owner_->Pixels()) return;
   FontEngine& fonts = Os().Fonts();
   int pixels = PointsToPixels(Font.Size);
   std::string utf8 = ToUtf8(text);
@@ -283,7 +283,7 @@ void TCanvas::FillRect(const TRect& r) {
   owner_->Arrive();
   std::uint32_t* pixels = owner_->Pixels();
   const int width = owner_->Width(), height = owner_->Height();
-  if (!drawing || !pixels || r.Right <= r.Left || r.Bottom <= r.Top) return;
+  if (!Drawing() || !pixels || r.Right <= r.Left || r.Bottom <= r.Top) return;
   const int left = std::max(r.Left, 0), right = std::min(r.Right, width);
   const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, height);
   if (right <= left || bottom <= top) return;
@@ -306,7 +306,7 @@ TColor TCanvas::Pixel(int x, int y) const {
 void TCanvas::SetPixel(int x, int y, TColor c) {
   owner_->Arrive();
   std::uint32_t* pixels = owner_->Pixels();
-  if (!drawing || !pixels || x < 0 || y < 0 || x >= owner_->Width() || y >= owner_->Height())
+  if (!Drawing() || !pixels || x < 0 || y < 0 || x >= owner_->Width() || y >= owner_->Height())
     return;
   pixels[static_cast<std::ptrdiff_t>(y) * owner_->Width() + x] = Argb(c);
 }
@@ -316,7 +316,7 @@ void BitBlt(TCanvas& dst, int x, int y, int w, int h, TCanvas& src, int sx, int 
   const TBitmap& s = src.Bitmap();
   d.Arrive();
   src.Bitmap().Arrive();
-  if (!drawing || !d.Pixels() || !s.Pixels() || w <= 0 || h <= 0) return;
+  if (!Drawing() || !d.Pixels() || !s.Pixels() || w <= 0 || h <= 0) return;
   // Clip to the source, then to the target, moving the other rectangle with each cut.
   if (sx < 0) x -= sx, w += sx, sx = 0;
   if (sy < 0) y -= sy, h += sy, sy = 0;

@@ -34,9 +34,21 @@ bool TImage::Contains(int x, int y) const {
 
 // ---- TForm ----
 
+namespace {
+
+// The window system's frame around the picture; none around a page's picture.
+void FrameOf(int& l, int& t, int& r, int& b) {
+  l = t = r = b = 0;
+  if (Window* w = Os().OwnWindow()) w->FrameExtents(l, t, r, b);
+}
+
+}  // namespace
+
 TForm::TForm() {
-  Os().SetBordered(true);
-  Os().SetClientSize(clientWidth_, clientHeight_);
+  if (Window* w = Os().OwnWindow()) {
+    w->SetBordered(true);
+    w->SetClientSize(clientWidth_, clientHeight_);
+  }
 }
 
 TForm::~TForm() = default;
@@ -47,28 +59,28 @@ void TForm::SetCaption(const std::string& utf8) {
 }
 
 void TForm::SetIcon(int w, int h, const unsigned char* rgba) {
-  Os().SetIcon(w, h, rgba);
+  if (Window* win = Os().OwnWindow()) win->SetIcon(w, h, rgba);
 }
 
 void TForm::SetBorderStyle(TBorderStyle s) {
   borderStyle_ = s;
-  Os().SetBordered(s == bsSingle);
+  if (Window* w = Os().OwnWindow()) w->SetBordered(s == bsSingle);
   ApplyGeometry();
 }
 
 void TForm::SetFormStyle(TFormStyle s) {
   formStyle_ = s;
-  Os().SetAlwaysOnTop(s == fsStayOnTop);
+  if (Window* w = Os().OwnWindow()) w->SetAlwaysOnTop(s == fsStayOnTop);
 }
 
 void TForm::SetClientWidth(int w) {
   clientWidth_ = w;
-  Os().SetClientSize(clientWidth_, clientHeight_);
+  if (Window* win = Os().OwnWindow()) win->SetClientSize(clientWidth_, clientHeight_);
 }
 
 void TForm::SetClientHeight(int h) {
   clientHeight_ = h;
-  Os().SetClientSize(clientWidth_, clientHeight_);
+  if (Window* win = Os().OwnWindow()) win->SetClientSize(clientWidth_, clientHeight_);
 }
 
 void TForm::SetLeft(int x) {
@@ -83,41 +95,41 @@ void TForm::SetTop(int y) {
 
 int TForm::Width() const {
   int l, t, r, b;
-  Os().FrameExtents(l, t, r, b);
+  FrameOf(l, t, r, b);
   return clientWidth_ + l + r;
 }
 
 int TForm::Height() const {
   int l, t, r, b;
-  Os().FrameExtents(l, t, r, b);
+  FrameOf(l, t, r, b);
   return clientHeight_ + t + b;
 }
 
 void TForm::SetWidth(int w) {
   int l, t, r, b;
-  Os().FrameExtents(l, t, r, b);
+  FrameOf(l, t, r, b);
   SetClientWidth(w - l - r);
 }
 
 void TForm::SetHeight(int h) {
   int l, t, r, b;
-  Os().FrameExtents(l, t, r, b);
+  FrameOf(l, t, r, b);
   SetClientHeight(h - t - b);
 }
 
 void TForm::ApplyGeometry() {
-  Os().SetPosition(left_, top_);
+  if (Window* w = Os().OwnWindow()) w->SetPosition(left_, top_);
 }
 
 TPoint TForm::ScreenToClient(const TPoint& p) const {
   int l, t, r, b;
-  Os().FrameExtents(l, t, r, b);
+  FrameOf(l, t, r, b);
   return {p.x - left_ - l, p.y - top_ - t};
 }
 
 TPoint TForm::ClientToScreen(const TPoint& p) const {
   int l, t, r, b;
-  Os().FrameExtents(l, t, r, b);
+  FrameOf(l, t, r, b);
   return {p.x + left_ + l, p.y + top_ + t};
 }
 

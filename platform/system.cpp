@@ -6,60 +6,51 @@
 
 #include "platform/application.h"
 #include "platform/backend.h"
+#include "platform/context.h"
 #include "platform/files.h"
 
 namespace platform {
 
 namespace {
 
-// Torn down only by SetBackend, never by a destructor at exit: when the display connection is
-// lost, the X library calls exit() and a window system that is gone must not be called again.
-Backend*& BackendSlot() {
-  static Backend* backend = nullptr;
-  return backend;
-}
-
 std::map<std::pair<std::string, std::string>, Resource>& Resources() {
   static std::map<std::pair<std::string, std::string>, Resource> table;
   return table;
 }
 
-std::uint32_t randState = 1;
-
 constexpr int kFarAway = -100000;
 
 }  // namespace
 
+// The process's backend is torn down only by SetBackend, never by a destructor at exit: when
+// the display connection is lost, the X library calls exit() and a window system that is gone
+// must not be called again.
 Backend& Os() {
-  if (!BackendSlot()) throw Exception("no platform backend installed");
-  return *BackendSlot();
+  Backend* backend = Current().backend.get();
+  if (!backend) throw Exception("no platform backend installed");
+  return *backend;
 }
 
 void SetBackend(std::unique_ptr<Backend> backend) {
-  delete BackendSlot();
-  BackendSlot() = backend.release();
+  // The old one is torn down before the new one is in place.
+  Current().backend.reset();
+  Current().backend = std::move(backend);
 }
 
 std::unique_ptr<Backend> TakeBackend() {
-  std::unique_ptr<Backend> taken(BackendSlot());
-  BackendSlot() = nullptr;
-  return taken;
+  return std::move(Current().backend);
 }
 
 FileStore& Files() {
   return Os().Files();
 }
 
-namespace {
-LateFiles* lateFiles = nullptr;
-}  // namespace
-
 void SetLateFiles(LateFiles* late) {
-  lateFiles = late;
+  Current().late = late;
 }
 
 LateFiles* Late() {
-  return lateFiles;
+  return Current().late;
 }
 
 std::uint32_t GetTickCount() {
@@ -104,17 +95,18 @@ bool PeekMessage(TMsg& msg, unsigned first, unsigned last, unsigned flags) {
 }
 
 void RandSeed(std::uint32_t seed) {
-  randState = seed;
+  Current().randState = seed;
 }
 
 std::uint32_t RandState() {
-  return randState;
+  return Current().randState;
 }
 
 std::int32_t Rand() {
   // Linear congruential generator; the high 31 bits are the result.
-  randState = randState * 134775813u + 1u;
-  return static_cast<std::int32_t>(randState >> 1);
+  std::uint32_t& state = Current().randState;
+  state = state * 134775813u + 1u;
+  return static_cast<std::int32_t>(state >> 1);
 }
 
 bool PlaySound(const char* name, unsigned flags) {

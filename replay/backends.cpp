@@ -165,7 +165,9 @@ class RecordingBackend::Measures : public platform::FontEngine {
 };
 
 RecordingBackend::RecordingBackend(std::unique_ptr<platform::Backend> inner, GameHooks hooks)
-    : inner_(std::move(inner)), hooks_(std::move(hooks)), measures_(new Measures(*this)) {}
+    : ForwardingBackend(std::move(inner)),
+      hooks_(std::move(hooks)),
+      measures_(new Measures(*this)) {}
 
 RecordingBackend::~RecordingBackend() = default;
 
@@ -185,7 +187,7 @@ void RecordingBackend::Measured(const MetricKey& key, int value) {
   if (metrics_.size() > kMaxMetrics) overflow_ = true;
 }
 
-void RecordingBackend::Observe() {
+void RecordingBackend::Calling() {
   switch (watch_.Look(hooks_.scene())) {
     case GameWatch::Started:
       game_ = Replay();
@@ -197,7 +199,7 @@ void RecordingBackend::Observe() {
           game_.start.seed = *seed;
         }
       }
-      game_.start.firstTick = inner_->Ticks();
+      game_.start.firstTick = inner().Ticks();
       writer_.emplace(game_.start.firstTick);
       metrics_.clear();
       overflow_ = false;
@@ -224,8 +226,7 @@ void RecordingBackend::Observe() {
 }
 
 std::uint32_t RecordingBackend::Ticks() {
-  Observe();
-  std::uint32_t t = inner_->Ticks();
+  std::uint32_t t = ForwardingBackend::Ticks();
   if (writer_) {
     writer_->Ticks(t);
     // A game the verifier would refuse as too long is not kept.
@@ -235,20 +236,13 @@ std::uint32_t RecordingBackend::Ticks() {
 }
 
 std::int64_t RecordingBackend::CalendarSeconds() {
-  Observe();
-  std::int64_t v = inner_->CalendarSeconds();
+  std::int64_t v = ForwardingBackend::CalendarSeconds();
   if (writer_) writer_->Values(Call::Calendar, 0, {v});
   return v;
 }
 
-void RecordingBackend::Delay(std::uint32_t ms) {
-  Observe();
-  inner_->Delay(ms);
-}
-
 bool RecordingBackend::PollEvent(platform::Event& ev) {
-  Observe();
-  bool got = inner_->PollEvent(ev);
+  bool got = ForwardingBackend::PollEvent(ev);
   if (writer_) {
     // The bounds of a replay's events; the game still gets the whole event.
     if (got && (ev.text.size() > kMaxEventText || std::abs(ev.x) > kMaxCoordinate ||
@@ -260,76 +254,25 @@ bool RecordingBackend::PollEvent(platform::Event& ev) {
   return got;
 }
 
-void RecordingBackend::WaitEvent(std::uint32_t timeoutMs) {
-  Observe();
-  inner_->WaitEvent(timeoutMs);
-}
-
 bool RecordingBackend::TakeMouseEvent(platform::Event& ev) {
-  Observe();
-  bool got = inner_->TakeMouseEvent(ev);
+  bool got = ForwardingBackend::TakeMouseEvent(ev);
   if (writer_) writer_->Event(Call::TakeMouse, got ? &ev : nullptr);
   return got;
 }
 
 bool RecordingBackend::CursorInClient(int& x, int& y) {
-  Observe();
-  bool in = inner_->CursorInClient(x, y);
+  bool in = ForwardingBackend::CursorInClient(x, y);
   if (writer_) writer_->Cursor(in, x, y);
   return in;
 }
 
-void RecordingBackend::SetCaption(const std::string& utf8) {
-  Observe();
-  inner_->SetCaption(utf8);
-}
-void RecordingBackend::SetIcon(int w, int h, const unsigned char* rgba) {
-  Observe();
-  inner_->SetIcon(w, h, rgba);
-}
-void RecordingBackend::SetBordered(bool bordered) {
-  Observe();
-  inner_->SetBordered(bordered);
-}
-void RecordingBackend::SetAlwaysOnTop(bool onTop) {
-  Observe();
-  inner_->SetAlwaysOnTop(onTop);
-}
-void RecordingBackend::SetClientSize(int w, int h) {
-  Observe();
-  inner_->SetClientSize(w, h);
-}
-void RecordingBackend::SetPosition(int left, int top) {
-  Observe();
-  inner_->SetPosition(left, top);
-}
-
 void RecordingBackend::FrameExtents(int& left, int& top, int& right, int& bottom) {
-  Observe();
-  inner_->FrameExtents(left, top, right, bottom);
+  ForwardingBackend::FrameExtents(left, top, right, bottom);
   if (writer_) writer_->Frame(left, top, right, bottom);
 }
 
-void RecordingBackend::ShowWindow() {
-  Observe();
-  inner_->ShowWindow();
-}
-void RecordingBackend::Present(const platform::TBitmap& picture) {
-  Observe();
-  inner_->Present(picture);
-}
-void RecordingBackend::StartTextInput(int x, int y, int w, int h) {
-  Observe();
-  inner_->StartTextInput(x, y, w, h);
-}
-void RecordingBackend::StopTextInput() {
-  Observe();
-  inner_->StopTextInput();
-}
-
 std::string RecordingBackend::ClipboardText() {
-  Observe();
-  std::string text = inner_->ClipboardText();
+  std::string text = ForwardingBackend::ClipboardText();
   if (writer_) {
     // The game gets the whole text; the recording only what the field can act on of it, so the
     // rest of the clipboard stays on this machine. One beyond the bound leaves the game without
@@ -343,21 +286,18 @@ std::string RecordingBackend::ClipboardText() {
 }
 
 void RecordingBackend::ScreenSize(int& w, int& h) {
-  Observe();
-  inner_->ScreenSize(w, h);
+  ForwardingBackend::ScreenSize(w, h);
   if (writer_) writer_->Values(Call::ScreenSize, 0, {w, h});
 }
 
 int RecordingBackend::BitsPerPixel() {
-  Observe();
-  int v = inner_->BitsPerPixel();
+  int v = ForwardingBackend::BitsPerPixel();
   if (writer_) writer_->Values(Call::BitsPerPixel, 0, {v});
   return v;
 }
 
 bool RecordingBackend::CurrentMode(platform::DisplayMode& mode) {
-  Observe();
-  bool ok = inner_->CurrentMode(mode);
+  bool ok = ForwardingBackend::CurrentMode(mode);
   if (writer_) {
     writer_->Values(Call::CurrentMode, ok ? 1 : 0, {mode.width, mode.height, mode.bitsPerPixel});
   }
@@ -365,42 +305,23 @@ bool RecordingBackend::CurrentMode(platform::DisplayMode& mode) {
 }
 
 bool RecordingBackend::SwitchMode(const platform::DisplayMode& mode) {
-  Observe();
-  bool ok = inner_->SwitchMode(mode);
+  bool ok = ForwardingBackend::SwitchMode(mode);
   if (writer_) writer_->Values(Call::SwitchMode, ok ? 1 : 0, {});
   return ok;
 }
 
 bool RecordingBackend::RestoreMode() {
-  Observe();
-  bool ok = inner_->RestoreMode();
+  bool ok = ForwardingBackend::RestoreMode();
   if (writer_) writer_->Values(Call::RestoreMode, ok ? 1 : 0, {});
   return ok;
 }
 
-void RecordingBackend::ShowError(const std::string& title, const std::string& message) {
-  Observe();
-  inner_->ShowError(title, message);
-}
-
-bool RecordingBackend::PlayWave(const std::string& name, const unsigned char* data,
-                                std::size_t size, bool sync) {
-  Observe();
-  return inner_->PlayWave(name, data, size, sync);
-}
-
 std::unique_ptr<platform::MidiDevice> RecordingBackend::CreateMidiDevice() {
-  Observe();
-  return std::make_unique<RecordingMidi>(inner_->CreateMidiDevice(), this);
+  return std::make_unique<RecordingMidi>(ForwardingBackend::CreateMidiDevice(), this);
 }
 
 platform::FontEngine& RecordingBackend::Fonts() {
   return *measures_;
-}
-
-std::string RecordingBackend::ProgramPath() {
-  Observe();
-  return inner_->ProgramPath();
 }
 
 // ---- Playing ----
@@ -429,7 +350,7 @@ class PlayingBackend::Measures : public platform::FontEngine {
 
 PlayingBackend::PlayingBackend(std::unique_ptr<platform::Backend> inner, const Replay& r,
                                GameHooks hooks)
-    : inner_(std::move(inner)),
+    : ForwardingBackend(std::move(inner)),
       replay_(r),
       hooks_(std::move(hooks)),
       reader_(r.stream, r.start.firstTick),
@@ -466,7 +387,7 @@ bool PlayingBackend::Check() {
 
 bool PlayingBackend::Measure(const MetricKey& key, int& value) {
   if (state_ != State::Playing) {
-    platform::FontEngine& f = inner_->Fonts();
+    platform::FontEngine& f = inner().Fonts();
     value = std::get<1>(key) ? f.LineHeight(std::get<0>(key), std::get<2>(key))
                              : f.TextWidth(std::get<0>(key), std::get<2>(key), std::get<3>(key));
     return true;
@@ -480,7 +401,7 @@ bool PlayingBackend::Measure(const MetricKey& key, int& value) {
   return true;
 }
 
-void PlayingBackend::Observe() {
+void PlayingBackend::Calling() {
   switch (watch_.Look(hooks_.scene())) {
     case GameWatch::Started:
       if (state_ == State::Waiting) {
@@ -518,13 +439,13 @@ void PlayingBackend::Observe() {
 void PlayingBackend::Pace(std::uint32_t recorded) {
   if (!paced_) {
     paced_ = true;
-    realStart_ = inner_->Ticks();
+    realStart_ = inner().Ticks();
     recordedStart_ = recorded;
   }
   constexpr std::uint32_t kSliceMs = 5;
   for (;;) {
     platform::Event ev;
-    while (inner_->PollEvent(ev)) {
+    while (inner().PollEvent(ev)) {
       if (ev.type == platform::Event::KeyDown || ev.type == platform::Event::MouseDown ||
           ev.type == platform::Event::PadDown || ev.type == platform::Event::CloseRequest ||
           ev.type == platform::Event::ScreenKey) {
@@ -532,40 +453,40 @@ void PlayingBackend::Pace(std::uint32_t recorded) {
         return;
       }
     }
-    const std::uint32_t real = inner_->Ticks() - realStart_, due = recorded - recordedStart_;
+    const std::uint32_t real = inner().Ticks() - realStart_, due = recorded - recordedStart_;
     if (real >= due) return;
-    inner_->Delay(std::min(kSliceMs, due - real));
+    inner().Delay(std::min(kSliceMs, due - real));
   }
 }
 
 std::uint32_t PlayingBackend::Ticks() {
-  Observe();
+  Calling();
   std::uint32_t t = 0;
   if (state_ == State::Playing && reader_.Ticks(t) && Check()) {
     if (watching_) Pace(t);
     return t;
   }
   Check();
-  return inner_->Ticks();
+  return inner().Ticks();
 }
 
 std::int64_t PlayingBackend::CalendarSeconds() {
-  Observe();
+  Calling();
   std::uint8_t small = 0;
   std::int64_t v = 0;
   if (state_ == State::Playing && reader_.Values(Call::Calendar, small, &v, 1)) return v;
   Check();
-  return inner_->CalendarSeconds();
+  return inner().CalendarSeconds();
 }
 
 void PlayingBackend::Delay(std::uint32_t ms) {
-  Observe();
-  if (state_ != State::Playing) inner_->Delay(ms);
+  Calling();
+  if (state_ != State::Playing) inner().Delay(ms);
 }
 
 bool PlayingBackend::PollEvent(platform::Event& ev) {
-  Observe();
-  if (state_ != State::Playing) return inner_->PollEvent(ev);
+  Calling();
+  if (state_ != State::Playing) return inner().PollEvent(ev);
   bool got = false;
   if (!reader_.Event(Call::Poll, got, ev) || !Check()) return Check(), false;
   if (got && ev.type == platform::Event::CloseRequest) {
@@ -584,92 +505,67 @@ bool PlayingBackend::PollEvent(platform::Event& ev) {
 }
 
 void PlayingBackend::WaitEvent(std::uint32_t timeoutMs) {
-  Observe();
-  if (state_ != State::Playing) inner_->WaitEvent(timeoutMs);
+  Calling();
+  if (state_ != State::Playing) inner().WaitEvent(timeoutMs);
 }
 
 bool PlayingBackend::TakeMouseEvent(platform::Event& ev) {
-  Observe();
-  if (state_ != State::Playing) return inner_->TakeMouseEvent(ev);
+  Calling();
+  if (state_ != State::Playing) return inner().TakeMouseEvent(ev);
   bool got = false;
   if (!reader_.Event(Call::TakeMouse, got, ev)) return Check(), false;
   return got;
 }
 
 bool PlayingBackend::CursorInClient(int& x, int& y) {
-  Observe();
-  if (state_ != State::Playing) return inner_->CursorInClient(x, y);
+  Calling();
+  if (state_ != State::Playing) return inner().CursorInClient(x, y);
   bool in = false;
   if (!reader_.Cursor(in, x, y)) return Check(), false;
   return in;
 }
 
 void PlayingBackend::SetCaption(const std::string& utf8) {
-  Observe();
-  inner_->SetCaption(watching_ ? utf8 + " - リプレイ" : utf8);
-}
-void PlayingBackend::SetIcon(int w, int h, const unsigned char* rgba) {
-  Observe();
-  inner_->SetIcon(w, h, rgba);
+  Calling();
+  inner().SetCaption(watching_ ? utf8 + " - リプレイ" : utf8);
 }
 void PlayingBackend::SetBordered(bool bordered) {
-  Observe();
-  if (WindowKept()) return;
-  inner_->SetBordered(bordered);
+  if (platform::Window* win = Toggled()) win->SetBordered(bordered);
 }
 void PlayingBackend::SetAlwaysOnTop(bool onTop) {
-  Observe();
-  if (WindowKept()) return;
-  inner_->SetAlwaysOnTop(onTop);
+  if (platform::Window* win = Toggled()) win->SetAlwaysOnTop(onTop);
 }
 void PlayingBackend::SetClientSize(int w, int h) {
-  Observe();
-  if (WindowKept()) return;
-  inner_->SetClientSize(w, h);
+  if (platform::Window* win = Toggled()) win->SetClientSize(w, h);
 }
 void PlayingBackend::SetPosition(int left, int top) {
-  Observe();
-  if (WindowKept()) return;
-  inner_->SetPosition(left, top);
+  if (platform::Window* win = Toggled()) win->SetPosition(left, top);
 }
 
 void PlayingBackend::FrameExtents(int& left, int& top, int& right, int& bottom) {
-  Observe();
-  if (state_ != State::Playing) return inner_->FrameExtents(left, top, right, bottom);
+  Calling();
+  if (state_ != State::Playing) {
+    left = top = right = bottom = 0;
+    if (platform::Window* w = inner().OwnWindow()) w->FrameExtents(left, top, right, bottom);
+    return;
+  }
   if (!reader_.Frame(left, top, right, bottom)) {
     Check();
     left = top = right = bottom = 0;
   }
 }
 
-void PlayingBackend::ShowWindow() {
-  Observe();
-  inner_->ShowWindow();
-}
-void PlayingBackend::Present(const platform::TBitmap& picture) {
-  Observe();
-  inner_->Present(picture);
-}
-void PlayingBackend::StartTextInput(int x, int y, int w, int h) {
-  Observe();
-  inner_->StartTextInput(x, y, w, h);
-}
-void PlayingBackend::StopTextInput() {
-  Observe();
-  inner_->StopTextInput();
-}
-
 std::string PlayingBackend::ClipboardText() {
-  Observe();
-  if (state_ != State::Playing) return inner_->ClipboardText();
+  Calling();
+  if (state_ != State::Playing) return inner().ClipboardText();
   std::string text;
   if (!reader_.Clipboard(text)) Check();
   return text;
 }
 
 void PlayingBackend::ScreenSize(int& w, int& h) {
-  Observe();
-  if (state_ != State::Playing) return inner_->ScreenSize(w, h);
+  Calling();
+  if (state_ != State::Playing) return inner().ScreenSize(w, h);
   std::uint8_t small = 0;
   std::int64_t v[2] = {640, 480};
   if (!reader_.Values(Call::ScreenSize, small, v, 2)) Check();
@@ -678,8 +574,8 @@ void PlayingBackend::ScreenSize(int& w, int& h) {
 }
 
 int PlayingBackend::BitsPerPixel() {
-  Observe();
-  if (state_ != State::Playing) return inner_->BitsPerPixel();
+  Calling();
+  if (state_ != State::Playing) return inner().BitsPerPixel();
   std::uint8_t small = 0;
   std::int64_t v = 32;
   if (!reader_.Values(Call::BitsPerPixel, small, &v, 1)) Check();
@@ -688,8 +584,8 @@ int PlayingBackend::BitsPerPixel() {
 }
 
 bool PlayingBackend::CurrentMode(platform::DisplayMode& mode) {
-  Observe();
-  if (state_ != State::Playing) return inner_->CurrentMode(mode);
+  Calling();
+  if (state_ != State::Playing) return inner().CurrentMode(mode);
   std::uint8_t small = 0;
   std::int64_t v[3] = {};
   if (!reader_.Values(Call::CurrentMode, small, v, 3)) return Check(), false;
@@ -701,50 +597,39 @@ bool PlayingBackend::CurrentMode(platform::DisplayMode& mode) {
 }
 
 bool PlayingBackend::SwitchMode(const platform::DisplayMode& mode) {
-  Observe();
-  if (state_ != State::Playing) return inner_->SwitchMode(mode);
+  Calling();
+  if (state_ != State::Playing) return inner().SwitchMode(mode);
   std::uint8_t small = 0;
   if (!reader_.Values(Call::SwitchMode, small, nullptr, 0)) return Check(), false;
   return small != 0;
 }
 
 bool PlayingBackend::RestoreMode() {
-  Observe();
-  if (state_ != State::Playing) return inner_->RestoreMode();
+  Calling();
+  if (state_ != State::Playing) return inner().RestoreMode();
   std::uint8_t small = 0;
   if (!reader_.Values(Call::RestoreMode, small, nullptr, 0)) return Check(), false;
   return small != 0;
 }
 
 void PlayingBackend::ShowError(const std::string& title, const std::string& message) {
-  Observe();
+  Calling();
   // What the recorded game was told (a tune it could not open) would hold a watcher's
   // playback behind a box; the watcher reads it on the terminal.
   if (watching_ && state_ == State::Playing) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
     return;
   }
-  inner_->ShowError(title, message);
-}
-
-bool PlayingBackend::PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
-                              bool sync) {
-  Observe();
-  return inner_->PlayWave(name, data, size, sync);
+  inner().ShowError(title, message);
 }
 
 std::unique_ptr<platform::MidiDevice> PlayingBackend::CreateMidiDevice() {
-  Observe();
-  return std::make_unique<PlayingMidi>(inner_->CreateMidiDevice(), this);
+  Calling();
+  return std::make_unique<PlayingMidi>(inner().CreateMidiDevice(), this);
 }
 
 platform::FontEngine& PlayingBackend::Fonts() {
   return *measures_;
-}
-
-std::string PlayingBackend::ProgramPath() {
-  Observe();
-  return inner_->ProgramPath();
 }
 
 // ---- Nothing behind ----

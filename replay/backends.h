@@ -20,6 +20,7 @@
 #include "app/scenes.h"
 #include "platform/backend.h"
 #include "platform/fonts.h"
+#include "platform/forwarding.h"
 #include "platform/headless/files.h"
 #include "replay/format.h"
 #include "replay/stream.h"
@@ -59,7 +60,7 @@ class GameWatch {
 
 using MetricKey = std::tuple<bool, bool, int, std::string>;  // fixed, line height, px, text
 
-class RecordingBackend : public platform::Backend {
+class RecordingBackend : public platform::ForwardingBackend {
  public:
   RecordingBackend(std::unique_ptr<platform::Backend> inner, GameHooks hooks);
   ~RecordingBackend() override;
@@ -73,39 +74,21 @@ class RecordingBackend : public platform::Backend {
   // The last game that reached its end, once.
   std::optional<Replay> TakeFinished();
   bool recording() const { return writer_.has_value(); }
-  platform::Backend& inner() { return *inner_; }
 
   std::uint32_t Ticks() override;
   std::int64_t CalendarSeconds() override;
-  void Delay(std::uint32_t ms) override;
   bool PollEvent(platform::Event& ev) override;
-  void WaitEvent(std::uint32_t timeoutMs) override;
   bool TakeMouseEvent(platform::Event& ev) override;
   bool CursorInClient(int& x, int& y) override;
-  void SetCaption(const std::string& utf8) override;
-  void SetIcon(int w, int h, const unsigned char* rgba) override;
-  void SetBordered(bool bordered) override;
-  void SetAlwaysOnTop(bool onTop) override;
-  void SetClientSize(int w, int h) override;
-  void SetPosition(int left, int top) override;
   void FrameExtents(int& left, int& top, int& right, int& bottom) override;
-  void ShowWindow() override;
-  void Present(const platform::TBitmap& picture) override;
-  void StartTextInput(int x, int y, int w, int h) override;
-  void StopTextInput() override;
   std::string ClipboardText() override;
   void ScreenSize(int& w, int& h) override;
   int BitsPerPixel() override;
   bool CurrentMode(platform::DisplayMode& mode) override;
   bool SwitchMode(const platform::DisplayMode& mode) override;
   bool RestoreMode() override;
-  void ShowError(const std::string& title, const std::string& message) override;
-  bool PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
-                bool sync) override;
   std::unique_ptr<platform::MidiDevice> CreateMidiDevice() override;
   platform::FontEngine& Fonts() override;
-  platform::FileStore& Files() override { return inner_->Files(); }
-  std::string ProgramPath() override;
 
   // For the tune device and the text measures.
   StreamWriter* writer() { return writer_ ? &*writer_ : nullptr; }
@@ -113,8 +96,7 @@ class RecordingBackend : public platform::Backend {
 
  private:
   class Measures;
-  void Observe();
-  std::unique_ptr<platform::Backend> inner_;
+  void Calling() override;
   GameHooks hooks_;
   GameWatch watch_;
   Replay game_;
@@ -125,7 +107,7 @@ class RecordingBackend : public platform::Backend {
   std::unique_ptr<Measures> measures_;
 };
 
-class PlayingBackend : public platform::Backend {
+class PlayingBackend : public platform::ForwardingBackend {
  public:
   enum class State { Waiting, Playing, Ended, Failed };
   // Plays r back from the press on; before and after the game, calls go to inner. While
@@ -144,12 +126,14 @@ class PlayingBackend : public platform::Backend {
   std::function<void(std::uint64_t elapsedMs)> onPlaying;
   // The calls of the records ahead, for matching the loop the press came from.
   bool PeekCall(std::size_t ahead, Call& c) const { return reader_.PeekCall(ahead, c); }
-  platform::Backend& inner() { return *inner_; }
   void Fail(const std::string& why);
   // For a player watching: the recorded clock is held to the real one, the caption says it is
   // a replay, and any key, click or tap of the watcher (or a close) stops the playback.
   void Watch() { watching_ = true; }
-  bool playing() { return Observe(), state_ == State::Playing; }
+  bool playing() {
+    Calling();
+    return state_ == State::Playing;
+  }
   StreamReader& reader() { return reader_; }
   // The format version of the replay played: a call added to the game in a later version has
   // no record in an older replay, and is answered as the older game had it (replay-format.md).
@@ -165,16 +149,11 @@ class PlayingBackend : public platform::Backend {
   bool TakeMouseEvent(platform::Event& ev) override;
   bool CursorInClient(int& x, int& y) override;
   void SetCaption(const std::string& utf8) override;
-  void SetIcon(int w, int h, const unsigned char* rgba) override;
   void SetBordered(bool bordered) override;
   void SetAlwaysOnTop(bool onTop) override;
   void SetClientSize(int w, int h) override;
   void SetPosition(int left, int top) override;
   void FrameExtents(int& left, int& top, int& right, int& bottom) override;
-  void ShowWindow() override;
-  void Present(const platform::TBitmap& picture) override;
-  void StartTextInput(int x, int y, int w, int h) override;
-  void StopTextInput() override;
   std::string ClipboardText() override;
   void ScreenSize(int& w, int& h) override;
   int BitsPerPixel() override;
@@ -182,24 +161,22 @@ class PlayingBackend : public platform::Backend {
   bool SwitchMode(const platform::DisplayMode& mode) override;
   bool RestoreMode() override;
   void ShowError(const std::string& title, const std::string& message) override;
-  bool PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
-                bool sync) override;
   std::unique_ptr<platform::MidiDevice> CreateMidiDevice() override;
   platform::FontEngine& Fonts() override;
-  platform::FileStore& Files() override { return inner_->Files(); }
-  std::string ProgramPath() override;
 
  private:
   class Measures;
-  void Observe();
+  void Calling() override;
   bool Check();  // after a read: false once the replay failed
   bool Sizes(const std::int64_t* v, int n);
   void Pace(std::uint32_t recorded);
   // While watched, the recorded screen toggles leave the watcher's window where it is.
-  bool WindowKept() const { return watching_ && state_ == State::Playing; }
+  platform::Window* Toggled() {
+    Calling();
+    return watching_ && state_ == State::Playing ? nullptr : inner().OwnWindow();
+  }
   bool watching_ = false, paced_ = false;
   std::uint32_t realStart_ = 0, recordedStart_ = 0;
-  std::unique_ptr<platform::Backend> inner_;
   const Replay& replay_;
   GameHooks hooks_;
   GameWatch watch_;
@@ -225,13 +202,8 @@ class NullBackend : public platform::Backend {
   void WaitEvent(std::uint32_t timeoutMs) override { now += timeoutMs; }
   bool TakeMouseEvent(platform::Event&) override { return false; }
   bool CursorInClient(int&, int&) override { return false; }
+  platform::Window* OwnWindow() override { return nullptr; }
   void SetCaption(const std::string&) override {}
-  void SetIcon(int, int, const unsigned char*) override {}
-  void SetBordered(bool) override {}
-  void SetAlwaysOnTop(bool) override {}
-  void SetClientSize(int, int) override {}
-  void SetPosition(int, int) override {}
-  void FrameExtents(int& l, int& t, int& r, int& b) override { l = t = r = b = 0; }
   void ShowWindow() override {}
   void Present(const platform::TBitmap&) override {}
   void StartTextInput(int, int, int, int) override {}

@@ -7,6 +7,7 @@
 
 #include "app/Unit1.h"
 #include "platform/bitmap.h"
+#include "platform/context.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "replay/shelf.h"
@@ -272,64 +273,49 @@ class ReadOnlyFiles : public platform::FileStore {
 // watched form's start-up, and what is left of its game once stopped) nothing is shown or
 // heard, input is not taken, and waits pass at once on a clock of their own, so a stopped
 // replay winds down without a frame or a tune.
-class LentWindow : public platform::Backend {
+class LentWindow : public platform::ForwardingBackend {
  public:
   LentWindow(platform::Backend& os, bool& closeAsked)
-      : os_(os), closeAsked_(closeAsked), files_(os.Files()) {}
+      : ForwardingBackend(os), closeAsked_(closeAsked), files_(os.Files()) {}
   PlayingBackend* player = nullptr;
 
-  std::uint32_t Ticks() override { return os_.Ticks() + skipped_; }
-  std::int64_t CalendarSeconds() override { return os_.CalendarSeconds(); }
-  void Delay(std::uint32_t ms) override { Live() ? os_.Delay(ms) : void(skipped_ += ms); }
+  std::uint32_t Ticks() override { return inner().Ticks() + skipped_; }
+  void Delay(std::uint32_t ms) override { Live() ? inner().Delay(ms) : void(skipped_ += ms); }
   bool PollEvent(platform::Event& ev) override {
-    while (os_.PollEvent(ev)) {
+    while (inner().PollEvent(ev)) {
       if (ev.type == platform::Event::CloseRequest) closeAsked_ = true;
       if (Live()) return true;
     }
     return false;
   }
   void WaitEvent(std::uint32_t timeoutMs) override {
-    Live() ? os_.WaitEvent(timeoutMs) : void(skipped_ += timeoutMs);
+    Live() ? inner().WaitEvent(timeoutMs) : void(skipped_ += timeoutMs);
   }
   bool TakeMouseEvent(platform::Event&) override { return false; }
-  bool CursorInClient(int& x, int& y) override { return os_.CursorInClient(x, y); }
-  void SetCaption(const std::string& utf8) override { os_.SetCaption(utf8); }
+  void StartTextInput(int, int, int, int) override {}
+  void StopTextInput() override {}
   void SetIcon(int, int, const unsigned char*) override {}
   void SetBordered(bool) override {}
   void SetAlwaysOnTop(bool) override {}
   void SetClientSize(int, int) override {}
   void SetPosition(int, int) override {}
-  void FrameExtents(int& left, int& top, int& right, int& bottom) override {
-    os_.FrameExtents(left, top, right, bottom);
-  }
   void ShowWindow() override {}
   void Present(const platform::TBitmap& picture) override {
-    if (Live()) os_.Present(picture);
+    if (Live()) inner().Present(picture);
   }
-  void StartTextInput(int, int, int, int) override {}
-  void StopTextInput() override {}
-  std::string ClipboardText() override { return {}; }
-  void ScreenSize(int& w, int& h) override { os_.ScreenSize(w, h); }
-  int BitsPerPixel() override { return os_.BitsPerPixel(); }
-  bool CurrentMode(platform::DisplayMode& mode) override { return os_.CurrentMode(mode); }
   bool SwitchMode(const platform::DisplayMode&) override { return false; }
   bool RestoreMode() override { return false; }
-  void ShowError(const std::string& title, const std::string& message) override {
-    os_.ShowError(title, message);
-  }
   bool PlayWave(const std::string& name, const unsigned char* data, std::size_t size,
                 bool sync) override {
-    return Live() ? os_.PlayWave(name, data, size, sync) : true;
+    return Live() ? inner().PlayWave(name, data, size, sync) : true;
   }
   std::unique_ptr<platform::MidiDevice> CreateMidiDevice() override;
-  platform::FontEngine& Fonts() override { return os_.Fonts(); }
   platform::FileStore& Files() override { return files_; }
-  std::string ProgramPath() override { return os_.ProgramPath(); }
+  std::string ClipboardText() override { return {}; }
 
   bool Live() const { return player && player->state() == PlayingBackend::State::Playing; }
 
  private:
-  platform::Backend& os_;
   bool& closeAsked_;
   ReadOnlyFiles files_;
   std::uint32_t skipped_ = 0;
@@ -364,7 +350,7 @@ class LentTune : public platform::MidiDevice {
 };
 
 std::unique_ptr<platform::MidiDevice> LentWindow::CreateMidiDevice() {
-  return std::make_unique<LentTune>(os_.CreateMidiDevice(), *this);
+  return std::make_unique<LentTune>(inner().CreateMidiDevice(), *this);
 }
 
 // Plays r on a platform of its own over `inner` with a main form and an application of its
@@ -417,28 +403,31 @@ std::string Watch(const Replay& r, std::unique_ptr<platform::Backend> inner) {
 std::string WatchHere(const Replay& r) {
   if (r.identity != GameIdentity()) return "unknown stage sets or rules";
   if (!FormValuesPlausible(r.start.form)) return "malformed start";
+  platform::Context& here = platform::Current();
+  if (!here.backend) return "no window to play in";
   TForm1* const running = Form1;
-  platform::TApplication* const application = platform::Application;
-  std::unique_ptr<platform::Backend> os = platform::TakeBackend();
-  if (!os) return "no window to play in";
   // Under the recorder: the watched game is no new game of the player's.
-  platform::Backend* window = os.get();
+  platform::Backend* window = here.backend.get();
   while (auto* recorder = dynamic_cast<RecordingBackend*>(window)) window = &recorder->inner();
-  const std::uint32_t seed = platform::RandState();
   bool closeAsked = false;
-  auto lent = std::make_unique<LentWindow>(*window, closeAsked);
-  LentWindow* const lentWindow = lent.get();
   std::string reason;
-  try {
-    reason = PlayWatched(r, std::move(lent),
-                         [lentWindow](PlayingBackend* player) { lentWindow->player = player; });
-  } catch (const std::exception& e) {
-    reason = std::string("cannot set the game up: ") + e.what();
+  {
+    // The watched game has a context of its own, so the running game's form, application,
+    // platform and random numbers stand as they were when it ends.
+    platform::Context watched;
+    watched.drawing = here.drawing;
+    watched.pictures = here.pictures;
+    watched.late = here.late;
+    platform::UseContext use(watched);
+    auto lent = std::make_unique<LentWindow>(*window, closeAsked);
+    LentWindow* const lentWindow = lent.get();
+    try {
+      reason = PlayWatched(r, std::move(lent),
+                           [lentWindow](PlayingBackend* player) { lentWindow->player = player; });
+    } catch (const std::exception& e) {
+      reason = std::string("cannot set the game up: ") + e.what();
+    }
   }
-  platform::SetBackend(std::move(os));
-  platform::RandSeed(seed);
-  Form1 = running;
-  platform::Application = application;
   if (running) {
     platform::Os().SetCaption(running->Caption());
     running->Repaint();
@@ -474,8 +463,6 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options) {
 
 VerifyResult Verify(const std::string& bytes, const VerifyOptions& options,
                     const MakePlayer& makePlayer) {
-  static std::mutex one;
-  std::lock_guard<std::mutex> lock(one);
   VerifyResult result;
   Replay r;
   if (!Decode(bytes, r, result.reason)) return result;
@@ -493,13 +480,17 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options,
   static std::once_flag resources;
   std::call_once(resources, resources::RegisterBuiltInResources);
 
+  // The game verified is a value of this call's: its own platform, application, form, random
+  // numbers and switches, current on this thread only while it plays.
+  platform::Context game;
+  game.drawing = false;
+  game.pictures = false;
+  platform::UseContext use(game);
   auto null = std::make_unique<NullBackend>(options.programPath);
   NullBackend* nothing = null.get();
   auto owned = makePlayer(std::move(null), r, FormHooks());
   PlayingBackend* player = owned.get();
   platform::SetBackend(std::move(owned));
-  const bool drawing = platform::Drawing();
-  platform::SetDrawing(false);
   platform::TApplication app;
   platform::Application = &app;
   app.Title = "見極王";
@@ -545,7 +536,6 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options,
   app.DestroyMainForm();
   platform::Application = nullptr;
   platform::SetBackend(nullptr);
-  platform::SetDrawing(drawing);
   return result;
 }
 

@@ -41,13 +41,13 @@ struct VerifyResult {
 };
 
 struct VerifyOptions {
-  // The program whose folder (or installed data folder) holds the game's pictures.
+  // The program the game is told it runs as; verifying reads no file beside it.
   std::string programPath;
 };
 
-// Plays the replay headless, without drawing, and compares the outcome with the recorded one.
-// Uses the platform's globals (backend, application, main form) while it runs: call it from
-// one thread at a time, in a process that is not showing a game.
+// Plays the replay headless, without drawing or reading a picture, and compares the outcome
+// with the recorded one. The game runs in a context of the call's own (platform/context.h):
+// any number of threads may verify at once, beside a game running in the same process.
 VerifyResult Verify(const std::string& bytes, const VerifyOptions& options);
 // The same on a player of the caller's (the compatibility tests give one that asks what a later
 // game would ask besides).

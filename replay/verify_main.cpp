@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   if (file.empty()) {
     std::fprintf(stderr,
                  "usage: mikiwame-verify [--program PATH] FILE\n"
-                 "  PATH: a program beside the game's pictures (default: this one)\n");
+                 "  PATH: the program to play as (default: this one; no file of it is read)\n");
     return 2;
   }
   if (program.empty()) {

@@ -43,7 +43,7 @@ struct WindowState {
 // looks at.
 std::unique_ptr<FontEngine> CreateMeasuringFonts();
 
-class HeadlessBackend : public Backend {
+class HeadlessBackend : public Backend, public Window {
  public:
   // Text by the measuring-only engine.
   HeadlessBackend();
@@ -95,6 +95,7 @@ class HeadlessBackend : public Backend {
   int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
   int presents = 0;
   std::function<void(const TBitmap&)> onPresent;
+  Window* OwnWindow() override { return this; }
   void SetCaption(const std::string& utf8) override { window.caption = utf8; }
   void SetIcon(int, int, const unsigned char*) override { window.hasIcon = true; }
   void SetBordered(bool b) override;

@@ -12,11 +12,21 @@ namespace platform {
 
 namespace {
 
-// One descriptor per direction, opened once: opening one costs more than converting a line.
+// One descriptor per direction and thread, opened once: opening one costs more than converting
+// a line, and a descriptor keeps a conversion's state.
+struct Descriptors {
+  iconv_t toCp932 = reinterpret_cast<iconv_t>(-1);
+  iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
+  ~Descriptors() {
+    for (iconv_t cd : {toCp932, toUtf8}) {
+      if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+  }
+};
+
 iconv_t Descriptor(const char* to, const char* from) {
-  static iconv_t toCp932 = reinterpret_cast<iconv_t>(-1);
-  static iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
-  iconv_t& cd = std::strcmp(to, "CP932") == 0 ? toCp932 : toUtf8;
+  thread_local Descriptors open;
+  iconv_t& cd = std::strcmp(to, "CP932") == 0 ? open.toCp932 : open.toUtf8;
   if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) throw Exception("text conversion is not available");
   iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state

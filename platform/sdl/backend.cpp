@@ -45,7 +45,7 @@ constexpr unsigned kFrameAnswerMs = 500;
 // The event type of a request to raise the window (0 until a backend registered it).
 std::atomic<Uint32> raiseEvent{0};
 
-class SdlBackend : public Backend {
+class SdlBackend : public Backend, public Window {
  public:
   SdlBackend() {
     // Fontconfig's set-up takes about as long as the window's: the two side by side.
@@ -157,6 +157,7 @@ class SdlBackend : public Backend {
     return true;
   }
 
+  Window* OwnWindow() override { return this; }
   void SetCaption(const std::string& utf8) override { SDL_SetWindowTitle(window_, utf8.c_str()); }
 
   void SetIcon(int w, int h, const unsigned char* rgba) override {

@@ -300,12 +300,8 @@ class WebBackend : public Backend {
   }
 
   void SetCaption(const std::string& utf8) override { mk_set_title(utf8.c_str()); }
-  void SetIcon(int, int, const unsigned char*) override {}
-  void SetBordered(bool) override {}
-  void SetAlwaysOnTop(bool) override {}
-  void SetClientSize(int, int) override {}
-  void SetPosition(int, int) override {}
-  void FrameExtents(int& l, int& t, int& r, int& b) override { l = t = r = b = 0; }
+  // The page holds the picture: no window of the program's own.
+  Window* OwnWindow() override { return nullptr; }
   // The start-up is one long run of the program; the page gets the main thread back here,
   // between reading the files and drawing the first picture, so neither waits on the other.
   void ShowWindow() override { emscripten_sleep(0); }

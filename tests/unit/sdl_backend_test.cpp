@@ -380,10 +380,11 @@ TEST_F(SdlWindow, SwitchedModeShowsThePictureOverTheWholeDisplay) {
   EXPECT_FALSE(os->SwitchMode({640, 480, 8}));
   ASSERT_TRUE(os->SwitchMode({640, 480, desktop.bitsPerPixel}));
   // What the game does next, in the 640 by 480 screen.
-  os->SetBordered(false);
-  os->SetAlwaysOnTop(true);
-  os->SetPosition(0, 0);
-  os->SetClientSize(640, 480);
+  platform::Window& frame = *os->OwnWindow();
+  frame.SetBordered(false);
+  frame.SetAlwaysOnTop(true);
+  frame.SetPosition(0, 0);
+  frame.SetClientSize(640, 480);
   os->ShowWindow();
   os->ScreenSize(w, h);
   EXPECT_EQ(w, 640);
@@ -392,7 +393,7 @@ TEST_F(SdlWindow, SwitchedModeShowsThePictureOverTheWholeDisplay) {
   os->CurrentMode(now);
   EXPECT_EQ(now.width, 640);
   int fl, ft, fr, fb;
-  os->FrameExtents(fl, ft, fr, fb);
+  frame.FrameExtents(fl, ft, fr, fb);
   EXPECT_EQ(fl + ft + fr + fb, 0);
 
   int ww, wh;

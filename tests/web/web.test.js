@@ -709,10 +709,29 @@ test("a replay import refuses what it cannot play and keeps everything stored", 
     const cases = [
       { name: "of other stage sets", bytes: foreign, box: "別の版" },
       { name: "too large", bytes: Buffer.alloc(64 * 1024 + 1, 7), note: "大きすぎる" },
-      { name: "random bytes", bytes: random, box: "リプレイファイルとして読めません" },
-      { name: "empty", bytes: Buffer.alloc(0), box: "リプレイファイルとして読めません" },
+      { name: "random bytes", bytes: random, box: "リプレイファイルとして読めません。\n見極王のリプレイファイルではありません。" },
+      { name: "empty", bytes: Buffer.alloc(0), box: "リプレイファイルとして読めません。\n空のファイルです。" },
       { name: "during a game", bytes: random, note: "ゲームの途中", inGame: true },
     ];
+    const said = () => page.evaluate(() => `note "${document.getElementById("note").textContent}", ` +
+                                      `box "${Mk.errorOpen() ? document.getElementById("errortext").textContent : ""}"`);
+    // A file chosen while the last one's error box is still open is taken once the box closes,
+    // not dropped: the second box follows.
+    const boxSays = (m) => until(page, (t) => Mk.errorOpen() &&
+                                 document.getElementById("errortext").textContent.includes(t), m, 30000)
+      .catch(async () => assert.fail(`no box saying ${m}: ${await said()}`));
+    const [first, second] = [path.join(dir, "first.rpl"), path.join(dir, "second.rpl")];
+    fs.writeFileSync(first, random);
+    fs.writeFileSync(second, Buffer.alloc(0));
+    await (await page.$("#replayload")).uploadFile(first);
+    await boxSays("見極王のリプレイファイルではありません");
+    await (await page.$("#replayload")).uploadFile(second);
+    // Handed to the program (its file is written just before) while the box still waits.
+    await until(page, () => FS.analyzePath("/tmp/watch.rpl").exists && FS.stat("/tmp/watch.rpl").size === 0);
+    await page.click("#errorok");
+    await boxSays("空のファイルです");
+    await page.click("#errorok");
+    await until(page, () => !Mk.errorOpen());
     for (const c of cases) {
       const before = await storedAll(page);
       if (c.inGame) {

@@ -27,11 +27,11 @@ async function freePort() {
   });
 }
 
-// The service on the same port and database each time, so a restart finds what it had.
+// The service on the same port and database each time, so a restart finds what it had. Every
+// page here comes from one address: the per-address caps are off (the service's tests keep them).
 async function startServer() {
   server = spawn(serverBin, ["serve", "--listen", `127.0.0.1:${port}`, "--site", site,
                              "--db", path.join(folder, "ranking.sqlite"), "--rate-limit", "0",
-                             // One address plays every test's games: no per-address day.
                              "--open-per-address", "0", "--issued-per-address", "0",
                              "--ranked-per-address", "0", "--cors-origin", apart.origin],
                  { stdio: ["ignore", "ignore", "inherit"] });
