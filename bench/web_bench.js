@@ -6,7 +6,6 @@
 //   scripts/web.sh --build && node bench/web_bench.js
 //   (BENCH_SECONDS=30 idle seconds per page, BENCH_SITE=folder, CHROMIUM=/usr/bin/chromium)
 "use strict";
-const { spawn } = require("node:child_process");
 const net = require("node:net");
 const path = require("node:path");
 const puppeteer = require(path.join(__dirname, "../tests/web/node_modules/puppeteer-core"));
@@ -69,9 +68,7 @@ async function firstFrame(browser, url, network) {
 
 (async () => {
   const port = await freePort();
-  const server = spawn("python3", [path.join(__dirname, "../scripts/serve.py"), site, String(port)],
-                       { stdio: ["ignore", "pipe", "inherit"] });
-  await new Promise((r) => server.stdout.once("data", r));
+  const server = await require(path.join(__dirname, "../tests/web/play.js")).serveSite(site, port);
   const url = `http://127.0.0.1:${port}/`;
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build (with "web", the browser edition's build; with "test",
-# everything the tests need, PostgreSQL and wrk for the ranking service's tests and benchmark
-# included) needs, when missing.
+# everything the tests need, PostgreSQL, wrk, sqlmap and slowhttptest for the ranking service's
+# tests and benchmark included) needs, when missing.
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libfontconfig-dev libx11-dev fonts-ipafont-gothic timgm6mb-soundfont
-  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev libcurl4-openssl-dev
+  libboost-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev libcurl4-openssl-dev
   libseccomp-dev debhelper)
 test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils openbox
   libxtst-dev desktop-file-utils appstream ibus ibus-anthy python3-gi dbus-daemon lintian clang
-  libclang-rt-14-dev postgresql wrk libxdamage-dev)
+  libclang-rt-14-dev postgresql wrk libxdamage-dev libcpp-httplib-dev sqlmap slowhttptest)
 
 # The browser edition: Emscripten, the tunes rendered to Ogg Vorbis, stb_truetype; its tests
 # drive Debian's Chromium from Node (puppeteer-core comes from the npm registry).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the browser edition into build-web/site/ and serves that folder at
-# http://127.0.0.1:8080/ (PORT changes the port) with its precompressed copies. With --build it
-# only builds; any further arguments go to CMake's configure step (for example
+# http://127.0.0.1:8080/ (PORT changes the port) with its precompressed copies, through the
+# ranking service's own program (`mikiwame-server site`, built in build-server/). With --build it
+# only builds the site; any further arguments go to CMake's configure step (for example
 # -DMIKIWAME_WERROR=ON). Any static web server can serve build-web/site/ (README: nginx, Apache).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,5 +26,5 @@ cmake --build "$out" -j"${JOBS:-2}" --target site
 
 echo "Built $out/site ($(du -sh "$out/site" | cut -f1))"
 [ -n "$build_only" ] && exit 0
-port=${PORT:-8080}
-exec python3 scripts/serve.py "$out/site" "$port"
+scripts/server.sh --build-only
+exec build-server/mikiwame-server site "$out/site" --listen "127.0.0.1:${PORT:-8080}"

@@ -25,11 +25,14 @@ const char* kUsage =
     "                       [--read-db postgresql://...]\n"
     "                       [--site DIR] [--cors-origin ORIGIN]... [--trusted-proxy ADDR]...\n"
     "                       [--rate-limit PER_SECOND] [--burst N] [--threads N]\n"
-    "                       [--timeout SECONDS] [--ranking-cache MS] [--access-log]\n"
+    "                       [--timeout SECONDS] [--idle-timeout SECONDS]\n"
+    "                       [--connections-per-address N] [--max-connections N]\n"
+    "                       [--ranking-cache MS] [--access-log]\n"
     "                       [--verifiers N] [--verify-seconds S] [--verify-memory MB]\n"
     "                       [--tries-per-game N] [--open-per-address N]\n"
     "                       [--issued-per-address N] [--ranked-per-address N]\n"
     "                       [--review-threshold N] [--show-flagged]\n"
+    "       mikiwame-server site DIR [--listen HOST:PORT] [--access-log]\n"
     "       mikiwame-server list [GAME_ID...] [SELECTION] --db ...\n"
     "       mikiwame-server hide|unhide|clear [GAME_ID...] [SELECTION] --reason TEXT --db ...\n"
     "         SELECTION: [--name NAME] [--from TIME] [--to TIME] [--flagged] [--hidden]\n"
@@ -68,6 +71,35 @@ bool ParseNumber(const char* s, double& out) {
   return end && *end == '\0' && end != s && out >= 0;
 }
 
+// SIGTERM and SIGINT end the server after the requests in hand; they are taken by a thread of
+// its own, so no handler runs inside the server's threads.
+int ServeUntilStopped(HttpServer& server, const HttpOptions& http, const std::string& what) {
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+  if (!server.Bind()) {
+    std::fprintf(stderr, "cannot listen on %s:%d\n", http.host.c_str(), http.port);
+    return 1;
+  }
+  std::printf("mikiwame-server listening on http://%s:%d/ (%s)\n", http.host.c_str(), server.Port(),
+              what.c_str());
+  std::fflush(stdout);
+  std::thread waiter([&] {
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    server.Stop();
+  });
+  server.Run();
+  // Run also ends on its own when the listening socket fails: wake the waiter then.
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  std::printf("mikiwame-server stopped\n");
+  return 0;
+}
+
 }  // namespace
 
 int RunMain(int argc, char** argv, const Checker& checker) {
@@ -89,6 +121,7 @@ int RunMain(int argc, char** argv, const Checker& checker) {
   if (IsAdminCommand(command))
     for (; i < argc && argv[i][0] != '-'; ++i) selection.ids.push_back(argv[i]);
   if (command == "backup" && i < argc && argv[i][0] != '-') backup_file = argv[i++];
+  if (command == "site" && i < argc && argv[i][0] != '-') http.site = argv[i++];
   for (; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> const char* {
@@ -126,6 +159,12 @@ int RunMain(int argc, char** argv, const Checker& checker) {
       http.threads = static_cast<int>(n);
     } else if (a == "--timeout" && ParseNumber(value(), n) && n >= 1) {
       http.timeout_seconds = static_cast<int>(n);
+    } else if (a == "--idle-timeout" && ParseNumber(value(), n) && n >= 1) {
+      http.idle_timeout_seconds = static_cast<int>(n);
+    } else if (a == "--connections-per-address" && ParseNumber(value(), n) && n >= 1) {
+      http.connections_per_address = static_cast<int>(n);
+    } else if (a == "--max-connections" && ParseNumber(value(), n) && n >= 1) {
+      http.max_connections = static_cast<int>(n);
     } else if (a == "--ranking-cache" && ParseNumber(value(), n) &&
                n <= Rules::kMaxRankingCacheMs) {
       rules.ranking_cache_ms = static_cast<std::int64_t>(n);
@@ -176,6 +215,14 @@ int RunMain(int argc, char** argv, const Checker& checker) {
     }
   }
 
+  if (command == "site") {
+    if (http.site.empty()) {
+      std::fprintf(stderr, "site needs a folder\n%s", kUsage);
+      return 2;
+    }
+    HttpServer server(http);
+    return ServeUntilStopped(server, http, "the site in " + http.site);
+  }
   if ((IsAdminCommand(command) || command == "backup") && !IsPostgresUrl(db) &&
       access(db.c_str(), F_OK) != 0) {
     std::fprintf(stderr, "no database at %s\n", db.c_str());
@@ -285,34 +332,9 @@ int RunMain(int argc, char** argv, const Checker& checker) {
     return 2;
   }
 
-  // SIGTERM and SIGINT end the server after the requests in hand; they are taken by a thread
-  // of their own, so no handler runs inside the library.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGTERM);
-  sigaddset(&stop_signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-
   HttpServer server(service, http);
-  if (!server.Bind()) {
-    std::fprintf(stderr, "cannot listen on %s:%d\n", http.host.c_str(), http.port);
-    return 1;
-  }
-  std::printf("mikiwame-server listening on http://%s:%d/ (database: %s)\n", http.host.c_str(),
-              server.Port(), IsPostgresUrl(db) ? "PostgreSQL" : db.c_str());
-  std::fflush(stdout);
-  std::thread waiter([&] {
-    int sig = 0;
-    sigwait(&stop_signals, &sig);
-    server.Stop();
-  });
-  server.Run();
-  // Run also ends on its own when the listening socket fails: wake the waiter then.
-  pthread_kill(waiter.native_handle(), SIGTERM);
-  waiter.join();
-  std::printf("mikiwame-server stopped\n");
-  return 0;
+  return ServeUntilStopped(server, http,
+                           std::string("database: ") + (IsPostgresUrl(db) ? "PostgreSQL" : db));
 }
 
 }  // namespace mikiwame::server

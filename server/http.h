@@ -1,4 +1,6 @@
 // The HTTP face of the service: routes, limits, cross-origin rules and the static site.
+// Event-driven (Boost.Beast on Asio): a connection holds a thread only while its request is
+// being answered, never while it is idle or slow.
 #pragma once
 
 #include <chrono>
@@ -11,11 +13,6 @@
 
 #include "server/service.h"
 
-namespace httplib {
-class Server;
-struct Request;
-}  // namespace httplib
-
 namespace mikiwame::server {
 
 struct HttpOptions {
@@ -26,9 +23,12 @@ struct HttpOptions {
   std::vector<std::string> trusted_proxies;  // their X-Forwarded-For names the client
   double rate_per_second = 10;  // requests per client address; 0 switches the limit off
   double burst = 40;
-  int threads = 8;
+  int threads = 8;  // for the service's own work (databases, replays); I/O needs none of them
   std::size_t max_body = 128 * 1024;
-  int timeout_seconds = 10;  // reading or writing a request, and an idle keep-alive
+  int timeout_seconds = 10;          // a whole request, headers and body; also a whole answer
+  int idle_timeout_seconds = 5;      // a connection waiting for its next request
+  int connections_per_address = 32;  // trusted proxies are not counted
+  int max_connections = 0;           // 0: as many as the descriptor limit allows, less a reserve
   bool access_log = false;
 };
 
@@ -52,26 +52,22 @@ class RateLimiter {
 class HttpServer {
  public:
   HttpServer(Service& service, HttpOptions options);
+  // The static site alone: every /v1/ path answers 404.
+  explicit HttpServer(HttpOptions options);
   ~HttpServer();
-  // Binds (port 0 picks a free one); false when the address cannot be bound.
+  // Binds (port 0 picks a free one); false when the address cannot be bound. Raises the
+  // descriptor limit to its hard limit first.
   bool Bind();
-  int Port() const { return port_; }
+  int Port() const;
   void Run();  // until Stop
   void Stop();
+  // Connections open now (for tests that wait on the server's state).
+  int OpenConnections() const;
+
+  struct Impl;
 
  private:
-  void Routes();
-  // The client's address: the peer's, or what a trusted proxy says it forwards for.
-  std::string ClientOf(const httplib::Request& req) const;
-  bool ServeSite(const std::string& path, const std::string& accept_encoding, int& status,
-                 std::string& body, std::map<std::string, std::string>& headers);
-
-  Service& service_;
-  HttpOptions options_;
-  RateLimiter limiter_;
-  std::unique_ptr<httplib::Server> server_;
-  std::string site_root_;
-  int port_ = 0;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace mikiwame::server

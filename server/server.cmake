@@ -1,6 +1,6 @@
-# The world-ranking service, mikiwame-server: HTTP with cpp-httplib, JSON with nlohmann-json,
-# storage in SQLite or PostgreSQL (libpqxx). Native builds only.
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The world-ranking service, mikiwame-server: HTTP with Boost.Beast on Asio, JSON with
+# nlohmann-json, storage in SQLite or PostgreSQL (libpqxx). Native builds only.
+find_package(Boost 1.74 REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
 pkg_check_modules(SECCOMP REQUIRED IMPORTED_TARGET libseccomp)
@@ -12,7 +12,7 @@ add_library(mikiwame_server STATIC ${_srv}/cli.cpp ${_srv}/db.cpp ${_srv}/db_sql
                                    ${_srv}/db_postgres.cpp ${_srv}/http.cpp ${_srv}/service.cpp
                                    ${_srv}/text.cpp ${_srv}/verify_pool.cpp)
 target_include_directories(mikiwame_server PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(mikiwame_server PUBLIC PkgConfig::HTTPLIB PkgConfig::SQLITE3
+target_link_libraries(mikiwame_server PUBLIC Boost::headers PkgConfig::SQLITE3
                                              PkgConfig::PQXX PkgConfig::SECCOMP
                                              nlohmann_json::nlohmann_json
                                              Threads::Threads)
@@ -96,6 +96,8 @@ and a JSON API over HTTP meant to sit behind a TLS proxy.\")
 ")
 
 if(MIKIWAME_TESTS)
+  # The tests' HTTP client.
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   add_library(mikiwame_fake_replay STATIC ${_srv}/tests/fake_replay.cpp)
   target_link_libraries(mikiwame_fake_replay PUBLIC mikiwame_server)
   add_executable(mikiwame-server-testing ${_srv}/tests/testing_main.cpp)
@@ -115,7 +117,7 @@ if(MIKIWAME_TESTS)
   # Real replays come from the headless player on the scripted fake platform, which draws with
   # the desktop's faces, as the game's own replay tests do.
   target_link_libraries(server_tests PRIVATE mikiwame_server_harness mikiwame_server_verifier
-                                             mikiwame_headless_player GTest::gtest
+                                             mikiwame_headless_player PkgConfig::HTTPLIB GTest::gtest
                                              GTest::gtest_main)
   # The fault test starts the testing service itself.
   target_compile_definitions(
@@ -134,8 +136,14 @@ endif()
 # The benchmark's helpers (bench/server/run.sh): the floor, and the games it sends.
 if(MIKIWAME_BENCH AND MIKIWAME_TESTS)
   add_executable(server_bench_floor ${CMAKE_SOURCE_DIR}/bench/server/floor.cpp)
-  target_link_libraries(server_bench_floor PRIVATE PkgConfig::HTTPLIB Threads::Threads)
+  target_link_libraries(server_bench_floor PRIVATE Boost::headers Threads::Threads)
   add_executable(server_bench_prep ${CMAKE_SOURCE_DIR}/bench/server/prep.cpp)
   target_include_directories(server_bench_prep PRIVATE ${_srv}/tests)
-  target_link_libraries(server_bench_prep PRIVATE mikiwame_fake_replay)
+  target_link_libraries(server_bench_prep PRIVATE PkgConfig::HTTPLIB mikiwame_fake_replay)
+  # Real games: the headless player records them on the issued seeds.
+  add_executable(server_bench_real ${CMAKE_SOURCE_DIR}/bench/server/real_games.cpp)
+  target_link_libraries(server_bench_real PRIVATE PkgConfig::HTTPLIB mikiwame_server_verifier
+                                                  mikiwame_headless_player)
+  target_compile_definitions(server_bench_real PRIVATE MIKIWAME_DATA_DIR="${MIKIWAME_DATA_OUT}/")
+  add_dependencies(server_bench_real pictures)
 endif()

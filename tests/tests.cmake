@@ -65,7 +65,7 @@ if(MIKIWAME_SERVER)
   add_executable(world_client_tests tests/world/world_client_test.cpp)
   target_link_libraries(world_client_tests PRIVATE mikiwame_world mikiwame_platform_curl
                                                    mikiwame_platform_headless mikiwame_server_harness
-                                                   GTest::gtest GTest::gtest_main)
+                                                   PkgConfig::HTTPLIB GTest::gtest GTest::gtest_main)
   add_test(NAME world_client_tests COMMAND world_client_tests)
   set_tests_properties(world_client_tests PROPERTIES LABELS server TIMEOUT 120)
 endif()

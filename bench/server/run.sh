@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
-# The ranking service's benchmark: ranking reads and result submissions per second with p50
-# and p99 latency, on SQLite and on PostgreSQL, beside a floor measured in the same run (the same
-# HTTP library answering a constant body of a ranking's size).
+# The ranking service's benchmark: ranking reads per second with p50 and p99 latency on SQLite
+# and on PostgreSQL, idle and with 1,000 idle kept-alive and 500 slow connections held open,
+# beside a floor measured in the same run (the same HTTP library answering a constant body of a
+# ranking's size with nothing else on its path); and verified submissions a second of real games
+# on 1, 2 and all cores beside one core's rate of checking the same replays.
 #
 # How it is measured, so the figures can be read for what they are:
-# - wrk and every server run on this one machine and share its cores (2 here) with each other
-#   and with whatever else runs; nothing is pinned. Run it at normal priority on a quiet machine.
+# - wrk, the holder of connections and every server run on this one machine and share its cores
+#   with each other and with whatever else runs; nothing is pinned. Run it on a quiet machine.
 # - wrk: 2 threads, 8 kept-alive connections, SECS seconds a row (default 5) after a 1-second
-#   warm-up, on 127.0.0.1 only. The servers run 8 threads (their default): the HTTP library
-#   holds one thread per kept-alive connection, so more connections would only queue.
+#   warm-up, on 127.0.0.1 only.
 # - Reads are GET /v1/ranking/1 (offset 0, limit 10) of a 1000-game ranking, once as served
 #   (pages answered again from memory for a quarter second) and once with --ranking-cache 0,
 #   where every read goes to the database.
-# - Submissions send fresh issued games, each once, with test-format replays, so the replay
-#   checker's own cost is not in them (the replay benchmark measures that).
-# - RUNS rounds (default 3), each measuring every row in turn, so a busy moment of the machine
-#   falls on all rows alike; the table gives the median and the best of each column.
-#   bench/server/run.sh [build folder, default build]      (SECS=5 RUNS=3)
+# - "under load": bench/server/hold.py holds 1,000 idle kept-alive connections (each after one
+#   answer) and 500 slow ones (a header line a second, never finished; each cut off at the
+#   request deadline is opened again) on the server measured; the servers run with
+#   --idle-timeout 60 and --connections-per-address 5000 so the holder's connections stay.
+# - Verified submissions: games issued by the service, played by the headless player on the
+#   issued seed (two to ten right answers at 0.7-1.1 s, then a wrong cell) and recorded, each sent
+#   once over 16 connections by server_bench_real; the rate is ranked games over the wall time of
+#   the whole batch. "one core" is server_bench_real verify: the same replays checked one after
+#   another in one process, and mikiwame-verify's rate per file (a process each, start-up in).
+# - RUNS rounds (default 3) of the read rows, each measuring every row in turn, so a busy moment
+#   of the machine falls on all rows alike; the table gives the median and the best of each
+#   column.
+#   bench/server/run.sh [build folder, default build]      (SECS=5 RUNS=3 GAMES=3000)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
@@ -24,8 +33,9 @@ secs=${SECS:-5}
 runs=${RUNS:-3}
 conns=8
 threads=2
-cmake --build "$build" -j2 --target mikiwame-server-testing server_bench_floor server_bench_prep \
-  >/dev/null
+games=${GAMES:-3000}
+cmake --build "$build" -j6 --target mikiwame-server mikiwame-server-testing mikiwame-verify \
+  server_bench_floor server_bench_prep server_bench_real >/dev/null
 tmp=$(mktemp -d)
 pids=()
 pg=""
@@ -37,11 +47,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts a program that prints "... http://127.0.0.1:PORT/ ..." first; sets $port.
+# Starts a program that prints "... http://127.0.0.1:PORT/ ..." first; sets $port and $pid.
 start() {
   local log=$1
   shift
   "$@" >"$log" 2>&1 &
+  pid=$!
   pids+=($!)
   for _ in $(seq 100); do
     port=$(grep -o '127.0.0.1:[0-9]*' "$log" | head -1 | cut -d: -f2 || true)
@@ -80,15 +91,16 @@ measure() {
 mkdir "$tmp/rows"
 declare -A served uncached
 # Every request comes from 127.0.0.1: the per-address limits would refuse the bench's games.
-uncapped="--open-per-address 0 --issued-per-address 0 --ranked-per-address 0"
+held=(--rate-limit 0 --idle-timeout 60 --connections-per-address 5000 --open-per-address 0
+  --issued-per-address 0 --ranked-per-address 0)
 setup_db() {
   local label=$1 db=$2
   start "$tmp/$label.log" "$build/mikiwame-server-testing" --listen 127.0.0.1:0 --db "$db" \
-    --rate-limit 0 --threads 8 $uncapped
+    "${held[@]}"
   served[$label]=$port
   "$build/server_bench_prep" "$port" 1000 1 "$tmp/ranked.txt" --rank
   start "$tmp/$label-uncached.log" "$build/mikiwame-server-testing" --listen 127.0.0.1:0 \
-    --db "$db" --rate-limit 0 --threads 8 --ranking-cache 0 $uncapped
+    --db "$db" "${held[@]}" --ranking-cache 0
   uncached[$label]=$port
 }
 setup_db SQLite "$tmp/bench.sqlite"
@@ -98,7 +110,19 @@ curl -sf "http://127.0.0.1:${served[SQLite]}/v1/ranking/1" >"$tmp/body.json"
 start "$tmp/floor.log" "$build/server_bench_floor" 0 "$tmp/body.json"
 floor=$port
 
-ranked() { grep -c 'ranked game' "$tmp/$1.log" || true; }
+# Holds IDLE and SLOW connections on a port while the commands after them run.
+under_load() {
+  local port=$1 holder
+  shift
+  python3 bench/server/hold.py "$port" 1000 500 >"$tmp/hold.log" 2>&1 &
+  holder=$!
+  for _ in $(seq 600); do grep -q held "$tmp/hold.log" && break; sleep 0.1; done
+  grep -q held "$tmp/hold.log" || { echo "the holder did not get its connections" >&2; exit 1; }
+  "$@"
+  kill "$holder"
+  wait "$holder" 2>/dev/null || true
+}
+
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for round in $(seq "$runs"); do
   measure floor "http://127.0.0.1:$floor/v1/ranking/1"
@@ -106,14 +130,10 @@ for round in $(seq "$runs"); do
     measure "$label-reads" "http://127.0.0.1:${served[$label]}/v1/ranking/1"
     measure "$label-uncached" "http://127.0.0.1:${uncached[$label]}/v1/ranking/1"
   done
+  under_load "$floor" measure floor-loaded "http://127.0.0.1:$floor/v1/ranking/1"
   for label in SQLite PostgreSQL; do
-    # Fresh games enough for the row (more than it can send), ready before it starts.
-    "$build/server_bench_prep" "${served[$label]}" $((secs * 2000 + 2000)) 2 \
-      "$tmp/$label.games"
-    before=$(ranked "$label")
-    measure "$label-submissions" -s bench/server/submit.lua \
-      "http://127.0.0.1:${served[$label]}/" -- "$tmp/$label.games" "$threads"
-    echo "$(($(ranked "$label") - before))" >>"$tmp/rows/$label-ranked"
+    under_load "${served[$label]}" measure "$label-loaded" \
+      "http://127.0.0.1:${served[$label]}/v1/ranking/1"
   done
 done
 
@@ -124,13 +144,13 @@ stats() {
     print m, v[1], v[NR] }'
 }
 ms() { awk -v u="$1" 'BEGIN { printf "%.2f", u / 1000 }'; }
-printf '%-28s %21s %19s %19s\n' "median (best) of $runs rounds" "requests/s" "p50 ms" "p99 ms"
+printf '%-36s %21s %19s %19s\n' "median (best) of $runs rounds" "requests/s" "p50 ms" "p99 ms"
 row() {
   local title=$1 name=$2 rate p50 p99
   read -r rate_m _ rate_b < <(cut -d' ' -f1 "$tmp/rows/$name" | stats)
   read -r p50_m p50_b _ < <(cut -d' ' -f2 "$tmp/rows/$name" | stats)
   read -r p99_m p99_b _ < <(cut -d' ' -f3 "$tmp/rows/$name" | stats)
-  printf '%-28s %10.0f (%8.0f) %8s (%8s) %8s (%8s)\n' "$title" "$rate_m" "$rate_b" \
+  printf '%-36s %10.0f (%8.0f) %8s (%8s) %8s (%8s)\n' "$title" "$rate_m" "$rate_b" \
     "$(ms "$p50_m")" "$(ms "$p50_b")" "$(ms "$p99_m")" "$(ms "$p99_b")"
   echo "$rate_m $p99_m" >"$tmp/rows/$name.median"
 }
@@ -139,32 +159,80 @@ row "SQLite ranking reads" SQLite-reads
 row "  uncached" SQLite-uncached
 row "PostgreSQL ranking reads" PostgreSQL-reads
 row "  uncached" PostgreSQL-uncached
-row "SQLite submissions" SQLite-submissions
-row "PostgreSQL submissions" PostgreSQL-submissions
-echo "games ranked a round, SQLite: $(paste -sd' ' "$tmp/rows/SQLite-ranked")," \
-  "PostgreSQL: $(paste -sd' ' "$tmp/rows/PostgreSQL-ranked") (each sent once)"
-echo "wrk -t$threads -c$conns -d${secs}s --latency after -d1s warm-up; servers --threads 8;" \
-  "$(nproc) cores shared by wrk and the servers, unpinned; load average before" \
-  "$load_before, after $(cut -d' ' -f1-3 /proc/loadavg)"
+row "floor, 1000 idle + 500 slow held" floor-loaded
+row "SQLite reads, 1000 idle + 500 slow" SQLite-loaded
+row "PostgreSQL reads, 1000 idle + 500 slow" PostgreSQL-loaded
+echo "wrk -t$threads -c$conns -d${secs}s --latency after -d1s warm-up;" \
+  "$(nproc) cores shared by wrk, the holder and the servers, unpinned"
 echo "body of a 10-entry ranking: $(wc -c <"$tmp/body.json") bytes"
 if [ -s "$tmp/errors" ]; then
   echo "errors:"
   cat "$tmp/errors"
 fi
 
+# Verified submissions of real games, with 1, 2 and all cores for the service's work.
+cores=$(nproc)
+verify_flag=--threads
+if "$build/mikiwame-server" --help | grep -q -- --verifiers; then verify_flag=--verifiers; fi
+echo
+printf '%-44s %12s %10s\n' "verified submissions (real games)" "ranked/s" "ranked"
+declare -A per_core
+for label in SQLite PostgreSQL; do
+  for n in 1 2 "$cores"; do
+    db=$tmp/real-$n.sqlite
+    [ "$label" = PostgreSQL ] && db=$url
+    start "$tmp/real-$label-$n.log" "$build/mikiwame-server" serve --listen 127.0.0.1:0 \
+      --db "$db" "${held[@]}" --threads "$cores" "$verify_flag" "$n"
+    real_port=$port
+    "$build/server_bench_real" record "$real_port" "$games" "$tmp/real-$label-$n.games"
+    read -r sent ranked wall < <("$build/server_bench_real" send "$real_port" \
+      "$tmp/real-$label-$n.games" 16)
+    rate=$(awk -v r="$ranked" -v w="$wall" 'BEGIN { printf "%.0f", r / w }')
+    per_core[$label-$n]=$rate
+    printf '%-44s %12s %10s\n' "  $label, $verify_flag $n" "$rate" "$ranked/$sent"
+    kill "$pid"
+  done
+done
+read -r checked valid wall < <("$build/server_bench_real" verify "$tmp/real-SQLite-1.games")
+one_core=$(awk -v c="$valid" -v w="$wall" 'BEGIN { printf "%.0f", c / w }')
+printf '%-44s %12s %10s\n' "one core, in one process (server_bench_real)" "$one_core" \
+  "$valid/$checked"
+# mikiwame-verify on files, a process each.
+mkdir "$tmp/files"
+head -200 "$tmp/real-SQLite-1.games" | python3 -c '
+import base64, json, sys
+for i, line in enumerate(sys.stdin):
+    body = json.loads(line.split(" ", 1)[1])
+    open(sys.argv[1] + "/%d.replay" % i, "wb").write(base64.b64decode(body["replay"]))
+' "$tmp/files"
+t0=$(date +%s.%N)
+ok=0
+for f in "$tmp"/files/*.replay; do
+  "$build/mikiwame-verify" "$f" >/dev/null && ok=$((ok + 1))
+done
+t1=$(date +%s.%N)
+files=$(ls "$tmp"/files | wc -l)
+printf '%-44s %12s %10s\n' "one core, mikiwame-verify a file a process" \
+  "$(awk -v n="$ok" -v a="$t0" -v b="$t1" 'BEGIN { printf "%.0f", n / (b - a) }')" "$ok/$files"
+echo "replays: $(awk '{ n += length($0) } END { printf "%.0f", n / NR }' "$tmp/real-SQLite-1.games")" \
+  "bytes a result body on average; load average before $load_before," \
+  "after $(cut -d' ' -f1-3 /proc/loadavg)"
+
 # The goals, on the medians.
 read -r floor_rate _ <"$tmp/rows/floor.median"
+read -r floor_loaded _ <"$tmp/rows/floor-loaded.median"
 verdict() { if awk "BEGIN { exit !($2) }"; then echo "met    $1"; else echo "MISSED $1"; fi; }
 for label in SQLite PostgreSQL; do
   read -r rate p99 <"$tmp/rows/$label-reads.median"
   verdict "$label reads: at least 5000/s and half the floor's rate, p99 under 20 ms" \
     "$rate >= 5000 && $rate >= $floor_rate / 2 && $p99 < 20000"
-  read -r rate _ <"$tmp/rows/$label-submissions.median"
-  verdict "$label submissions: at least 100/s" "$rate >= 100"
+  read -r rate p99 <"$tmp/rows/$label-loaded.median"
+  verdict "$label reads under load: 90% of the floor under the same load, p99 under 20 ms" \
+    "$rate >= 0.9 * $floor_loaded && $p99 < 20000"
 done
-read -r sr _ <"$tmp/rows/SQLite-reads.median"
-read -r pr _ <"$tmp/rows/PostgreSQL-reads.median"
-read -r ss _ <"$tmp/rows/SQLite-submissions.median"
-read -r ps _ <"$tmp/rows/PostgreSQL-submissions.median"
-verdict "PostgreSQL within a factor of two of SQLite (reads and submissions)" \
-  "$pr * 2 >= $sr && $ps * 2 >= $ss"
+for label in SQLite PostgreSQL; do
+  for n in 1 2 "$cores"; do
+    verdict "$label verified submissions with $verify_flag $n: 0.8 x $n x one core's rate" \
+      "${per_core[$label-$n]} >= 0.8 * $n * $one_core"
+  done
+done

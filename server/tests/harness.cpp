@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,7 +173,8 @@ std::int64_t LocalServer::AllRows() {
       [](Connection& c) { return AsInt(c.Query("SELECT COUNT(*) FROM games", {})[0][0]); });
 }
 
-ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> extra) {
+ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> extra,
+                             long descriptor_limit) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> args = {MIKIWAME_SERVER_TESTING,
@@ -196,6 +198,11 @@ ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> ext
     dup2(fds[1], 1);
     close(fds[0]);
     close(fds[1]);
+    if (descriptor_limit > 0) {
+      const rlimit lim{static_cast<rlim_t>(descriptor_limit),
+                       static_cast<rlim_t>(descriptor_limit)};
+      setrlimit(RLIMIT_NOFILE, &lim);
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

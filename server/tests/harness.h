@@ -75,6 +75,7 @@ class LocalServer {
   Pool& Db() { return *pool_; }
   Service& Svc() { return *service_; }
   int Port() const { return http_->Port(); }
+  HttpServer& Http() { return *http_; }
   void Advance(std::int64_t ms) { now_ += ms; }
 
   // A new game of that difficulty: its id and seed.
@@ -92,10 +93,12 @@ class LocalServer {
 };
 
 // mikiwame-server-testing as a child process on a free port, two replay checkers, the
-// per-address caps off (a later option in `extra` wins).
+// per-address caps off (a later option in `extra` wins);
+// with a descriptor limit, that is its hard limit too.
 class ServerProcess {
  public:
-  explicit ServerProcess(const std::string& db, std::vector<std::string> extra = {});
+  explicit ServerProcess(const std::string& db, std::vector<std::string> extra = {},
+                         long descriptor_limit = 0);
   ~ServerProcess();
   int Port() const { return port_; }
   int Pid() const { return pid_; }

@@ -2,6 +2,21 @@
 // that need a game played through the page.
 "use strict";
 
+const { spawn } = require("node:child_process");
+const path = require("node:path");
+
+// The ranking service's program; `site` serves a built site folder alone, as players get it.
+const serverBin = process.env.MIKIWAME_SERVER_BIN || path.join(__dirname, "../../build/mikiwame-server");
+async function serveSite(dir, port) {
+  const child = spawn(serverBin, ["site", dir, "--listen", `127.0.0.1:${port}`],
+                      { stdio: ["ignore", "pipe", "inherit"] });
+  await new Promise((resolve, reject) => {
+    child.stdout.once("data", resolve);
+    child.once("exit", () => reject(new Error(`${serverBin} site ended`)));
+  });
+  return child;
+}
+
 // Installed in the page as T: counts of a colour in a rectangle, the grid and its odd cell
 // (the one glyph whose white shape differs from all the others').
 const kReader = () => {
@@ -67,7 +82,7 @@ function launchChromium() {
 
 // The site as players get it (build-web/site unless MIKIWAME_SITE names another), served by our
 // own server with the precompressed copies, on a free port of 127.0.0.1.
-async function serve(site = process.env.MIKIWAME_SITE || require("node:path").join(__dirname, "../../build-web/site")) {
+async function serve(site = process.env.MIKIWAME_SITE || path.join(__dirname, "../../build-web/site")) {
   const net = require("node:net");
   const port = await new Promise((resolve) => {
     const probe = net.createServer().listen(0, "127.0.0.1", () => {
@@ -75,13 +90,7 @@ async function serve(site = process.env.MIKIWAME_SITE || require("node:path").jo
       probe.close(() => resolve(p));
     });
   });
-  const child = require("node:child_process").spawn(
-    "python3", [require("node:path").join(__dirname, "../../scripts/serve.py"), site, String(port)],
-    { stdio: ["ignore", "pipe", "inherit"] });
-  await new Promise((resolve, reject) => {
-    child.stdout.once("data", resolve);
-    child.once("exit", () => reject(new Error("serve.py ended")));
-  });
+  const child = await serveSite(site, port);
   return { url: `http://127.0.0.1:${port}/`, child };
 }
 
@@ -144,4 +153,4 @@ async function playEasy(page, stages) {
   await page.mouse.move(mx, my);
 }
 
-module.exports = { serve, kReader, until, open, point, hoverThenClick, onRed, titleEntry, cellBox, playEasy, pause, launchChromium };
+module.exports = { serve, serverBin, serveSite, kReader, until, open, point, hoverThenClick, onRed, titleEntry, cellBox, playEasy, pause, launchChromium };

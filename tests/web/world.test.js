@@ -10,10 +10,9 @@ const fs = require("node:fs");
 const net = require("node:net");
 const os = require("node:os");
 const path = require("node:path");
-const { until, open, playEasy, pause, launchChromium } = require("./play.js");
+const { serverBin, serveSite, until, open, playEasy, pause, launchChromium } = require("./play.js");
 
 const site = process.env.MIKIWAME_SITE || path.join(__dirname, "../../build-web/site");
-const serverBin = process.env.MIKIWAME_SERVER_BIN || path.join(__dirname, "../../build/mikiwame-server");
 let browser, folder, port, base, server = null;
 let apart; // the site served from another origin, which names the service in its page
 const problems = [];
@@ -50,7 +49,7 @@ async function stopServer() {
   await new Promise((resolve) => { child.once("exit", resolve); child.kill("SIGTERM"); });
 }
 
-// A copy of the site whose page names this test's service, served by scripts/serve.py.
+// A copy of the site whose page names this test's service, served apart by the service's program in site mode.
 async function serveApart() {
   const copy = path.join(folder, "site");
   fs.cpSync(site, copy, { recursive: true });
@@ -61,12 +60,7 @@ async function serveApart() {
   assert.notEqual(named, text, "the page has no meta naming the service");
   fs.writeFileSync(index, named);
   const sitePort = await freePort();
-  const child = spawn("python3", [path.join(__dirname, "../../scripts/serve.py"), copy, String(sitePort)],
-                      { stdio: ["ignore", "pipe", "inherit"] });
-  await new Promise((resolve, reject) => {
-    child.stdout.once("data", resolve);
-    child.once("exit", () => reject(new Error("serve.py ended")));
-  });
+  const child = await serveSite(copy, sitePort);
   return { origin: `http://127.0.0.1:${sitePort}`, child };
 }
 
