@@ -113,7 +113,7 @@ class TForm1 : public platform::TForm {
 
   // Keyboard and game-controller play (app/keyboard_nav.cpp, app/pad_keyboard.cpp). They move
   // the same highlight as the pointer and act through Image1Click.
-  enum class NavCommand { Up, Down, Left, Right, First, Last, Top, Bottom, Act, Back };
+  using NavCommand = ::NavCommand;
   void FormInput(TObject* Sender, const platform::Event& ev);
   // Before each frame: the pad's held direction repeats, a new stage or scene drops the
   // highlight the keys left, the on-screen keyboard opens for a pad player's name.

@@ -19,10 +19,7 @@ bool IsPress(const Event& ev) {
 // The scenes a player can stand in and press a key; the name field keeps its keys, and long
 // actions take none.
 bool IsRankingPage(Scene s) {
-  for (int d = 1; d <= 3; ++d) {
-    if (s == SettingsRankingOf(d) || s == GameRankingOf(d)) return true;
-  }
-  return false;
+  return SceneRowOf(s).ranking != 0;
 }
 
 // The keys a pad stands in for: W on the title and in the world ranking, 1 to 3 on a ranking

@@ -89,26 +89,16 @@ void TForm1::FormInput(TObject*, const Event& ev) {
 
 void TForm1::RunNavCommand(NavCommand c) {
   // Long actions and the game-over after an empty clock take no input.
-  if (scene == Scene::Busy || (scene == Scene::Play && play.timeLeft <= 0)) return;
-  if (scene == Scene::World && (c != NavCommand::Back || world.setup >= 0)) {
-    WorldCommand(c);
-    return;
-  }
-  if (scene == Scene::Review) {
-    ReviewCommand(c);
-    return;
-  }
-  if (scene == Scene::Practice && c != NavCommand::Back && c != NavCommand::Act) {
-    PracticeCommand(c);
-    return;
-  }
+  const SceneRow& row = SceneRowOf(scene);
+  if (!row.input || (scene == Scene::Play && play.timeLeft <= 0)) return;
+  if (row.command && row.command(*this, c)) return;
   switch (c) {
     case NavCommand::Act:
       Image1Click(this);
       break;
     case NavCommand::Back: {
       // One step back, where the scene has something behind it.
-      const Scene back = SceneRowOf(scene).back;
+      const Scene back = row.back;
       if (back != Scene::None) scene = back;
       break;
     }
@@ -167,8 +157,8 @@ void TForm1::MoveHighlight(NavCommand c) {
     HoldPointer(CellPoint(nav.cell));
     return;
   }
-  if (highlight != Highlight::Menu) return;
-  const int* order = scene == Scene::Title ? kTitleOrder : kSettingsOrder;
+  if (highlight != Highlight::TitleMenu && highlight != Highlight::SettingsMenu) return;
+  const int* order = highlight == Highlight::TitleMenu ? kTitleOrder : kSettingsOrder;
   int pos = -1;
   if (!changed) {
     for (int i = 0; i < kMenuItems; ++i) {
@@ -276,7 +266,7 @@ void TForm1::PadInput(const Event& ev) {
         case PadButton::Start:
           if (nav.oskOpen && InTextEntry()) {
             PadKeyboardOk();
-          } else if (scene == Scene::Title) {
+          } else if (SceneRowOf(scene).padStart) {
             RunNavCommand(NavCommand::Act);
           }
           break;

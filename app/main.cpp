@@ -13,11 +13,11 @@
 #include "game/learn_daily.h"
 #include "game/learn_data.h"
 #include "platform/backend.h"
+#include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/messages.h"
 #include "platform/native/instance_lock.h"
-#include "platform/sdl/backend.h"
 #include "replay/game.h"
 #include "replay/shelf.h"
 

@@ -44,12 +44,11 @@ bool WatchReplayKey(TForm1& form, const Event& ev) {
                     : ev.key == Key::Digit3 ? 3
                                             : 0;
   if (place == 0) return false;
-  int difficulty = 0;
-  for (int d = 1; d <= 3; ++d) {
-    if (form.scene == SettingsRankingOf(d) || form.scene == GameRankingOf(d)) difficulty = d;
-  }
-  // The world ranking's scene chooses its difficulty with them; elsewhere they do nothing.
-  if (difficulty == 0) return form.scene != Scene::World;
+  const SceneRow& row = SceneRowOf(form.scene);
+  const int difficulty = row.ranking;
+  // A scene with keys of its own (the world ranking's chooses its difficulty with them) gets
+  // them; elsewhere they do nothing.
+  if (difficulty == 0) return !row.ownKeys;
   if (ev.repeat || !Watcher()) return true;
   const std::string said = Watcher()(difficulty, place, form.ranking.score[difficulty][place - 1]);
   if (!said.empty() && Application) Application->ShowMessageText(said);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 class TForm1;
 
@@ -59,16 +60,25 @@ inline Scene GameRankingOf(int difficulty) {
 inline Scene RankInOf(int place) {
   return SceneAfter(Scene::RankInFirst, place);
 }
-inline bool IsRankIn(Scene s) {
-  return s >= Scene::RankInFirst && s <= Scene::RankInThird;
-}
+// A name entry scene (the table's NameEntry).
+bool IsRankIn(Scene s);
 // The place a name entry scene stands for.
 inline int RankInPlace(Scene s) {
   return ScenesBetween(Scene::RankInFirst, s);
 }
 
-// How the keys and the pad move a highlight in a scene.
-enum class Highlight { None, Menu, Grid };
+// How the keys and the pad move a highlight in a scene: over which menu, or over the grid.
+enum class Highlight { None, TitleMenu, SettingsMenu, Grid };
+
+// What the keys and the pad ask of a scene (app/keyboard_nav.cpp).
+enum class NavCommand { Up, Down, Left, Right, First, Last, Top, Bottom, Act, Back };
+
+// Where a scene stands to a game being played (a replay's recording follows it).
+enum class InGame {
+  No,
+  Yes,        // play, and the doors' and other long actions' busy scene in between
+  NameEntry,  // the name entry that ends a ranked game
+};
 
 struct SceneRow {
   Scene scene;
@@ -77,6 +87,19 @@ struct SceneRow {
   void (*click)(TForm1&);  // a click, or the keys' and pad's action; null: nothing
   Scene back;              // where Esc and the pad's B go; None: nowhere
   Highlight highlight;
+  // The scene's own handling of key and pad commands: true when it took the command; false
+  // (or null) leaves it to the highlight, the click and Back above.
+  bool (*command)(TForm1&, NavCommand);
+  bool input;     // takes keys and pad commands at all
+  bool ownKeys;   // reads the digit and letter keys itself: the game's shared uses stand back
+  bool padStart;  // the pad's Start acts, as a click would
+  int ranking;    // the difficulty (1 to 3) whose ranking the scene shows; 0: none
+  InGame inGame;
+  bool startsGames;  // a game begins when this scene gives way to the doors
+  // A replay may be watched from here: nothing under way (a game, a choice, a name) is lost.
+  bool mayWatch;
+  // The few words a screen reader says of the scene; null: it keeps what it said before.
+  std::string (*status)(const TForm1&);
 };
 
 // The row of a scene; a scene without a row draws nothing and takes no input.

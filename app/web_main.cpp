@@ -11,71 +11,20 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "app/page_world.h"
 #include "app/program.h"
 #include "game/geometry.h"
 #include "game/learn_daily.h"
+#include "game_facts.h"
 #include "platform/application.h"
 #include "platform/files.h"
+#include "platform/page.h"
 #include "platform/text.h"
-#include "platform/web/backend.h"
-#include "platform/web/world.h"
 #include "replay/format.h"
 #include "replay/game.h"
 #include "replay/shelf.h"
 
 namespace {
-
-std::string Difficulty(int d) {
-  static const char* const names[] = {"鬼簡", "鬼凡", "鬼畜"};
-  return d >= 1 && d <= 3 ? names[d - 1] : "";
-}
-
-// What a screen reader says of the game: scene, stage, score and time left, in a few words.
-// Empty while a long action stands in the busy scene: the line keeps what it said before.
-std::string StatusLine(const TForm1& f) {
-  const PlayState& p = f.play;
-  const std::string score = "得点 " + std::to_string(p.score);
-  switch (f.scene) {
-    case Scene::Title:
-      return "タイトル画面";
-    case Scene::Settings:
-      return "設定画面";
-    case Scene::SettingsRankingEasy:
-      return "ランキング " + Difficulty(1);
-    case Scene::SettingsRankingNormal:
-      return "ランキング " + Difficulty(2);
-    case Scene::SettingsRankingHard:
-      return "ランキング " + Difficulty(3);
-    case Scene::Play:
-      return (f.InPracticeGame() ? std::string("練習") : Difficulty(p.difficulty)) + " ステージ " +
-             std::to_string(p.stage) + "、" + score + "、残り " + std::to_string(p.timeLeft) +
-             " 秒";
-    case Scene::RankInFirst:
-    case Scene::RankInSecond:
-    case Scene::RankInThird:
-      return "ランキング " + std::to_string(RankInPlace(f.scene) + 1) + " 位、" + score +
-             "。名前を入力してください";
-    case Scene::GameRankingEasy:
-    case Scene::GameRankingNormal:
-    case Scene::GameRankingHard:
-      return "ゲーム終了、" + score + "。ランキング " + Difficulty(p.difficulty);
-    case Scene::Help:
-      return "ヘルプ画面";
-    case Scene::Paused:
-      return "一時停止中";
-    case Scene::Practice:
-      return "練習画面";
-    case Scene::PracticeEnd:
-      return "練習終了、" + score;
-    case Scene::Review:
-      return "振り返り画面";
-    case Scene::None:
-    case Scene::Busy:
-    case Scene::World:  // the page has its own world ranking beside the picture
-      break;
-  }
-  return "";
-}
 
 // The box of a grid glyph at the game's 16-point face, about 22 pixels square: the page aims a
 // tap at its middle.
@@ -87,7 +36,8 @@ void TellTouchTargets(const TForm1& f) {
   if (f.scene == told) return;
   told = f.scene;
   std::vector<int> boxes;
-  if (f.scene == Scene::Title || f.scene == Scene::Settings) {
+  const Highlight highlight = SceneRowOf(f.scene).highlight;
+  if (highlight == Highlight::TitleMenu || highlight == Highlight::SettingsMenu) {
     for (int item = 1;; ++item) {
       const platform::TRect r = f.MenuItemBox(f.scene, item);
       if (r.Right <= r.Left) break;
@@ -95,7 +45,7 @@ void TellTouchTargets(const TForm1& f) {
     }
     return platform::web::SetTouchTargets(boxes, 0, 0, 0);
   }
-  if (f.scene == Scene::Play) {
+  if (highlight == Highlight::Grid) {
     // The first cell's glyph box: the page aims at its middle, pitch by pitch.
     const platform::TPoint o = geometry::CellOrigin(0);
     boxes = {o.x, o.y, o.x + kGlyphSize, o.y + kGlyphSize};
@@ -109,22 +59,8 @@ void TellTouchTargets(const TForm1& f) {
 std::string pendingWatch;
 bool watching = false;
 
-// A replay plays only where the player is not in the middle of something: during a game it
-// would stop the clock and the recording of the game under way, in the settings or at name
-// entry it would drop what was being chosen or typed.
 bool MayWatch(Scene scene) {
-  switch (scene) {
-    case Scene::Title:
-    case Scene::SettingsRankingEasy:
-    case Scene::SettingsRankingNormal:
-    case Scene::SettingsRankingHard:
-    case Scene::GameRankingEasy:
-    case Scene::GameRankingNormal:
-    case Scene::GameRankingHard:
-      return true;
-    default:
-      return false;
-  }
+  return SceneRowOf(scene).mayWatch;
 }
 
 // Why a replay file cannot be read, in the player's words; the reader's own words go to the
@@ -210,11 +146,12 @@ int main() {
   platform::SetBackend(std::move(recorded));
   // Each ranked game's replay in /save/ beside the table; the page stores files by base name,
   // hence a prefix instead of a folder. One that cannot be kept costs nothing else.
-  replay::Shelf shelf(platform::Files(), "replay-");
+  replay::Shelf shelf(platform::Files(), facts::kReplayShelfPrefix);
   // The world ranking's game being played, when the page had one ready for the difficulty.
-  std::optional<platform::web::IssuedGame> worldGame;
+  std::optional<IssuedGame> worldGame;
   recorder->seedAtPress = [&worldGame](int difficulty) -> std::optional<std::uint32_t> {
-    worldGame = platform::web::TakeIssuedGame(difficulty);
+    const auto taken = platform::web::TakeIssuedGame(difficulty);
+    worldGame = taken ? ParseIssuedGame(*taken) : std::nullopt;
     if (!worldGame) return std::nullopt;
     return worldGame->seed;
   };
@@ -233,13 +170,16 @@ int main() {
     }
     platform::web::GameFinished(game.start.difficulty, game.outcome.stage, game.outcome.score);
     if (!issued) return;
-    platform::web::OfferResult({issued->id, replay::Encode(game), game.start.difficulty,
-                                game.outcome.score, game.outcome.stage, game.outcome.rank,
-                                platform::ToUtf8(game.outcome.name)});
+    platform::web::OfferResult(
+        ResultFields({issued->id, game.start.difficulty, game.outcome.score, game.outcome.stage,
+                      game.outcome.rank, platform::ToUtf8(game.outcome.name)}),
+        replay::Encode(game));
   };
-  platform::web::SetWatchHandler([](const std::string& bytes) -> std::string {
+  platform::web::SetWatchHandler([](const std::string& path) -> std::string {
+    std::string bytes, reason;
+    if (!replay::ReadReplayFile(*platform::CreatePosixFiles(), path, bytes, reason))
+      return "リプレイのファイルを読めません。";
     replay::Replay r;
-    std::string reason;
     if (!replay::Decode(bytes, r, reason))
       return "リプレイとして読めません。" + UnreadableReplay(reason);
     if (!Form1 || !MayWatch(Form1->scene) || watching) return kWatchNotNow;
@@ -270,8 +210,10 @@ int main() {
     }
     if (toWatch && !watching) return WatchRequested();
     TellTouchTargets(*Form1);
-    const std::string line = StatusLine(*Form1);
-    if (line.empty()) return;
+    // The busy scene says nothing: the line keeps what it said before.
+    const auto status = SceneRowOf(Form1->scene).status;
+    if (!status) return;
+    const std::string line = status(*Form1);
     const std::string now = (watching ? "リプレイ再生中: " : "") + line;
     if (now == said) return;
     said = now;

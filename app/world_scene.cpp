@@ -4,6 +4,7 @@
 
 #include "app/Unit1.h"
 #include "app/world_panel.h"
+#include "game_facts.h"
 #include "platform/context.h"
 #include "platform/messages.h"
 
@@ -281,13 +282,13 @@ void TForm1::DrawWorld() {
     DrawWorldSetup();
     return;
   }
-  static const char* const headings[kDifficulties] = {
-      "世界ランキング「鬼簡」", "世界ランキング「鬼凡」", "世界ランキング「鬼畜」"};
   TCanvas& c = backBuffer->Canvas();
   c.Brush.Style = bsClear;
   c.Font.Color = clAqua;
   c.Font.Size = 32;
-  c.TextOut(0, 0, Sjis(headings[world.difficulty - 1]));
+  c.TextOut(
+      0, 0,
+      Sjis(std::string("世界ランキング「") + facts::kDifficultyNames[world.difficulty - 1] + "」"));
 
   const WorldView v = gPanel ? gPanel->View(world.difficulty) : WorldView{};
   c.Font.Color = clWhite;

@@ -28,3 +28,13 @@ mikiwame_write_if_changed(${MIKIWAME_GEN}/asset_files.h
 
 string(REPLACE ";" "\n" _lines "${MIKIWAME_DATA_FILES}")
 mikiwame_write_if_changed(${MIKIWAME_GEN}/asset_files.txt "${_lines}\n")
+
+# The game's facts of app/facts.cmake, for the program.
+include(${CMAKE_SOURCE_DIR}/app/facts.cmake)
+set(_names)
+foreach(_n ${MIKIWAME_DIFFICULTY_NAMES})
+  string(APPEND _names "\"${_n}\", ")
+endforeach()
+string(REGEX REPLACE ", $" "" _names "${_names}")
+mikiwame_write_if_changed(${MIKIWAME_GEN}/game_facts.h
+  "// Written by CMake from app/facts.cmake.\n#pragma once\n\n#include <cstddef>\n\nnamespace facts {\ninline constexpr const char* kDifficultyNames[] = {${_names}};\ninline constexpr std::size_t kReplayMaxBytes = ${MIKIWAME_REPLAY_MAX_BYTES};\ninline constexpr const char* kReplayShelfPrefix = \"${MIKIWAME_REPLAY_SHELF_PREFIX}\";\ninline constexpr const char* kReplayShelfSuffix = \"${MIKIWAME_REPLAY_SHELF_SUFFIX}\";\ninline constexpr const char* kTableBeforeReset = \"${MIKIWAME_TABLE_BEFORE_RESET}\";\ninline constexpr const char* kReplayShelfBeforeReset = \"${MIKIWAME_REPLAY_SHELF_BEFORE_RESET}\";\n}  // namespace facts\n")

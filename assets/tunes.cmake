@@ -1,9 +1,10 @@
 # Tune generator: the four Standard MIDI files beside the executable.
-set(MIKIWAME_TUNE_SOURCES
-    assets/tunes_smf.cpp assets/tunes_score.cpp assets/tunes_songs.cpp assets/tunes_mus01.cpp
-    assets/tunes_mus02.cpp assets/tunes_mus03.cpp assets/tunes_mus04.cpp)
-add_executable(make_tunes assets/make_tunes.cpp ${MIKIWAME_TUNE_SOURCES})
-target_include_directories(make_tunes PRIVATE ${CMAKE_SOURCE_DIR})
+# The score helpers it is written with are a library of their own, for their tests.
+add_library(mikiwame_tune_score STATIC assets/tunes_smf.cpp assets/tunes_score.cpp)
+target_include_directories(mikiwame_tune_score PUBLIC ${CMAKE_SOURCE_DIR})
+add_executable(make_tunes assets/make_tunes.cpp assets/tunes_songs.cpp assets/tunes_mus01.cpp
+                          assets/tunes_mus02.cpp assets/tunes_mus03.cpp assets/tunes_mus04.cpp)
+target_link_libraries(make_tunes PRIVATE mikiwame_tune_score)
 
 set(_tune_outputs)
 foreach(t ${MIKIWAME_TUNES})

@@ -1,5 +1,5 @@
 // How close the browser's own canvas text comes to the desktop's, on the renders that
-// platform/web/compare_text leaves in a folder; prints the same figures as that tool does for
+// bench/web/compare_text leaves in a folder; prints the same figures as that tool does for
 // stb_truetype, so the two engines can be set side by side. The canvas gets its best placement
 // (within a few pixels) for free, since its baseline rounding differs.
 //   /tmp/compare_text DIR && node bench/canvas_text.js DIR   (CHROMIUM=/usr/bin/chromium)

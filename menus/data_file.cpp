@@ -4,6 +4,7 @@
 
 #include "app/Unit1.h"
 #include "display/DisplayMode.h"
+#include "game_facts.h"
 #include "menus/data_table.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -14,7 +15,7 @@ namespace {
 
 const char kFileName[] = "pekoto.dat";
 const char kDamagedName[] = "pekoto.dat.damaged";
-const char kBeforeResetName[] = "pekoto.dat.before-reset";
+const char* const kBeforeResetName = facts::kTableBeforeReset;
 // The table is a few hundred bytes; a file far larger is not one.
 constexpr std::size_t kTableLimit = 1 << 20;
 // The unreadable file kept aside is the player's, whatever it holds, up to this size.

@@ -1,6 +1,7 @@
 // The ranking: the default table, entering a finished game, name entry and the screens.
 #include "app/Unit1.h"
 #include "app/program.h"
+#include "game_facts.h"
 
 using namespace platform;
 
@@ -75,8 +76,10 @@ void TForm1::DrawRankIn() {
 }
 
 void TForm1::DrawRanking(int d) {
-  static const AnsiString headings[3] = {Sjis("ランキング「鬼簡」"), Sjis("ランキング「鬼凡」"),
-                                         Sjis("ランキング「鬼畜」")};
+  auto heading = [](int d) {
+    return Sjis(std::string("ランキング「") + facts::kDifficultyNames[d - 1] + "」");
+  };
+  static const AnsiString headings[3] = {heading(1), heading(2), heading(3)};
   static const char* const places[3] = {"1st", "2nd", "3rd"};
   constexpr int rowY[3] = {266, 332, 398};
   if (d < 1 || d > 3) return;

@@ -4,6 +4,7 @@
 #include "app/Unit1.h"
 #include "app/program.h"
 #include "display/DisplayMode.h"
+#include "game_facts.h"
 #include "platform/system.h"
 
 using namespace platform;
@@ -20,8 +21,10 @@ struct Entry {
 // Title entries in hoverItem order.
 const std::vector<Entry>& TitleEntries() {
   static const std::vector<Entry> entries = {
-      {Sjis("鬼簡"), 0, 240, 297, 348, 240, 263}, {Sjis("鬼凡"), 0, 280, 297, 348, 280, 303},
-      {Sjis("鬼畜"), 0, 320, 297, 348, 320, 343}, {Sjis("設定"), 0, 360, 297, 348, 360, 383},
+      {Sjis(facts::kDifficultyNames[0]), 0, 240, 297, 348, 240, 263},
+      {Sjis(facts::kDifficultyNames[1]), 0, 280, 297, 348, 280, 303},
+      {Sjis(facts::kDifficultyNames[2]), 0, 320, 297, 348, 320, 343},
+      {Sjis("設定"), 0, 360, 297, 348, 360, 383},
       {Sjis("終了"), 0, 400, 297, 348, 400, 423},
   };
   return entries;
@@ -139,14 +142,16 @@ void TForm1::DrawSettings() {
 }
 
 TPoint TForm1::MenuItemPoint(Scene menuScene, int item) const {
-  const auto& entries = menuScene == Scene::Title ? TitleEntries() : SettingsEntries();
+  const auto& entries =
+      SceneRowOf(menuScene).highlight == Highlight::TitleMenu ? TitleEntries() : SettingsEntries();
   if (item < 1 || item > static_cast<int>(entries.size())) return {-1, -1};
   const Entry& e = entries[item - 1];
   return {(e.hitX0 + e.hitX1) / 2, (e.hitY0 + e.hitY1) / 2};
 }
 
 TRect TForm1::MenuItemBox(Scene menuScene, int item) const {
-  const auto& entries = menuScene == Scene::Title ? TitleEntries() : SettingsEntries();
+  const auto& entries =
+      SceneRowOf(menuScene).highlight == Highlight::TitleMenu ? TitleEntries() : SettingsEntries();
   if (item < 1 || item > static_cast<int>(entries.size())) return {0, 0, 0, 0};
   const Entry& e = entries[item - 1];
   return {e.hitX0, e.hitY0, e.hitX1 + 1, e.hitY1 + 1};

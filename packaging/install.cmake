@@ -26,9 +26,7 @@ endif()
 # The game and the launcher that starts it in the player's data folder.
 install(TARGETS mikiwame RUNTIME DESTINATION ${MIKIWAME_INSTALL_BINDIR})
 # The replay checker beside the game, so it finds the pictures the game's way.
-if(TARGET mikiwame-verify)
-  install(TARGETS mikiwame-verify RUNTIME DESTINATION ${MIKIWAME_INSTALL_BINDIR})
-endif()
+install(TARGETS mikiwame-verify RUNTIME DESTINATION ${MIKIWAME_INSTALL_BINDIR})
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/mikiwame-launcher
         DESTINATION ${MIKIWAME_INSTALL_BINDIR})
 
@@ -56,14 +54,10 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/${MIKIWAME_APP_ID}.metainfo.xml
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${MIKIWAME_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# Icons, drawn by the picture generator. Installing does not build, so they are part of ALL.
-set(MIKIWAME_ICON_SIZES 16 32 48 64 128 256)
+# Icons, drawn by the picture generator at MIKIWAME_ICON_SIZES (assets/pictures.cmake).
+# Installing does not build, so they are part of ALL.
 add_custom_target(install_files ALL)
-if(TARGET icons)
-  add_dependencies(install_files icons)
-else()
-  message(WARNING "No target 'icons': the hicolor icons will be missing at install time")
-endif()
+add_dependencies(install_files icons)
 foreach(_size ${MIKIWAME_ICON_SIZES})
   set(_icon_dir icons/hicolor/${_size}x${_size}/apps)
   install(FILES ${CMAKE_BINARY_DIR}/${_icon_dir}/mikiwame.png

@@ -31,12 +31,13 @@ enum class Key {
   PageUp,
   PageDown,
   Space,
+  // Letters and digits by the key's own name; what each one does is the game's. The values
+  // are stored in replays, so a new key comes last.
   Z,
   // The digits of the top row and of the keypad alike.
   Digit1,
   Digit2,
   Digit3,
-  // The title's way to the world ranking.
   W,
   // The help scene (F1, and ? where the keyboard has it) and the pause in play.
   F1,

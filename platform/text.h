@@ -26,4 +26,7 @@ AnsiString IntToStr(std::int32_t v);
 // digits behind "$" or "0x", nothing after, value within 32 bits; false for anything else.
 bool TryStrToInt(const AnsiString& s, std::int32_t& out);
 
+// A JSON string of UTF-8 text: quotes, backslashes and control characters escaped.
+std::string JsonString(const std::string& utf8);
+
 }  // namespace platform

@@ -120,16 +120,18 @@ class PlayingMidi : public platform::MidiDevice {
 
 GameWatch::Change GameWatch::Look(Scene scene) {
   Change change = None;
+  const InGame now = SceneRowOf(scene).inGame;
   if (!inGame_) {
-    if ((last_ == Scene::Title || last_ == Scene::Practice) && scene == Scene::Busy) {
+    // The doors after a difficulty was chosen.
+    if (SceneRowOf(last_).startsGames && scene == Scene::Busy) {
       inGame_ = true;
       entryScene_ = Scene::None;
       startScene_ = last_;
       change = Started;
     }
-  } else if (IsRankIn(scene)) {
+  } else if (now == InGame::NameEntry) {
     entryScene_ = scene;
-  } else if (scene != Scene::Play && scene != Scene::Busy && scene != Scene::Paused) {
+  } else if (now == InGame::No) {
     inGame_ = false;
     change = Ended;
   }

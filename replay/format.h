@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game_facts.h"
 #include "platform/files.h"
 
 namespace replay {
@@ -18,7 +19,7 @@ constexpr char kMagic[4] = {'M', 'K', 'R', 'P'};
 constexpr std::uint16_t kVersion = 3;
 constexpr std::uint16_t kOldestVersion = 1;
 // A whole file is never larger; a longer one is refused before it is read.
-constexpr std::size_t kMaxFileBytes = 1u << 20;
+constexpr std::size_t kMaxFileBytes = facts::kReplayMaxBytes;
 constexpr std::size_t kHeaderBytes = 16;
 // Bounds of the parts, checked before anything is allocated for them.
 constexpr std::size_t kMaxNameBytes = 64;

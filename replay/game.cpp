@@ -638,7 +638,7 @@ std::string Shareable(const Replay& r) {
 std::string ToJson(const VerifyResult& r) {
   std::string j = "{\"valid\":";
   j += r.ok ? "true" : "false";
-  if (!r.ok) j += ",\"reason\":" + JsonString(r.reason);
+  if (!r.ok) j += ",\"reason\":" + platform::JsonString(r.reason);
   if (r.ok) {
     const Outcome& o = r.outcome;
     j += r.practice ? ",\"practice\":true,\"level\":" : ",\"difficulty\":";
@@ -646,9 +646,9 @@ std::string ToJson(const VerifyResult& r) {
     j += ",\"score\":" + std::to_string(o.score);
     j += ",\"stage\":" + std::to_string(o.stage);
     j += ",\"timeLeft\":" + std::to_string(o.timeLeft);
-    j += ",\"ending\":" + JsonString(EndingName(o.ending));
+    j += ",\"ending\":" + platform::JsonString(EndingName(o.ending));
     j += ",\"rank\":" + std::to_string(o.rank);
-    j += ",\"name\":" + JsonString(platform::ToUtf8(o.name));
+    j += ",\"name\":" + platform::JsonString(platform::ToUtf8(o.name));
     j += ",\"playedMs\":" + std::to_string(r.playedMs);
   }
   return j + "}";

@@ -2,10 +2,13 @@
 
 #include <cstdio>
 
+#include "game_facts.h"
+
 namespace replay {
 
 std::string Shelf::PathOf(int difficulty, int place) const {
-  return prefix_ + std::to_string(difficulty) + "-" + std::to_string(place) + ".rpl";
+  return prefix_ + std::to_string(difficulty) + "-" + std::to_string(place) +
+         facts::kReplayShelfSuffix;
 }
 
 bool Shelf::Move(const std::string& from, const std::string& to, std::string& error) {
@@ -34,8 +37,8 @@ bool Shelf::Keep(const Replay& game, std::string& error) {
 
 std::string Shelf::AsidePathOf(int difficulty, int place) const {
   const bool folder = !prefix_.empty() && prefix_.back() == '/';
-  return prefix_ + (folder ? "before-reset/" : "before-reset-") + std::to_string(difficulty) + "-" +
-         std::to_string(place) + ".rpl";
+  return prefix_ + (folder ? std::string("before-reset/") : facts::kReplayShelfBeforeReset) +
+         std::to_string(difficulty) + "-" + std::to_string(place) + facts::kReplayShelfSuffix;
 }
 
 void Shelf::SetAside() {

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Checks the layering of the sources and names each breach as file:line:
-# - nothing under platform/ includes the game (app/, game/, menus/, display/);
-# - the game includes no SDL, Emscripten or POSIX file header;
+# - nothing under platform/ includes the game (app/, game/, menus/, display/) or replay/;
+# - nothing under platform/ (its scripts and pages included) names a difficulty: the game's
+#   facts are the game's (app/facts.cmake);
+# - the game includes no SDL, Emscripten or POSIX file header, and of the platform only its
+#   interfaces: no header of an implementation (platform/web/, sdl/, headless/, curl/, stb/,
+#   posix/);
 # - the game names scenes, never their numbers (`scene == 6`, `scene = 9 + d`, a `case 10:` in a
 #   switch on the scene).
 #   scripts/check-layers.sh [source root, default the repository]
@@ -13,6 +17,7 @@ sources() { find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | s
 game_dirs=()
 for d in app game menus display; do [ -d "$d" ] && game_dirs+=("$d"); done
 platform_files=$([ -d platform ] && sources platform || true)
+platform_all=$([ -d platform ] && find platform -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.js' -o -name '*.html' \) | sort || true)
 game_files=$([ ${#game_dirs[@]} -gt 0 ] && sources "${game_dirs[@]}" || true)
 
 hits=0
@@ -28,14 +33,22 @@ report() {
 if [ -n "$platform_files" ]; then
   # shellcheck disable=SC2086
   report "platform code includes the game" < <(grep -nHE \
-    '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<](app|game|menus|display)/' \
+    '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<](app|game|menus|display|replay)/' \
     $platform_files || true)
+fi
+if [ -n "$platform_all" ]; then
+  # shellcheck disable=SC2086
+  report "platform code names a difficulty" < <(grep -nHE '鬼簡|鬼凡|鬼畜' $platform_all || true)
 fi
 
 if [ -n "$game_files" ]; then
   # shellcheck disable=SC2086
   report "game code includes a platform header" < <(grep -nHE \
     '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](SDL|emscripten|fcntl\.h|unistd\.h|sys/|dirent\.h)' \
+    $game_files || true)
+  # shellcheck disable=SC2086
+  report "game code includes a platform implementation" < <(grep -nHE \
+    '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]platform/(web|sdl|headless|curl|stb|posix)/' \
     $game_files || true)
   # Line comments are dropped first, so a comment may still talk about scene 6.
   # shellcheck disable=SC2086

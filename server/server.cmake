@@ -19,9 +19,9 @@ target_link_libraries(mikiwame_server PUBLIC Boost::headers PkgConfig::SQLITE3
 
 # The checker plays each replay with the game itself, reading the game's pictures the game's
 # way: beside the program in a build tree, in share/mikiwame once installed.
-add_library(mikiwame_server_verifier STATIC ${_srv}/verifier.cpp
-                                            ${CMAKE_SOURCE_DIR}/platform/posix/files.cpp)
-target_link_libraries(mikiwame_server_verifier PUBLIC mikiwame_server mikiwame_replay)
+add_library(mikiwame_server_verifier STATIC ${_srv}/verifier.cpp)
+target_link_libraries(mikiwame_server_verifier PUBLIC mikiwame_server mikiwame_replay
+                                                      mikiwame_posix_files)
 add_executable(mikiwame-server ${_srv}/main.cpp)
 target_link_libraries(mikiwame-server PRIVATE mikiwame_server_verifier)
 add_dependencies(mikiwame-server pictures)
@@ -103,17 +103,23 @@ if(MIKIWAME_TESTS)
   add_executable(mikiwame-server-testing ${_srv}/tests/testing_main.cpp)
   target_link_libraries(mikiwame-server-testing PRIVATE mikiwame_fake_replay)
 
+  # Starts the service and its PostgreSQL; the client's tests (tests/tests.cmake) use it too.
+  add_library(mikiwame_server_harness STATIC ${_srv}/tests/harness.cpp)
+  target_include_directories(mikiwame_server_harness PUBLIC ${_srv}/tests)
+  target_link_libraries(mikiwame_server_harness PUBLIC mikiwame_fake_replay)
+  target_compile_definitions(
+    mikiwame_server_harness PRIVATE MIKIWAME_SERVER_TESTING="$<TARGET_FILE:mikiwame-server-testing>"
+                                    MIKIWAME_PG_CLUSTER="${_srv}/tests/pg_cluster.sh")
+  add_dependencies(mikiwame_server_harness mikiwame-server-testing)
+
   file(GLOB SERVER_TEST_SOURCES CONFIGURE_DEPENDS ${_srv}/tests/*_test.cpp)
-  # Real replays come from the headless player on the scripted fake platform.
-  list(APPEND SERVER_TEST_SOURCES ${_srv}/tests/harness.cpp
-       ${CMAKE_SOURCE_DIR}/replay/testing/headless_player.cpp
-       ${CMAKE_SOURCE_DIR}/tests/fake/fake_backend.cpp)
   add_executable(server_tests ${SERVER_TEST_SOURCES})
-  target_include_directories(server_tests PRIVATE ${_srv}/tests ${CMAKE_SOURCE_DIR}/tests)
-  # The player draws with the desktop's faces, as the game's own replay tests do.
-  target_link_libraries(server_tests PRIVATE PkgConfig::HTTPLIB mikiwame_fake_replay mikiwame_server_verifier
-                                             mikiwame_platform_sdl GTest::gtest
+  # Real replays come from the headless player on the scripted fake platform, which draws with
+  # the desktop's faces, as the game's own replay tests do.
+  target_link_libraries(server_tests PRIVATE mikiwame_server_harness mikiwame_server_verifier
+                                             mikiwame_headless_player PkgConfig::HTTPLIB GTest::gtest
                                              GTest::gtest_main)
+  # The fault test starts the testing service itself.
   target_compile_definitions(
     server_tests PRIVATE MIKIWAME_SERVER_TESTING="$<TARGET_FILE:mikiwame-server-testing>"
                          MIKIWAME_SERVER_EXE="$<TARGET_FILE:mikiwame-server>"
@@ -135,12 +141,9 @@ if(MIKIWAME_BENCH AND MIKIWAME_TESTS)
   target_include_directories(server_bench_prep PRIVATE ${_srv}/tests)
   target_link_libraries(server_bench_prep PRIVATE PkgConfig::HTTPLIB mikiwame_fake_replay)
   # Real games: the headless player records them on the issued seeds.
-  add_executable(server_bench_real ${CMAKE_SOURCE_DIR}/bench/server/real_games.cpp
-                                   ${CMAKE_SOURCE_DIR}/replay/testing/headless_player.cpp
-                                   ${CMAKE_SOURCE_DIR}/tests/fake/fake_backend.cpp)
-  target_include_directories(server_bench_real PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  add_executable(server_bench_real ${CMAKE_SOURCE_DIR}/bench/server/real_games.cpp)
   target_link_libraries(server_bench_real PRIVATE PkgConfig::HTTPLIB mikiwame_server_verifier
-                                                  mikiwame_platform_sdl)
+                                                  mikiwame_headless_player)
   target_compile_definitions(server_bench_real PRIVATE MIKIWAME_DATA_DIR="${MIKIWAME_DATA_OUT}/")
   add_dependencies(server_bench_real pictures)
 endif()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/desktop.h"
 
 struct SDL_Window;
 
@@ -13,10 +14,6 @@ SDL_Window* WindowOf(Backend& backend);
 
 // The desktop's whole scale factor (GDK_SCALE, else the X server's Xft.dpi over 96), at least 1.
 int DesktopScaleOf(SDL_Window* window);
-
-// Brings the window of the SDL backend to the front; safe from any thread. The backend does it
-// at its next look at the input, and the game sees no event for it.
-void RaiseWindowSoon();
 
 }  // namespace sdl
 }  // namespace platform

@@ -24,6 +24,8 @@
 
   // frames: when each picture was shown; work: milliseconds from the program's wake to it.
   const Mk = (window.Mk = { clipboard: "", firstFrame: 0, frames: [], work: [] });
+  // Shared with world.js.
+  Mk.toBase64 = toBase64;
   Mk.setCodes = function (events, keys) {
     kEvent = events;
     kKeys = keys;
@@ -626,7 +628,7 @@
   document.addEventListener("keydown", () => inputUsed(false), true);
   function toBase64(bytes) {
     let s = "";
-    for (let i = 0; i < bytes.length; ++i) s += String.fromCharCode(bytes[i]);
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return btoa(s);
   }
   function fromBase64(text) {
@@ -653,9 +655,14 @@
     localStorage.setItem(kStore + "stamp", String(myStamp));
   }
   // The replays of the ranked games, stored beside the table under the program's names.
-  const isReplay = (name) => /^replay-[1-3]-[1-3]\.rpl$/.test(name);
+  // assets.js, written by the build, names the game's difficulties and the kept files.
+  const kShelf = window.MkGame.replayShelf;
+  const placeFile = (name, prefix) => name.startsWith(prefix) && name.endsWith(kShelf.suffix) &&
+    /^[1-3]-[1-3]$/.test(name.slice(prefix.length, name.length - kShelf.suffix.length));
+  const isReplay = (name) => placeFile(name, kShelf.prefix);
   // What the settings' reset replaced: the table and the replays as they were.
-  const isBeforeReset = (name) => name === "pekoto.dat.before-reset" || /^replay-before-reset-[1-3]-[1-3]\.rpl$/.test(name);
+  const kTableBeforeReset = window.MkGame.tableBeforeReset;
+  const isBeforeReset = (name) => name === kTableBeforeReset || placeFile(name, kShelf.prefix + kShelf.beforeReset);
   let beforeResetTold = false;
   // The stored files whose names pass `test`, in order.
   function storedNames(test) {
@@ -793,7 +800,7 @@
   beforeResetButton.addEventListener("click", () => {
     for (const n of beforeResetNames()) {
       const bytes = storedFile(n);
-      if (bytes) download(bytes, n === "pekoto.dat.before-reset" ? "pekoto-before-reset.dat" : "mikiwame-" + n);
+      if (bytes) download(bytes, n === kTableBeforeReset ? "pekoto-before-reset.dat" : "mikiwame-" + n);
     }
   });
   listBeforeReset();
@@ -851,7 +858,7 @@
   // Export: the replay of one ranked place, chosen in a list of those kept. Import: a file
   // played in the picture, never stored; only on the title or a ranking page.
   const kReplayLimit = 64 * 1024; // a whole game is well under this
-  const kDifficulties = ["鬼簡", "鬼凡", "鬼畜"];
+  const kDifficulties = window.MkGame.difficulties;
   const replayPick = document.getElementById("replaypick");
   const replaySave = document.getElementById("replaysave");
   const replayLoad = document.getElementById("replayload");
@@ -861,7 +868,7 @@
     const chosen = replayPick.value;
     replayPick.textContent = "";
     for (const n of names) {
-      const [, d, place] = n.match(/^replay-(\d)-(\d)/);
+      const [d, place] = n.slice(kShelf.prefix.length).split(/[-.]/);
       replayPick.add(new Option(`${kDifficulties[d - 1]} ${place}位`, n));
     }
     if (names.includes(chosen)) replayPick.value = chosen;

@@ -6,6 +6,7 @@
 # by its contents, so the site is put together from plain names each time.
 cmake_minimum_required(VERSION 3.16)
 include(${SOURCE_DIR}/assets/manifest.cmake)
+include(${SOURCE_DIR}/app/facts.cmake)
 
 # Put together beside the finished site, which is replaced only once this one is whole.
 set(_final ${SITE_DIR})
@@ -61,10 +62,15 @@ string(REPLACE ";" "\", \"" _pictures "${_picture_order}")
 string(REPLACE ";" "\", \"" _title "${_title_pictures}")
 string(REPLACE ";" "\", \"" _tunes "${_tune_stems}")
 string(REPLACE ";" "\", \"" _learn "${MIKIWAME_LEARN_FILES}")
+string(REPLACE ";" "\", \"" _difficulties "${MIKIWAME_DIFFICULTY_NAMES}")
 file(WRITE ${WORK_DIR}/assets.js
-  "// Written by the build from assets/manifest.cmake.\n"
+  "// Written by the build from assets/manifest.cmake and app/facts.cmake.\n"
   "window.MkAssets = { pictures: [\"${_pictures}\"], title: [\"${_title}\"], "
-  "tunes: [\"${_tunes}\"], learn: [\"${_learn}\"] };\n")
+  "tunes: [\"${_tunes}\"], learn: [\"${_learn}\"] };\n"
+  "window.MkGame = { difficulties: [\"${_difficulties}\"], "
+  "replayMaxBytes: ${MIKIWAME_REPLAY_MAX_BYTES}, replayShelf: { prefix: \"${MIKIWAME_REPLAY_SHELF_PREFIX}\", "
+  "suffix: \"${MIKIWAME_REPLAY_SHELF_SUFFIX}\", beforeReset: \"${MIKIWAME_REPLAY_SHELF_BEFORE_RESET}\" }, "
+  "tableBeforeReset: \"${MIKIWAME_TABLE_BEFORE_RESET}\" };\n")
 put(${WORK_DIR}/assets.js ${SITE_DIR}/assets.js)
 
 # The tunes, rendered as the desktop plays them (FluidSynth, TimGM6mb), to Ogg Vorbis. The MIDI
@@ -107,12 +113,14 @@ endforeach()
 # Faces cut, names hashed, the web app manifest and icons, the worker's list of files and the
 # precompressed copies: the last step, so it sees every file above.
 string(REPLACE ";" ".ogg;" _tune_files "${_tune_stems}.ogg")
+# The faces are cut to the literals of the game's sources and of generated/ (the facts of
+# app/facts.cmake, such as the difficulties' names, are drawn too).
 execute_process(COMMAND ${PYTHON3} ${SOURCE_DIR}/scripts/pack-site.py ${SITE_DIR}
                         --icon ${HOST_DIR}/generated/icon_data.cpp
                         --pictures ${MIKIWAME_PICTURES} --title-pictures ${_title_pictures}
                         --tunes ${_tune_files} --learn ${MIKIWAME_LEARN_FILES}
                         --sources ${SOURCE_DIR}/app ${SOURCE_DIR}/game ${SOURCE_DIR}/menus
-                        ${SOURCE_DIR}/display
+                        ${SOURCE_DIR}/display ${PROGRAM_DIR}/generated
                         --screenshots ${HOST_DIR}/ld.lc ${HOST_DIR}/clr.lc
                 RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)

@@ -7,7 +7,7 @@
   const panel = document.getElementById("world");
   if (!panel) return;
   const kKey = "mikiwame-world:"; // apart from the game's files, which are kept under "mikiwame:"
-  const kNames = ["鬼簡", "鬼凡", "鬼畜"];
+  const kNames = window.MkGame.difficulties; // assets.js, written by the build
   const kTop = 10; // entries shown
   const kLook = 100; // entries looked through for the player's own games (the service's page limit)
   const kKeepSent = 64, kKeepPending = 8, kKeepOffers = 3;
@@ -17,7 +17,7 @@
   const kRetryMs = 3 * 60 * 1000;
   const kJoinRetryMs = 30 * 1000;
   const kTimeoutMs = 10000;
-  const kMaxReplay = 1 << 20; // a replay file is never larger
+  const kMaxReplay = window.MkGame.replayMaxBytes;
   const kMaxAnswer = 256 * 1024; // a ranking page of 100 entries is far smaller
   const gameId = /^[0-9a-f]{32}$/;
   // The service: this page's own site unless the page names another.
@@ -294,17 +294,12 @@
   };
 
   // ---- Results ----
-  function toBase64(bytes) {
-    let s = "";
-    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(s);
-  }
   // Handed over by the program when a game on an issued seed reached the ranking.
   MkWorld.offer = function (game) {
     const until = playing && playing.id === game.id ? playing.until : Date.now() + kDay - kMargin;
     playing = null;
     const result = { id: game.id, difficulty: game.difficulty, score: game.score, stage: game.stage,
-                     name: game.name, replay: toBase64(game.replay), until };
+                     name: game.name, replay: Mk.toBase64(game.replay), until };
     const name = game.name || load("name", "");
     if (auto() && typeof name === "string" && name && checkName(name) === "") {
       result.name = name;

@@ -33,6 +33,12 @@ cases=(
   'platform/form.cpp|# include <menus/data_table.h>|1'
   'platform/headless/fake.cpp|#include "display/DisplayMode.h"|1'
   'platform/form.cpp|#include "platform/form.h"\n#include <string>|0'
+  # Nor replays, which are the game's.
+  'platform/web/world.cpp|#include <string>\n#include "replay/format.h"|2'
+  # No difficulty by name anywhere in the platform, its page scripts included.
+  'platform/web/world.js|const a = 1;\nconst kNames = ["鬼簡", "鬼凡", "鬼畜"];|2'
+  'platform/web/backend.cpp|  say("鬼畜");|1'
+  'platform/web/page.js|const kNames = window.MkGame.difficulties;|0'
   # The game includes no SDL, Emscripten or POSIX file header.
   'app/main.cpp|#include <SDL.h>|1'
   'game/play.cpp|#include <SDL2/SDL_ttf.h>|1'
@@ -43,6 +49,12 @@ cases=(
   'app/web_main.cpp|#include <emscripten.h>|1'
   'app/web_main.cpp|#include <emscripten/html5.h>|1'
   'game/play.cpp|#include "platform/files.h"\n#include <cstdio>|0'
+  # Of the platform, only its interfaces.
+  'app/web_main.cpp|#include "platform/page.h"\n#include "platform/web/backend.h"|2'
+  'app/main.cpp|#include <platform/sdl/backend.h>|1'
+  'menus/ranking.cpp|#include "platform/headless/files.h"|1'
+  'app/lifecycle.cpp|#include "platform/posix/files.h"|1'
+  'app/web_main.cpp|#include "platform/page.h"\n#include "platform/backend.h"|0'
   # Scenes by name, never by number.
   'menus/ranking.cpp|void f() {\n  scene = 7;\n}|2'
   'menus/ranking.cpp|  scene = 9 + d;|1'

@@ -3,8 +3,8 @@
 // With a folder as argument it also leaves the desktop's renders there (N.pgm, and samples.tsv
 // naming each), for bench/canvas_text.js to set the browser's canvas text against them.
 // Built beside a desktop build in build/:
-//   g++ -std=c++17 -O1 -I. platform/web/compare_text.cpp platform/stb/fonts.cpp \
-//     build/libmikiwame_platform_sdl.a build/libmikiwame_platform.a \
+//   g++ -std=c++17 -O1 -I. bench/web/compare_text.cpp platform/stb/fonts.cpp \
+//     build/libmikiwame_platform_sdl.a build/libmikiwame_posix_files.a build/libmikiwame_platform.a \
 //     $(pkg-config --cflags --libs sdl2 SDL2_ttf fontconfig SDL2_mixer x11) -o compare_text
 #include <cstdio>
 #include <cstdlib>
