@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/text.h"
 #include "replay/backends.h"
 #include "replay/format.h"
 
@@ -88,6 +89,6 @@ std::string Shareable(const Replay& r);
 // The result as one line of JSON.
 std::string ToJson(const VerifyResult& r);
 // A JSON string of UTF-8 text.
-std::string JsonString(const std::string& utf8);
+using platform::JsonString;
 
 }  // namespace replay

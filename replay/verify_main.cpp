@@ -1,6 +1,7 @@
 // mikiwame-verify FILE: plays a replay headless and prints its outcome as one line of JSON.
 // Exits 0 only when the replay is valid and its recorded outcome is what playing it gives.
-// mikiwame-verify --review FILE: the same check, then the game's review for a learner (replay/review_json.h).
+// mikiwame-verify --review FILE: the same check, then the game's review for a learner
+// (replay/review_json.h).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

@@ -40,10 +40,9 @@ EM_JS(void, mk_codes, (const int* events, const int* keys), {
   var e = HEAP32.subarray(events >> 2, (events >> 2) + 9);
   var k = HEAP32.subarray(keys >> 2, (keys >> 2) + 26);
   var names = [
-    "Enter", "Backspace", "Delete",  "ArrowLeft", "ArrowRight", "Home",     "End",
-    "Paste", "Escape",    "ArrowUp", "ArrowDown", "PageUp",     "PageDown", " ",
-    "z",     "1",         "2",       "3",         "F1",         "?",        "p",
-    "l",     "c",         "r",       "e",         "d"
+    "Enter",   "Backspace", "Delete", "ArrowLeft", "ArrowRight", "Home", "End", "Paste", "Escape",
+    "ArrowUp", "ArrowDown", "PageUp", "PageDown",  " ",          "z",    "1",   "2",     "3",
+    "F1",      "?",         "p",      "l",         "c",          "r",    "e",   "d"
   ];
   var keyCodes = {};
   for (var i = 0; i < names.length; ++i) keyCodes[names[i]] = k[i];
