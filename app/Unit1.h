@@ -193,6 +193,9 @@ class TForm1 : public platform::TForm {
   // practice.conf: read once (a damaged one is kept aside at the first write), written whole.
   void LoadPracticeRecord();
   void SavePracticeRecord();
+  // Replaces one of the learners' files whole; one found damaged is first kept beside it as
+  // NAME.damaged (and stays in place when that copy fails). Failures go to standard error.
+  void SaveLearnerFile(const char* name, std::size_t limit, bool& damaged, const std::string& text);
   // The day matters to the day's set (level 10) only.
   std::string PracticeIdentityText(int level, std::int32_t day);
   // The day's set (app/daily_scene.cpp), practice's "level" 10: D on the title opens it on

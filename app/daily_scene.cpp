@@ -87,21 +87,8 @@ void TForm1::EndDaily() {
   daily.kept =
       learn::KeepDayResult(*dailyRecord, {practice.day, play.stage, play.score}, daily.today);
   if (!daily.kept) return;
-  std::string replaced, error;
-  if (daily.recordDamaged) {
-    std::string old;
-    bool whole = false;
-    if (Files().Read(learn::kDailyFile, learn::kDailyFileLimit + 1, old, whole) &&
-        !Files().Replace(std::string(learn::kDailyFile) + ".damaged", old, replaced, error)) {
-      std::fprintf(stderr, "見極王: %s: %s\n", replaced.c_str(), error.c_str());
-      return;  // the damaged file stays where it is
-    }
-    daily.recordDamaged = false;
-  }
-  if (!Files().Replace(learn::kDailyFile, learn::FormatDailyRecord(*dailyRecord), replaced,
-                       error)) {
-    std::fprintf(stderr, "見極王: %s: %s\n", replaced.c_str(), error.c_str());
-  }
+  SaveLearnerFile(learn::kDailyFile, learn::kDailyFileLimit, daily.recordDamaged,
+                  learn::FormatDailyRecord(*dailyRecord));
 }
 
 void TForm1::DrawDaily() {

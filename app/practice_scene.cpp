@@ -95,23 +95,28 @@ void TForm1::LoadPracticeRecord() {
   }
 }
 
-void TForm1::SavePracticeRecord() {
-  if (!practiceRecord || !writesLearnerFiles) return;
+void TForm1::SaveLearnerFile(const char* name, std::size_t limit, bool& damaged,
+                             const std::string& text) {
   std::string replaced, error;
-  if (practice.recordDamaged) {
+  if (damaged) {
     std::string old;
     bool whole = false;
-    if (Files().Read(learn::kPracticeFile, learn::kPracticeFileLimit + 1, old, whole) &&
-        !Files().Replace(std::string(learn::kPracticeFile) + ".damaged", old, replaced, error)) {
+    if (Files().Read(name, limit + 1, old, whole) &&
+        !Files().Replace(std::string(name) + ".damaged", old, replaced, error)) {
       std::fprintf(stderr, "見極王: %s: %s\n", replaced.c_str(), error.c_str());
       return;  // the damaged file stays where it is
     }
-    practice.recordDamaged = false;
+    damaged = false;
   }
-  if (!Files().Replace(learn::kPracticeFile, learn::FormatPracticeRecord(*practiceRecord), replaced,
-                       error)) {
+  if (!Files().Replace(name, text, replaced, error)) {
     std::fprintf(stderr, "見極王: %s: %s\n", replaced.c_str(), error.c_str());
   }
+}
+
+void TForm1::SavePracticeRecord() {
+  if (!practiceRecord || !writesLearnerFiles) return;
+  SaveLearnerFile(learn::kPracticeFile, learn::kPracticeFileLimit, practice.recordDamaged,
+                  learn::FormatPracticeRecord(*practiceRecord));
 }
 
 void TForm1::EnterPractice() {

@@ -152,20 +152,8 @@ void TForm1::LoadDrill() {
 
 void TForm1::SaveDrill() {
   if (!writesLearnerFiles) return;
-  std::string replaced, error;
-  if (drillDamaged) {
-    std::string old;
-    bool whole = false;
-    if (Files().Read(learn::kDrillFile, learn::kDrillFileLimit + 1, old, whole) &&
-        !Files().Replace(std::string(learn::kDrillFile) + ".damaged", old, replaced, error)) {
-      std::fprintf(stderr, "見極王: %s: %s\n", replaced.c_str(), error.c_str());
-      return;
-    }
-    drillDamaged = false;
-  }
-  if (!Files().Replace(learn::kDrillFile, learn::FormatDrill(*drill), replaced, error)) {
-    std::fprintf(stderr, "見極王: %s: %s\n", replaced.c_str(), error.c_str());
-  }
+  SaveLearnerFile(learn::kDrillFile, learn::kDrillFileLimit, drillDamaged,
+                  learn::FormatDrill(*drill));
 }
 
 void TForm1::ExportCards(bool drillList) {
