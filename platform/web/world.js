@@ -69,12 +69,7 @@
   function say(text) {
     sayLine.textContent = text;
   }
-  function el(tag, props, ...children) {
-    const e = document.createElement(tag);
-    Object.assign(e, props || {});
-    for (const c of children) e.append(c);
-    return e;
-  }
+  const el = Mk.el;
   let shown = 1;
   const fetched = {}; // difficulty: entries (up to kLook)
   const bodies = {}, tabButtons = {};

@@ -1123,6 +1123,91 @@ test("the day's set is played from the page and its result shared", async () => 
   }
 });
 
+// The review panel after a game of 鬼簡 (two stages found, a miss on 三 / 二), read as a screen
+// reader gets it: the page's accessibility tree, not its pixels.
+test("after a game the review panel beside the picture reads each stage and the chosen pair's facts, in the language chosen, with the attribution", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const fs = require("node:fs");
+  const downloads = fs.mkdtempSync(path.join(require("node:os").tmpdir(), "mikiwame-panel-"));
+  page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
+  page.on("pageerror", (e) => problems.push(e.message));
+  const texts = async () => {
+    const out = [];
+    const walk = (n) => {
+      if (n.name) out.push(`${n.role}: ${n.name}`);
+      for (const c of n.children || []) walk(c);
+    };
+    // Every node, so that the table's rows and cells are there with their names.
+    walk(await page.accessibility.snapshot({ root: await page.$("#review"), interestingOnly: false }));
+    return out;
+  };
+  try {
+    await play.open(page, base, { width: 1600, height: 800 });
+    assert.ok(await page.evaluate(() => document.getElementById("review").hidden));
+    await play.playEasy(page, 2);
+    // A place in the ranking asks a name first; the game is over once it is given.
+    await until(page, () => !document.getElementById("review").hidden ||
+                            !document.getElementById("nameprompt").hidden, undefined, 15000);
+    if (await page.evaluate(() => document.getElementById("review").hidden)) {
+      await page.keyboard.press("Enter");
+      await until(page, () => !document.getElementById("review").hidden, undefined, 15000);
+    }
+    // Filled without taking the focus, and beside the picture, not over it.
+    assert.ok(await page.evaluate(() => !document.getElementById("review").contains(document.activeElement)));
+    const [panelBox, pictureBox] = await page.evaluate(() => ["review", "screen"].map((id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return [r.left, r.right];
+    }));
+    assert.ok(panelBox[1] <= pictureBox[0], `panel ${panelBox} overlaps the picture ${pictureBox}`);
+
+    let seen = await texts();
+    for (const line of [/^heading: 振り返り$/, /^StaticText: 鬼簡 ステージ 3、得点 \d+$/, /^columnheader: 結果$/,
+                        /^rowheader: 3$/, /^button: Σ \/ Ｍ$/, /^button: メ \/ ノ$/, /^button: 三 \/ 二$/,
+                        /^cell: 見つけた$/, /^cell: まちがえた$/, /^cell: \d+\.\d 秒$/, /^heading: ステージ 3: 三 \/ 二$/,
+                        /^StaticText: サン、/, /^StaticText: three$/, /^StaticText: 1年$/, /^StaticText: two;/,
+                        /^combobox: 意味の言語$/,
+                        /^StaticText: Readings and meanings: KANJIDIC2, EDRDG \(www\.edrdg\.org\), CC BY-SA 4\.0$/]) {
+      assert.ok(seen.some((l) => line.test(l)), `${line} not read in ${JSON.stringify(seen)}`);
+    }
+    assert.deepEqual(await page.$$eval("#reviewglyphs .meaning", (ds) => ds.map((d) => d.lang)), ["en", "en"]);
+
+    // Another stage's pair: kana and letters said as such.
+    await page.click("#reviewstages tr:nth-child(1) button");
+    seen = await texts();
+    assert.ok(seen.includes("StaticText: ギリシャ文字（漢字ではありません）"), JSON.stringify(seen));
+    assert.ok(seen.includes("StaticText: ラテン文字（漢字ではありません）"), JSON.stringify(seen));
+    await page.click("#reviewstages tr:nth-child(3) button");
+
+    // French by the keyboard, from the game's own data, kept in the practice file; the focus
+    // stays put and the key is the panel's, not the game's.
+    await page.focus("#reviewlanguage");
+    await page.keyboard.press("ArrowDown");
+    await until(page, () => [...document.querySelectorAll("#reviewglyphs .meaning")].every((d) => d.lang === "fr"));
+    assert.ok((await texts()).includes("StaticText: trois"));
+    assert.equal(await page.evaluate(() => document.activeElement.id), "reviewlanguage");
+    await until(page, () => /^language=fr$/m.test(atob(localStorage.getItem("mikiwame:practice.conf") || "")));
+
+    // This game's flash cards, written by the game and downloaded by the page.
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads, browserContextId: context.id });
+    await page.click("#reviewcards");
+    const cards = path.join(downloads, "review-cards.tsv");
+    for (let i = 0; i < 100 && !fs.existsSync(cards); ++i) await play.pause(100);
+    const rows = fs.readFileSync(cards, "utf8").split("\n").filter((l) => l && !l.startsWith("#"));
+    assert.equal(rows.length, 3, "one card a stage played");
+
+    const axe = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+    await page.evaluate(axe);
+    const found = await page.evaluate(async () => (await axe.run("#review")).violations
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`));
+    assert.deepEqual(found, []);
+  } finally {
+    fs.rmSync(downloads, { recursive: true, force: true });
+    await context.close();
+  }
+});
+
 test("no page logged an error", () => {
   assert.deepEqual(problems, []);
 });
@@ -1181,3 +1266,4 @@ test("practice from its button: a level's game on the page's own grid, its best 
     await page.close();
   }
 });
+
