@@ -1118,6 +1118,9 @@ test("the day's set is played from the page and its result shared", async () => 
     // Japan's day from the page's clock: day #1 is 2027-01-01 there.
     const day = await page.evaluate(() => Math.max(1, Math.floor((Date.now() / 1000 - 1798729200) / 86400) + 1));
     assert.match(sent[0].text, new RegExp(`^見極王 #${day} 1/25 [0-9,]+\n[🟩🟨🟧]🟥$`, "u"));
+    // Its review is in the panel too, named by its day.
+    assert.match(await page.evaluate(() => document.getElementById("reviewgame").textContent),
+                 new RegExp(`^毎日の問題 #${day} ステージ 2、得点 [0-9]+$`));
   } finally {
     await context.close();
   }
@@ -1236,6 +1239,7 @@ test("practice from its button: a level's game on the page's own grid, its best 
     await until(page, () => /^練習終了、得点 [1-9]/.test(document.getElementById("status").textContent),
                 undefined, 15000);
     const score = /得点 (\d+)/.exec(await status())[1];
+    await until(page, (sc) => document.getElementById("reviewgame").textContent === `練習 1年 ステージ 2、得点 ${sc}`, score);
 
     // The review from its key, and this game's flash cards from E, as a download.
     const downloads = path.join(require("node:os").tmpdir(), `mikiwame-cards-${process.pid}`);
