@@ -150,9 +150,23 @@ replay::ReviewHead HeadOf(const replay::Replay& game) {
   return head;
 }
 
+// The learners' data follows the pictures: a game over before it came is reviewed once it is
+// there, rather than the game held up for it (or stopped by a failed fetch nobody asked for).
+bool reviewWaits = false;
+bool LearnDataHere() {
+  platform::LateFiles* late = platform::Late();
+  if (!late) return true;
+  for (const char* name : {learn::kPairsFile, learn::kFactsFile}) {
+    if (late->Pending(Form1->baseDir + name)) return false;
+  }
+  return true;
+}
+
 // The meanings in the language kept with the practice file, as the review scene shows them.
 void SendReview() {
   if (!reviewed || !Form1 || !Form1->reviewStages) return;
+  reviewWaits = !LearnDataHere();
+  if (reviewWaits) return;
   Form1->LoadPracticeRecord();
   static const learn::Library kNoData;
   const learn::Library* library = Form1->PracticeLibrary();
@@ -162,6 +176,7 @@ void SendReview() {
 }
 
 void TakeReviewRequests() {
+  if (reviewWaits) SendReview();
   if (askedLanguage >= 0) {
     Form1->LoadPracticeRecord();
     Form1->practiceRecord->language = static_cast<learn::Language>(askedLanguage);

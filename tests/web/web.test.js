@@ -1211,6 +1211,33 @@ test("after a game the review panel beside the picture reads each stage and the 
   }
 });
 
+// The learners' data comes after the pictures: a game over before it did goes on to its ranking
+// at once, and its review fills the panel when the data is there.
+test("a game over before the learners' data came is not held up; its review follows the data", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    let release;
+    const held = new Promise((r) => { release = r; });
+    await page.setBypassServiceWorker(true);
+    await page.setRequestInterception(true);
+    page.on("request", async (r) => {
+      if (/\/kanji-[0-9a-f]+\.tsv$/.test(r.url())) await held;
+      return r.continue();
+    });
+    await play.open(page, base);
+    await play.playEasy(page, 0);
+    await until(page, () => /ランキング 鬼簡$/.test(document.getElementById("status").textContent), undefined, 15000);
+    assert.ok(await page.evaluate(() => document.getElementById("errorbox").hidden));
+    assert.ok(await page.evaluate(() => document.getElementById("review").hidden));
+    release();
+    await until(page, () => !document.getElementById("review").hidden, undefined, 15000);
+    assert.equal(await page.$eval("#reviewpairtitle", (h) => h.textContent), "ステージ 1: Σ / Ｍ");
+  } finally {
+    await context.close();
+  }
+});
+
 test("no page logged an error", () => {
   assert.deepEqual(problems, []);
 });
