@@ -488,8 +488,7 @@
           if (p.daily) mark.day = p.daily;
           sent = [mark, ...sent.filter((s) => s.id !== p.id)].slice(0, kKeepSent);
           save("sent", sent);
-          say(boardOf(p) === kDaily ? `送りました: ${resultName(p)} の今日の ${a.json.rank} 位、得点 ${a.json.score}`
-                                    : `送りました: ${resultName(p)} ${a.json.rank} 位、得点 ${a.json.score}`);
+          say(`送りました: ${resultName(p)} ${a.json.rank} 位、得点 ${a.json.score}`);
           if (mark.board === shown) refresh(shown);
         } else {
           say(`世界ランキングに受け付けられませんでした (${reason(a)})。`);

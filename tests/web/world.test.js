@@ -219,6 +219,41 @@ test("today's set played in the page is shared, sent, and found on the day's boa
   }
 });
 
+// A service from before the daily set answers 404 to /v1/daily and 400 to a daily game, and
+// would take a period it does not know for all time: the page asks it only what it knows.
+test("against an older service the panel shows the difficulties of all time and asks nothing else", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on("pageerror", (e) => problems.push(e.message));
+  const asked = [];
+  await page.setRequestInterception(true);
+  page.on("request", (r) => {
+    const url = new URL(r.url());
+    if (url.pathname.startsWith("/v1/")) asked.push(`${r.method()} ${url.pathname}${url.search} ${r.postData() || ""}`);
+    if (url.pathname === "/v1/daily") return r.respond({ status: 404, contentType: "application/json", body: '{"error":"no such path"}' });
+    if (r.method() === "POST" && url.pathname === "/v1/games" && /daily/.test(r.postData() || "")) {
+      return r.respond({ status: 400, contentType: "application/json", body: '{"error":"difficulty must be 1, 2 or 3"}' });
+    }
+    r.continue();
+  });
+  try {
+    await page.evaluateOnNewDocument(() => localStorage.setItem("mikiwame-world:period", '"day"'));
+    await open(page, base);
+    await page.click("#world summary");
+    await page.click("#worldjoin");
+    await until(page, () => /次のゲームから/.test(document.getElementById("worldsay").textContent), undefined, 10000);
+    await until(page, () => !/読み込んでいません/.test(document.querySelector("#worldlist1 tbody").textContent));
+    assert.deepEqual(await page.evaluate(() => [document.getElementById("worldtabdaily").hidden,
+                                                document.getElementById("worldperiods").hidden]), [true, true]);
+    assert.equal(await page.$eval("#worldlist1 caption", (c) => c.textContent), "鬼簡 の上位 10 位");
+    assert.deepEqual(asked.filter((a) => /period=|ranking\/daily/.test(a)), []);
+    // Its daily game asked for at most once, before the page knew the service.
+    assert.ok(asked.filter((a) => /^POST .*daily/.test(a)).length <= 1, asked.join("\n"));
+  } finally {
+    await context.close();
+  }
+});
+
 test("a result the service cannot take is kept in the page and sent when the service is back", async () => {
   const { context, page } = await optedIn();
   try {
