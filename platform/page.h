@@ -4,6 +4,7 @@
 // and the results as text and bytes; what they mean is the game's (app/page_world.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,10 +39,16 @@ void SetTouchTargets(const std::vector<int>& boxes, int pitch, int columns, int 
 void GameFinished(int difficulty, int stage, int score);
 // After a day's game: its share text, for the page's share (or copy) button.
 void DailyFinished(const std::string& shareText);
+// After each finished game, and again when the page asked for another language: the game's
+// review as a JSON object's text, for the page's review panel.
+void ReviewReady(const std::string& reviewJson);
 
 // The world ranking's script. The text of the ready game it keeps for `slot`, which it then
 // counts as used; none when there is none (or the script is not loaded).
 std::optional<std::string> TakeIssuedGame(int slot);
+// Likewise after a game already played on its own `seed` (a day's): none unless the script's
+// game was issued on that very seed (the script tells the player why not).
+std::optional<std::string> TakeIssuedGameFor(int slot, std::uint32_t seed);
 // Hands the script a result to offer: `fieldsJson`, a JSON object's text, with `bytes` added to
 // it as its `replay`.
 void OfferResult(const std::string& fieldsJson, const std::string& bytes);
