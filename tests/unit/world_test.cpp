@@ -278,8 +278,12 @@ class FakePanel : public WorldPanel {
   std::vector<int> shown;
   std::vector<std::string> watched;
   int toggles = 0;
-  void Show(int difficulty) override { shown.push_back(difficulty); }
-  WorldView View(int) override { return view; }
+  std::vector<WorldPeriod> periods;  // of each Show
+  void Show(int board, WorldPeriod period) override {
+    shown.push_back(board);
+    periods.push_back(period);
+  }
+  WorldView View(int, WorldPeriod) override { return view; }
   void Toggle() override { ++toggles; }
   std::string Watch(const std::string& game) override {
     watched.push_back(game);
@@ -333,20 +337,31 @@ TEST_F(WorldScene, KeysChooseTheDifficultyAndTheEntryToWatch) {
   Press(Key::W);
   struct Step {
     Key key;
-    int difficulty;
+    int board;
+    WorldPeriod period;
     int selected;
   };
+  constexpr int kDaily = kWorldDailyBoard;
+  constexpr WorldPeriod kAll = WorldPeriod::All, kDay = WorldPeriod::Day, kWeek = WorldPeriod::Week;
+  // Left/Right step through the difficulties and the day's set; P through the periods, which
+  // stay with another board.
   const Step steps[] = {
-      {Key::Right, 2, 0},  {Key::Right, 3, 0},  {Key::Right, 1, 0}, {Key::Left, 3, 0},
-      {Key::Digit2, 2, 0}, {Key::Down, 2, 1},   {Key::Down, 2, 2},  {Key::Down, 2, 0},
-      {Key::Up, 2, 2},     {Key::Digit1, 1, 0}, {Key::Up, 1, 2},
+      {Key::Right, 2, kAll, 0},  {Key::Right, 3, kAll, 0},     {Key::Right, kDaily, kAll, 0},
+      {Key::Right, 1, kAll, 0},  {Key::Left, kDaily, kAll, 0}, {Key::Left, 3, kAll, 0},
+      {Key::P, 3, kDay, 0},      {Key::Digit2, 2, kDay, 0},    {Key::Down, 2, kDay, 1},
+      {Key::P, 2, kWeek, 0},     {Key::Down, 2, kWeek, 1},     {Key::Down, 2, kWeek, 2},
+      {Key::Down, 2, kWeek, 0},  {Key::Up, 2, kWeek, 2},       {Key::D, kDaily, kWeek, 0},
+      {Key::P, kDaily, kAll, 0}, {Key::Digit1, 1, kAll, 0},    {Key::Up, 1, kAll, 2},
   };
   for (const Step& s : steps) {
     Press(s.key);
-    EXPECT_EQ(form->world.difficulty, s.difficulty);
+    EXPECT_EQ(form->world.difficulty, s.board);
+    EXPECT_EQ(form->world.period, s.period);
     EXPECT_EQ(form->world.selected, s.selected);
+    // Each board and period is asked for as it is chosen.
+    EXPECT_EQ(panel.shown.back(), form->world.difficulty);
+    EXPECT_EQ(panel.periods.back(), form->world.period);
   }
-  EXPECT_EQ(panel.shown.back(), 1);
   Press(Key::Return);
   EXPECT_EQ(panel.watched, std::vector<std::string>{std::string(32, 'c')});
   EXPECT_EQ(form->scene, Scene::World);
