@@ -208,6 +208,9 @@ class TForm1 : public platform::TForm {
   void ChooseDay(std::int32_t day);
   bool DailyKey(platform::Key k);
   void EndDaily();
+  // The game under way is today's first of the day's set: the one daily.tsv keeps, and the only
+  // one the world ranking's day board sees (never an archive day or a second play).
+  bool FirstPlayOfToday() const;
   void DrawDaily();
   // The day's number in the heading of both scenes; the canvas left at the body's font.
   platform::TCanvas& DrawDailyHeading();

@@ -74,6 +74,11 @@ bool TForm1::DailyKey(Key k) {
   return false;
 }
 
+bool TForm1::FirstPlayOfToday() const {
+  return practice.level == learn::kDailyLevel && practice.day == daily.today &&
+         !(dailyRecord && learn::ResultOf(*dailyRecord, daily.today));
+}
+
 void TForm1::EndDaily() {
   const bool archive = practice.day != daily.today;
   const int cleared = play.stage > geometry::kStages ? geometry::kStages : play.stage - 1;

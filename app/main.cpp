@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Unit1.h"
 #include "app/program.h"
 #include "app/world/world_desk.h"
 #include "app/world/world_settings.h"
@@ -214,7 +215,9 @@ int main(int argc, char** argv) {
   desk->watchReplay = WatchFromService;
   desk->Start();
   recorder->seedAtPress = [&desk](int difficulty) { return desk->SeedAtPress(difficulty); };
-  recorder->dailyAtPress = [&desk](std::uint32_t seed) { desk->DailyAtPress(seed); };
+  recorder->dailyAtPress = [&desk](std::uint32_t seed) {
+    if (Form1 && Form1->FirstPlayOfToday()) desk->DailyAtPress(seed);
+  };
   recorder->onFinished = [&shelf, &desk](const replay::Replay& game) {
     std::string error;
     if (!shelf.Keep(game, error))

@@ -347,10 +347,13 @@ void TForm1::DrawWorld() {
     for (int i = 0; i < shown; ++i) {
       const WorldRow& r = v.rows[i];
       const int y = kRowTop + kRowStep * i;
+      // The player's own games: a green star beside the place, the row green off the highlight.
+      if (r.own) {
+        c.Font.Color = clLime;
+        c.TextOut(8, y, Sjis("★"));
+      }
       c.Font.Color = i == world.selected ? clYellow : r.own ? clLime : clWhite;
       if (i == world.selected) c.TextOut(30, y, Sjis("→"));
-      // The player's own games: marked beside the place, and in green off the highlight.
-      if (r.own) c.TextOut(10, y, Sjis("★"));
       c.TextOut(60, y, IntToStr(r.rank));
       c.TextOut(150, y, r.name);
       AnsiString score = IntToStr(r.score);
