@@ -112,6 +112,20 @@ platform::AnsiString ToGameText(const std::string& utf8) {
   return out;
 }
 
+// A file not of ours, kept as it was beside its name.
+void KeepAside(platform::FileStore& files, const std::string& path, const std::string& bytes) {
+  std::string replaced, error;
+  files.Replace(path + ".damaged", bytes, replaced, error);
+}
+
+bool ReplaceWhole(platform::FileStore& files, const std::string& path, const std::string& text,
+                  std::string* error) {
+  std::string replaced, why;
+  if (files.Replace(path, text, replaced, why)) return true;
+  if (error) *error = why;
+  return false;
+}
+
 template <typename T>
 Result<T> Fail(Status s, std::string why) {
   Result<T> r;
@@ -342,8 +356,7 @@ std::vector<PendingResults::Item> PendingResults::Load() {
   }
   if (damaged) {
     // Kept aside as it was, so nothing is lost; the queue starts again empty.
-    std::string replaced, error;
-    files_.Replace(path_ + ".damaged", bytes, replaced, error);
+    KeepAside(files_, path_, bytes);
     items.clear();
   }
   return items;
@@ -357,10 +370,7 @@ bool PendingResults::Save(const std::vector<Item>& items, std::string* error) {
                     {"replay", Base64(it.replay)},
                     {"issued", it.issuedAt},
                     {"board", it.board}});
-  std::string replaced, why;
-  if (files_.Replace(path_, json{{"results", list}}.dump(), replaced, why)) return true;
-  if (error) *error = why;
-  return false;
+  return ReplaceWhole(files_, path_, json{{"results", list}}.dump(), error);
 }
 
 bool PendingResults::Add(const std::string& id, const platform::AnsiString& name,
@@ -455,8 +465,7 @@ std::vector<SentGames::Game> SentGames::Load() {
     games.push_back(std::move(g));
   }
   if (damaged) {
-    std::string replaced, error;
-    files_.Replace(path_ + ".damaged", bytes, replaced, error);
+    KeepAside(files_, path_, bytes);
     games.clear();
   }
   return games;
@@ -475,10 +484,7 @@ bool SentGames::Add(const std::vector<Game>& add, std::string* error) {
   std::string text;
   for (const Game& g : games)
     text += g.id + "\t" + std::to_string(g.board) + "\t" + std::to_string(g.sentAt) + "\n";
-  std::string replaced, why;
-  if (files_.Replace(path_, text, replaced, why)) return true;
-  if (error) *error = why;
-  return false;
+  return ReplaceWhole(files_, path_, text, error);
 }
 
 }  // namespace world
