@@ -331,3 +331,6 @@ class TForm1 : public platform::TForm {
 // The main form of the current context (platform/context.h).
 TForm1*& Form1Slot();
 extern const platform::ContextGlobal<TForm1*, Form1Slot> Form1;
+
+// A practice level as its menu names it: 1年 to 6年, 常用, 人名用, 苦手 (0), 毎日 (the day's set).
+const char* PracticeLevelName(int level);
