@@ -2,7 +2,7 @@
 // headless player on the issued seed and recorded, then sent; and one core's rate of checking
 // the same replays in this process.
 //   server_bench_real record PORT COUNT OUT_FILE [JOBS]  "PATH BODY" lines, ready to send
-//   server_bench_real send PORT FILE CONNECTIONS         prints "sent ranked seconds"
+//   server_bench_real send PORT FILE CONNECTIONS [ADDRESSES]  prints "sent ranked seconds"
 //   server_bench_real verify FILE                        prints "checked valid seconds"
 #include <httplib.h>
 #include <sys/wait.h>
@@ -125,6 +125,9 @@ int main(int argc, char** argv) {
   }
   if (mode == "send" && argc >= 5) {
     const int port = std::atoi(argv[2]), conns = std::atoi(argv[4]);
+    // Players send from addresses of their own: with ADDRESSES, each request names one of
+    // them in X-Forwarded-For (for a service that trusts 127.0.0.1 as its proxy).
+    const int addresses = argc > 5 ? std::atoi(argv[5]) : 0;
     const auto lines = Lines(argv[3]);
     std::atomic<std::size_t> next{0};
     std::atomic<int> ranked{0};
@@ -137,7 +140,14 @@ int main(int argc, char** argv) {
         for (std::size_t i; (i = next++) < lines.size();) {
           const std::string& l = lines[i];
           const auto sp = l.find(' ');
-          auto r = cli.Post(l.substr(0, sp).c_str(), l.substr(sp + 1), "application/json");
+          httplib::Headers h;
+          if (addresses > 0) {
+            const auto a = static_cast<unsigned>(i % static_cast<std::size_t>(addresses));
+            h.emplace("X-Forwarded-For", "10." + std::to_string(a >> 16 & 255) + "." +
+                                             std::to_string(a >> 8 & 255) + "." +
+                                             std::to_string(a & 255));
+          }
+          auto r = cli.Post(l.substr(0, sp).c_str(), h, l.substr(sp + 1), "application/json");
           if (r && r->status / 100 == 2) ++ranked;  // ranked, or kept for review
         }
       });
@@ -164,7 +174,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: server_bench_real record PORT COUNT OUT_FILE [JOBS]\n"
-               "       server_bench_real send PORT FILE CONNECTIONS\n"
+               "       server_bench_real send PORT FILE CONNECTIONS [ADDRESSES]\n"
                "       server_bench_real verify FILE\n");
   return 2;
 }

@@ -19,10 +19,14 @@
 #   --idle-timeout 60 and --connections-per-address 5000 so the holder's connections stay.
 # - Verified submissions: games issued by the service, played by the headless player on the
 #   issued seed and recorded, whole games of every length alike (1 to 24 stages right at
-#   0.7-1.1 s an answer, then a wrong cell, or all 25 cleared), each sent once over 16
-#   connections by server_bench_real; the rate is ranked games over the wall time of the whole
-#   batch. "one core" is server_bench_real verify: the same replays checked one after
-#   another in one process, and mikiwame-verify's rate per file (a process each, start-up in).
+#   0.7-1.1 s an answer, then a wrong cell, or all 25 cleared), each sent once over 64
+#   connections by server_bench_real, from 1,000 player addresses (X-Forwarded-For, with the
+#   server trusting 127.0.0.1 as its proxy) and 64 service threads; the rate is ranked games
+#   over the wall time of the whole batch. Each connection waits for its answer (~2.5 ms
+#   unloaded), so the connections bound the rate (16 could not pass 6,500/s); from one address,
+#   PostgreSQL finishes one game at a time (every result updates that address's day row, locked
+#   until its commit), which no real service sees. "one core" is server_bench_real verify: the
+#   same replays checked one after another in one process, and mikiwame-verify's rate per file (a process each, start-up in).
 # - RUNS rounds (default 3) of the read rows, each measuring every row in turn, so a busy moment
 #   of the machine falls on all rows alike; the table gives the median and the best of each
 #   column.
@@ -183,11 +187,11 @@ for label in SQLite PostgreSQL; do
     db=$tmp/real-$n.sqlite
     [ "$label" = PostgreSQL ] && db=$url
     start "$tmp/real-$label-$n.log" "$build/mikiwame-server" serve --listen 127.0.0.1:0 \
-      --db "$db" "${held[@]}" --threads "$cores" "$verify_flag" "$n"
+      --db "$db" "${held[@]}" --threads 64 --trusted-proxy 127.0.0.1 "$verify_flag" "$n"
     real_port=$port
     "$build/server_bench_real" record "$real_port" "$games" "$tmp/real-$label-$n.games"
     read -r sent ranked wall < <("$build/server_bench_real" send "$real_port" \
-      "$tmp/real-$label-$n.games" 16)
+      "$tmp/real-$label-$n.games" 64 1000)
     rate=$(awk -v r="$ranked" -v w="$wall" 'BEGIN { printf "%.0f", r / w }')
     per_core[$label-$n]=$rate
     printf '%-44s %12s %10s\n' "  $label, $verify_flag $n" "$rate" "$ranked/$sent"
