@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "game/daily_clock.h"
 #include "platform/text.h"
 
 std::optional<IssuedGame> ParseIssuedGame(const std::string& text) {
@@ -21,5 +22,11 @@ std::string ResultFields(const FinishedGame& game) {
          ",\"difficulty\":" + std::to_string(game.difficulty) +
          ",\"score\":" + std::to_string(game.score) + ",\"stage\":" + std::to_string(game.stage) +
          ",\"rank\":" + std::to_string(game.rank) +
-         ",\"name\":" + platform::JsonString(game.nameUtf8) + "}";
+         ",\"name\":" + platform::JsonString(game.nameUtf8) +
+         (game.daily > 0 ? ",\"daily\":" + std::to_string(game.daily) : std::string()) + "}";
+}
+
+std::int32_t DayToSend(std::uint32_t playedSeed, std::int32_t today) {
+  const std::int32_t day = learn::DayOfSeed(playedSeed);
+  return day >= 1 && day == today ? day : 0;
 }

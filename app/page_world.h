@@ -23,6 +23,12 @@ struct FinishedGame {
   int stage = 0;  // 26 after a clear
   int rank = 0;   // the place it took in this browser's ranking, 0 for none
   std::string nameUtf8;
+  std::int32_t daily = 0;  // the day's number for a day's game, else 0
 };
 // The result's fields as a JSON object's text, for the page to offer with its replay.
 std::string ResultFields(const FinishedGame& game);
+
+// The day a day's game may be sent for: its own, when that is `today` (the day the player's
+// clock gave as the set opened); 0 for an archive play or a seed that is no day's, which the
+// world ranking never sees.
+std::int32_t DayToSend(std::uint32_t playedSeed, std::int32_t today);

@@ -165,7 +165,18 @@ int main() {
     // A game an error sent back to the title has no result to rank or share.
     if (game.outcome.ending == replay::Ending::Title) return;
     if (game.start.practice && game.start.difficulty == learn::kDailyLevel) {
-      if (Form1) platform::web::DailyFinished(Form1->daily.share);
+      if (!Form1) return;
+      platform::web::DailyFinished(Form1->daily.share);
+      // Taken at the end, since the day gives the grids: only a game of today, under a daily
+      // game the service issued on the same grids.
+      const std::int32_t day = DayToSend(game.start.seed, Form1->daily.today);
+      if (!day) return;
+      const auto taken = platform::web::TakeIssuedGameFor(learn::kDailyLevel, game.start.seed);
+      const auto daily = taken ? ParseIssuedGame(*taken) : std::nullopt;
+      if (!daily || daily->seed != game.start.seed) return;
+      platform::web::OfferResult(ResultFields({daily->id, learn::kDailyLevel, game.outcome.score,
+                                               game.outcome.stage, 0, "", day}),
+                                 replay::Encode(game));
       return;
     }
     platform::web::GameFinished(game.start.difficulty, game.outcome.stage, game.outcome.score);

@@ -4,6 +4,7 @@
 // and the results as text and bytes; what they mean is the game's (app/page_world.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,9 @@ void DailyFinished(const std::string& shareText);
 // The world ranking's script. The text of the ready game it keeps for `slot`, which it then
 // counts as used; none when there is none (or the script is not loaded).
 std::optional<std::string> TakeIssuedGame(int slot);
+// Likewise after a game already played on its own `seed` (a day's): none unless the script's
+// game was issued on that very seed (the script tells the player why not).
+std::optional<std::string> TakeIssuedGameFor(int slot, std::uint32_t seed);
 // Hands the script a result to offer: `fieldsJson`, a JSON object's text, with `bytes` added to
 // it as its `replay`.
 void OfferResult(const std::string& fieldsJson, const std::string& bytes);

@@ -9,8 +9,8 @@
 #include "platform/text.h"
 
 // The ready game's text, taken; null when there is none (or world.js is not loaded).
-EM_JS(char*, mk_world_take, (int slot), {
-  var s = window.MkWorld ? MkWorld.take(slot) : null;
+EM_JS(char*, mk_world_take, (int slot, int played, unsigned seed), {
+  var s = window.MkWorld ? MkWorld.take(slot, played ? seed >>> 0 : null) : null;
   if (!s) return 0;
   var n = lengthBytesUTF8(s) + 1;
   var p = _malloc(n);
@@ -34,14 +34,21 @@ namespace {
 // The folder of the program's file system the page writes a file to watch into.
 constexpr const char* kWatchFolder = "/world/";
 std::function<std::string(const std::string&)> watchHandler;
-}  // namespace
 
-std::optional<std::string> TakeIssuedGame(int slot) {
-  char* taken = mk_world_take(slot);
+std::optional<std::string> Taken(char* taken) {
   if (!taken) return std::nullopt;
   std::string text = taken;
   std::free(taken);
   return text;
+}
+}  // namespace
+
+std::optional<std::string> TakeIssuedGame(int slot) {
+  return Taken(mk_world_take(slot, 0, 0));
+}
+
+std::optional<std::string> TakeIssuedGameFor(int slot, std::uint32_t seed) {
+  return Taken(mk_world_take(slot, 1, seed));
 }
 
 void OfferResult(const std::string& fieldsJson, const std::string& bytes) {

@@ -1,19 +1,30 @@
-// The world ranking beside the picture: the top of each difficulty, the player's own best
-// place, a replay of any ranked game to watch in the picture, and, for a player who chose to
-// take part, a game issued by the service ready for each difficulty and the results sent.
-// The program asks for a ready game at the press and hands back the finished one (MkWorld).
+// The world ranking beside the picture: the top of each difficulty and of the daily set, of
+// today, this week or all time, the player's own best place, a replay of any ranked game to
+// watch in the picture, and, for a player who chose to take part, a game issued by the
+// service ready for each difficulty and for today's set, and the results sent. The program
+// asks for a ready game at the press (a day's game, at its end) and hands back the finished
+// one (MkWorld).
 "use strict";
 (function () {
   const panel = document.getElementById("world");
   if (!panel) return;
   const kKey = "mikiwame-world:"; // apart from the game's files, which are kept under "mikiwame:"
   const kNames = window.MkGame.difficulties; // assets.js, written by the build
+  // The boards: the difficulties and the daily set, whose games the program hands over as
+  // practice's level 10 with the day's number.
+  const kDaily = "daily", kDailyLevel = 10;
+  const kBoards = [1, 2, 3, kDaily];
+  const boardName = (b) => (b === kDaily ? "毎日" : kNames[b - 1]);
+  const boardOf = (r) => (r.difficulty === kDailyLevel ? kDaily : r.difficulty);
+  const kPeriods = [["day", "今日"], ["week", "今週"], ["all", "すべて"]];
   const kTop = 10; // entries shown
   const kLook = 100; // entries looked through for the player's own games (the service's page limit)
   const kKeepSent = 64, kKeepPending = 8, kKeepOffers = 3;
   const kDay = 24 * 60 * 60 * 1000;
   // A game with less than this left before its deadline is not started: play and sending fit.
   const kMargin = 60 * 60 * 1000;
+  // A daily game is taken once its game is over: time enough to send it before the day's end.
+  const kDailyMargin = 2 * 60 * 1000;
   const kRetryMs = 3 * 60 * 1000;
   const kJoinRetryMs = 30 * 1000;
   const kTimeoutMs = 10000;
@@ -47,14 +58,17 @@
   const list = (v) => (Array.isArray(v) ? v : []);
   const validGame = (g) => g && typeof g.id === "string" && gameId.test(g.id) &&
     Number.isInteger(g.seed) && g.seed >= 0 && g.seed <= 0xffffffff && Number.isFinite(g.until);
+  const validDay = (n) => Number.isInteger(n) && n >= 1;
   const validResult = (r) => r && typeof r.id === "string" && gameId.test(r.id) &&
-    [1, 2, 3].includes(r.difficulty) && typeof r.replay === "string" && typeof r.name === "string" &&
-    Number.isFinite(r.until);
-  let issued = load("issued", {}); // difficulty: { id, seed, until }
+    ([1, 2, 3].includes(r.difficulty) || (r.difficulty === kDailyLevel && validDay(r.daily))) &&
+    typeof r.replay === "string" && typeof r.name === "string" && Number.isFinite(r.until);
+  let issued = load("issued", {}); // difficulty or "daily": { id, seed, until } (and the day's number)
   if (!issued || typeof issued !== "object") issued = {};
   let pending = list(load("pending", [])).filter(validResult); // oldest first
   let offers = list(load("offers", [])).filter(validResult); // newest first
-  let sent = list(load("sent", [])).filter((s) => s && typeof s.id === "string" && gameId.test(s.id));
+  // The games this page had ranked: { id, board, rank (its place when sent), day (a daily game's) }.
+  let sent = list(load("sent", [])).filter((s) => s && typeof s.id === "string" && gameId.test(s.id))
+    .map((s) => Object.assign({ board: s.difficulty }, s)); // kept by earlier pages without a board
   const joined = () => load("join", false) === true;
   const auto = () => load("auto", false) === true;
 
@@ -75,48 +89,83 @@
     for (const c of children) e.append(c);
     return e;
   }
+  const periodsBox = document.getElementById("worldperiods");
   let shown = 1;
-  const fetched = {}; // difficulty: entries (up to kLook)
-  const bodies = {}, tabButtons = {};
-  kNames.forEach((name, i) => {
-    const d = i + 1;
-    const tab = el("button", { type: "button", id: "worldtab" + d, textContent: name });
+  let period = kPeriods.some(([p]) => p === load("period", "")) ? load("period", "") : "all";
+  // What the service answered of GET /v1/daily: { number, date } when it has the daily set and
+  // the periods, false for an older service (all time, the difficulties only), null before.
+  let today = null;
+  const fetched = {}; // "board period": entries (up to kLook)
+  const bodies = {}, captions = {}, tabButtons = {}, periodButtons = {};
+  kBoards.forEach((b) => {
+    const tab = el("button", { type: "button", id: "worldtab" + b, textContent: boardName(b) });
     tab.setAttribute("role", "tab");
-    tab.setAttribute("aria-controls", "worldlist" + d);
-    tab.addEventListener("click", () => show(d));
-    tabButtons[d] = tab;
+    tab.setAttribute("aria-controls", "worldlist" + b);
+    tab.addEventListener("click", () => show(b));
+    tabButtons[b] = tab;
     tabs.append(tab);
     const head = el("tr", {}, ...["順位", "名前", "得点", "ステージ", "日付", "リプレイ"].map(
       (t) => el("th", { scope: "col", textContent: t })));
-    bodies[d] = el("tbody");
-    const table = el("table", {}, el("caption", { textContent: `${name} の上位 ${kTop} 位` }),
-                     el("thead", {}, head), bodies[d]);
-    const box = el("div", { id: "worldlist" + d }, table);
+    bodies[b] = el("tbody");
+    captions[b] = el("caption");
+    const table = el("table", {}, captions[b], el("thead", {}, head), bodies[b]);
+    const box = el("div", { id: "worldlist" + b }, table);
     box.setAttribute("role", "tabpanel");
-    box.setAttribute("aria-labelledby", "worldtab" + d);
+    box.setAttribute("aria-labelledby", "worldtab" + b);
     tables.append(box);
   });
+  for (const [p, label] of kPeriods) {
+    const button = el("button", { type: "button", textContent: label });
+    button.dataset.period = p;
+    button.addEventListener("click", () => {
+      period = p;
+      save("period", p);
+      show(shown);
+    });
+    periodButtons[p] = button;
+    periodsBox.append(button);
+  }
+  const boardsShown = () => kBoards.filter((b) => !tabButtons[b].hidden);
   tabs.addEventListener("keydown", (e) => {
     const step = e.key === "ArrowRight" ? 1 : e.key === "ArrowLeft" ? -1 : 0;
     if (!step) return;
     e.preventDefault();
     e.stopPropagation(); // not a key for the game
-    show(((shown - 1 + step + 3) % 3) + 1);
+    const boards = boardsShown();
+    show(boards[(boards.indexOf(shown) + step + boards.length) % boards.length]);
     tabButtons[shown].focus();
   });
-  function show(d) {
-    shown = d;
-    for (let i = 1; i <= 3; ++i) {
-      tabButtons[i].setAttribute("aria-selected", String(i === d));
-      tabButtons[i].tabIndex = i === d ? 0 : -1;
-      document.getElementById("worldlist" + i).hidden = i !== d;
+  const key = (b, p) => b + " " + p;
+  function show(b) {
+    // An older service has one board a difficulty, of all time.
+    const older = today === false;
+    tabButtons[kDaily].hidden = older;
+    periodsBox.hidden = older;
+    if (older) {
+      period = "all";
+      if (b === kDaily) b = 1;
     }
+    shown = b;
+    for (const i of kBoards) {
+      tabButtons[i].setAttribute("aria-selected", String(i === b));
+      tabButtons[i].tabIndex = i === b ? 0 : -1;
+      document.getElementById("worldlist" + i).hidden = i !== b;
+    }
+    for (const [p] of kPeriods) periodButtons[p].setAttribute("aria-pressed", String(p === period));
+    renderTable(b);
     renderMine();
-    if (panel.open) refresh(d);
+    if (panel.open) refresh(b);
+  }
+  function boardTitle(b) {
+    const label = kPeriods.find(([p]) => p === period)[1];
+    if (b === kDaily && period === "day" && today) return `毎日 #${today.number} (${today.date})`;
+    return period === "all" ? boardName(b) : `${boardName(b)} ${label}`;
   }
 
-  function renderTable(d) {
-    const rows = (fetched[d] || []).slice(0, kTop).map((e) => {
+  function renderTable(b) {
+    captions[b].textContent = `${boardTitle(b)} の上位 ${kTop} 位`;
+    const entries = fetched[key(b, period)];
+    const rows = (entries || []).slice(0, kTop).map((e) => {
       const watch = el("button", { type: "button", textContent: "再生" });
       watch.setAttribute("aria-label", `${e.rank} 位 ${e.name} のリプレイを再生`);
       watch.addEventListener("click", () => watchReplay(e));
@@ -128,21 +177,32 @@
       if (sent.some((s) => s.id === e.game)) tr.className = "own";
       return tr;
     });
-    if (!rows.length) rows.push(el("tr", {}, el("td", { colSpan: 6, textContent: fetched[d] ? "まだ記録がありません" : "読み込んでいません" })));
-    bodies[d].replaceChildren(...rows);
+    if (!rows.length) rows.push(el("tr", {}, el("td", { colSpan: 6, textContent: entries ? "まだ記録がありません" : "読み込んでいません" })));
+    bodies[b].replaceChildren(...rows);
   }
-  // The best place among the games this page sent, in the entries fetched.
+  // The best place among the games this page sent, in the entries fetched; one outside them
+  // by the place it took when sent, on the board that place was on.
   function renderMine() {
-    const ours = sent.filter((s) => s.difficulty === shown);
-    const entries = fetched[shown];
+    const b = shown;
+    const ours = sent.filter((s) => s.board === b);
+    const entries = fetched[key(b, period)];
+    const title = boardTitle(b);
     let text;
-    if (!ours.length) text = "このブラウザーから送った記録はまだありません。";
+    if (!ours.length) text = `このブラウザーから送った${boardName(b)}の記録はまだありません。`;
     else if (!entries) text = "";
     else {
       const ids = new Set(ours.map((s) => s.id));
       const best = entries.find((e) => ids.has(e.game));
-      text = best ? `あなたの最高順位: ${kNames[shown - 1]} ${best.rank} 位 (得点 ${best.score})`
-                  : `あなたの記録は ${kNames[shown - 1]} の上位 ${kLook} 位に入っていません。`;
+      if (best) {
+        text = `あなたの最高順位: ${title} ${best.rank} 位 (得点 ${best.score})` +
+               (best.rank > kTop ? `。上の表の ${kTop} 位より下です。` : "");
+      } else {
+        const then = ours.filter((s) => Number.isInteger(s.rank) && (b === kDaily
+          ? period === "day" && today && s.day === today.number : period === "all"))
+          .map((s) => s.rank).sort((x, y) => x - y)[0];
+        text = `あなたの記録は ${title} の上位 ${kLook} 位に入っていません` +
+               (then ? ` (送った時は ${then} 位)。` : "。");
+      }
     }
     mine.textContent = text;
   }
@@ -220,35 +280,62 @@
     else if (!unanswered(a) && pending.length) setTimeout(flush, 0);
   }
 
-  async function refresh(d) {
-    const a = await call("GET", `v1/ranking/${d}?offset=0&limit=${kLook}`);
+  // Today's number and date, and with them whether the service has the daily set and the
+  // periods: an older one answers 404, and is read as before.
+  async function askToday() {
+    const a = await call("GET", "v1/daily");
+    answered(a);
+    const t = a.json;
+    if (a.status === 200 && t && validDay(t.number) && typeof t.date === "string" && /^\d{4}-\d\d-\d\d$/.test(t.date)) {
+      today = { number: t.number, date: t.date };
+    } else if (!unanswered(a) && today === null) {
+      today = false;
+    }
+  }
+  async function refresh(b) {
+    const p = period;
+    // An older service knows no period; all time is asked as it always was.
+    const a = await call("GET", `v1/ranking/${b}?offset=0&limit=${kLook}` + (p === "all" ? "" : `&period=${p}`));
     answered(a);
     if (a.status !== 200 || !a.json || !Array.isArray(a.json.entries)) {
-      if (!fetched[d]) say("世界ランキングを読み込めませんでした。");
+      if (!fetched[key(b, p)]) say("世界ランキングを読み込めませんでした。");
       return;
     }
-    fetched[d] = a.json.entries.filter((e) => e && Number.isInteger(e.rank) && typeof e.name === "string" &&
+    fetched[key(b, p)] = a.json.entries.filter((e) => e && Number.isInteger(e.rank) && typeof e.name === "string" &&
       Number.isInteger(e.score) && typeof e.stage === "string" && typeof e.game === "string" && gameId.test(e.game))
       .slice(0, kLook);
-    renderTable(d);
-    if (d === shown) renderMine();
+    if (b === shown && p === period) {
+      renderTable(b);
+      renderMine();
+    }
+  }
+  async function opened() {
+    await askToday();
+    show(shown);
   }
 
   // ---- Issued games ----
   const asking = {};
-  const ready = (d) => (validGame(issued[d]) && Date.now() < issued[d].until - kMargin ? issued[d] : null);
-  // True when a game of the difficulty is ready (or none is wanted), false when the service
-  // did not answer with one.
+  const ready = (d) => (validGame(issued[d]) && Date.now() < issued[d].until - (d === kDaily ? kDailyMargin : kMargin)
+    ? issued[d] : null);
+  // A daily game is asked for again only once its day is over: one asked near the day's end
+  // would end as soon.
+  const held = (d) => (d === kDaily ? validGame(issued[d]) && Date.now() < issued[d].until : ready(d));
+  let noDaily = false; // the service refused a daily game: an older one
+  // True when a game of the board is ready (or none is wanted), false when the service did
+  // not answer with one.
   async function issue(d) {
-    if (!joined() || ready(d)) return true;
+    if (!joined() || held(d) || (d === kDaily && (noDaily || today === false))) return true;
     if (asking[d] || Date.now() < quietUntil) return false;
     asking[d] = true;
-    const a = await call("POST", "v1/games", { difficulty: d });
+    const a = await call("POST", "v1/games", d === kDaily ? { daily: true } : { difficulty: d });
     asking[d] = false;
     answered(a);
     const g = a.json;
-    if (a.status !== 201 || !g || !gameId.test(g.id) || !Number.isInteger(g.seed)) {
-      console.info(`見極王: no world game issued for difficulty ${d} (${unanswered(a) ? "no answer" : reason(a)})`);
+    if (a.status !== 201 || !g || !gameId.test(g.id) || !Number.isInteger(g.seed) ||
+        (d === kDaily && !validDay(g.daily))) {
+      console.info(`見極王: no world game issued for ${d === kDaily ? "the daily set" : "difficulty " + d} (${unanswered(a) ? "no answer" : reason(a)})`);
+      if (d === kDaily && a.status >= 400 && a.status < 500 && a.status !== 429) noDaily = true;
       return false;
     }
     // The deadline counted on this machine's clock from now, whatever the two clocks say.
@@ -256,6 +343,7 @@
     const until = Date.now() + (span > 0 && span <= kDay ? span : kDay);
     issued = load("issued", issued) || {};
     issued[d] = { id: g.id, seed: g.seed >>> 0, until };
+    if (d === kDaily) issued[d].day = g.daily;
     save("issued", issued);
     return true;
   }
@@ -263,6 +351,7 @@
   // every half minute, and the player told when it has.
   let joinState = "ok", joinRetry = 0; // "asking" just after joining, "unreached", "ok"
   async function issueAll() {
+    issue(kDaily); // a service without the daily set is still joined
     const all = (await Promise.all([1, 2, 3].map(issue))).every((ok) => ok);
     if (!joined()) return;
     if (!all) {
@@ -278,12 +367,22 @@
   }
   let playing = null; // the issued game under way
   const MkWorld = (window.MkWorld = {});
-  // Asked by the program at the press: "id seed" of the ready game, now used, or null.
-  MkWorld.take = function (d) {
+  // Asked by the program at the press: "id seed" of the ready game, now used, or null. For a
+  // day's game, asked at its end with the seed it was played on: the ready daily game only when
+  // the service issued that very seed.
+  MkWorld.take = function (d, played) {
+    if (d === kDailyLevel) d = kDaily;
     issued = load("issued", issued) || {};
     const g = joined() && ready(d);
     if (!g) {
-      if (joined()) say("世界ランキングの問題を受け取れていないため、このゲームは世界ランキングに数えられません。");
+      if (joined()) {
+        say(d === kDaily && (noDaily || today === false) ? "この世界ランキングのサービスには毎日の問題の表がありません。"
+                                                         : "世界ランキングの問題を受け取れていないため、このゲームは世界ランキングに数えられません。");
+      }
+      return null;
+    }
+    if (played !== null && played !== undefined && g.seed !== played) {
+      say("世界ランキングのサービスの今日の問題が、遊んだ日の問題と違うため、このゲームは送りません。");
       return null;
     }
     delete issued[d];
@@ -300,6 +399,7 @@
     playing = null;
     const result = { id: game.id, difficulty: game.difficulty, score: game.score, stage: game.stage,
                      name: game.name, replay: Mk.toBase64(game.replay), until };
+    if (game.daily) result.daily = game.daily;
     const name = game.name || load("name", "");
     if (auto() && typeof name === "string" && name && checkName(name) === "") {
       result.name = name;
@@ -312,7 +412,7 @@
     // opens too, for what becomes of the sending.
     panel.open = true;
     offersBox.scrollIntoView({ block: "nearest" });
-    say(`${kNames[result.difficulty - 1]} の得点 ${result.score} を世界ランキングに送れます。`);
+    say(`${resultName(result)} の得点 ${result.score} を世界ランキングに送れます。`);
   };
   // Empty when the service will take the name, else why not. The service checks it again.
   function checkName(name) {
@@ -322,9 +422,10 @@
     if (bytes > 16) return "名前が長すぎます (全角 8 文字、半角 16 文字まで)。";
     return "";
   }
+  const resultName = (r) => (boardOf(r) === kDaily ? `毎日 #${r.daily}` : kNames[r.difficulty - 1]);
   function renderOffers() {
     offersBox.replaceChildren(...offers.map((o) => {
-      const label = `${kNames[o.difficulty - 1]} ステージ ${o.stage > 25 ? "ALL" : o.stage}、得点 ${o.score}`;
+      const label = `${resultName(o)} ステージ ${o.stage > 25 ? "ALL" : o.stage}、得点 ${o.score}`;
       const input = el("input", { type: "text", value: o.name, autocomplete: "nickname", spellcheck: false });
       input.setAttribute("aria-label", "送る名前");
       const why = el("p", { className: "why" });
@@ -371,7 +472,8 @@
         const p = pending[0];
         if (Date.now() > p.until) {
           forget(p);
-          say(`${kNames[p.difficulty - 1]} の得点 ${p.score} は、発行から 1 日を過ぎたため送れませんでした。`);
+          say(boardOf(p) === kDaily ? `${resultName(p)} の得点 ${p.score} は、その日が終わったため送れませんでした。`
+                                     : `${resultName(p)} の得点 ${p.score} は、発行から 1 日を過ぎたため送れませんでした。`);
           continue;
         }
         const a = await call("POST", `v1/games/${p.id}/result`, { name: p.name, replay: p.replay });
@@ -382,10 +484,12 @@
         }
         forget(p);
         if (a.status === 200 && a.json && Number.isInteger(a.json.rank)) {
-          sent = [{ id: p.id, difficulty: p.difficulty }, ...sent.filter((s) => s.id !== p.id)].slice(0, kKeepSent);
+          const mark = { id: p.id, board: boardOf(p), rank: a.json.rank };
+          if (p.daily) mark.day = p.daily;
+          sent = [mark, ...sent.filter((s) => s.id !== p.id)].slice(0, kKeepSent);
           save("sent", sent);
-          say(`送りました: ${kNames[p.difficulty - 1]} ${a.json.rank} 位、得点 ${a.json.score}`);
-          refresh(p.difficulty);
+          say(`送りました: ${resultName(p)} ${a.json.rank} 位、得点 ${a.json.score}`);
+          if (mark.board === shown) refresh(shown);
         } else {
           say(`世界ランキングに受け付けられませんでした (${reason(a)})。`);
         }
@@ -455,9 +559,8 @@
   // Keys in the panel are for the panel, not the game.
   panel.addEventListener("keydown", (e) => e.stopPropagation());
   panel.addEventListener("toggle", () => {
-    if (panel.open) refresh(shown);
+    if (panel.open) opened();
   });
-  [1, 2, 3].forEach(renderTable);
   show(1);
   renderOffers();
   const retry = () => {

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/daily_clock.h"
+
 namespace {
 
 TEST(PageWorld, AnIssuedGameIsAnIdAndA32BitSeedOrNothing) {
@@ -46,7 +48,28 @@ TEST(PageWorld, AResultReadsBackAsJsonWhateverTheName) {
     EXPECT_EQ(j.at("stage"), 26);
     EXPECT_EQ(j.at("rank"), 2);
     EXPECT_EQ(j.at("name"), name) << text;
+    EXPECT_FALSE(j.contains("daily"));
   }
+  const auto daily = nlohmann::json::parse(ResultFields({"abc", 10, 500, 3, 0, "", 12}));
+  EXPECT_EQ(daily.at("daily"), 12);
+}
+
+// Only today's game goes to the world ranking: never an archive play, nor a game on a seed no
+// day gives (a clock past day #1's or a forged replay).
+TEST(PageWorld, ADaysGameIsSentOnlyOnItsOwnDay) {
+  struct Case {
+    std::uint32_t seed;
+    std::int32_t today;
+    std::int32_t sent;
+  };
+  const Case cases[] = {
+      {learn::DailySeed(2), 2, 2},
+      {learn::DailySeed(1), 2, 0},  // the archive
+      {learn::DailySeed(3), 2, 0},
+      {learn::DailySeed(0), 0, 0},  // no day before #1
+      {learn::DailySeed(learn::kLastDay + 1), learn::kLastDay + 1, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DayToSend(c.seed, c.today), c.sent) << c.seed;
 }
 
 }  // namespace

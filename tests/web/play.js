@@ -131,6 +131,18 @@ const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 async function playEasy(page, stages) {
   await page.evaluate(() => window.scrollTo(0, 0)); // the picture in view again
   await hoverThenClick(page, 322, 251, titleEntry(240));
+  await playStages(page, stages);
+}
+
+// From the title: today's set from the page's own button, then as playEasy.
+async function playDaily(page, stages) {
+  await page.click("#daily");
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.keyboard.press("Enter");
+  await playStages(page, stages);
+}
+
+async function playStages(page, stages) {
   const clear = async () => {
     const [rx, ry] = await point(page, 632, 470);
     await page.mouse.move(rx, ry);
@@ -153,4 +165,4 @@ async function playEasy(page, stages) {
   await page.mouse.move(mx, my);
 }
 
-module.exports = { serve, serverBin, serveSite, kReader, until, open, point, hoverThenClick, onRed, titleEntry, cellBox, playEasy, pause, launchChromium };
+module.exports = { serve, serverBin, serveSite, kReader, until, open, point, hoverThenClick, onRed, titleEntry, cellBox, playEasy, playDaily, pause, launchChromium };

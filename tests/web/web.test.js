@@ -1097,24 +1097,7 @@ test("a finished game is offered for sharing as text", async () => {
 test("the day's set is played from the page and its result shared", async () => {
   const { context, page } = await sharingPage();
   try {
-    await page.click("#daily");
-    await page.evaluate(() => window.scrollTo(0, 0));
-    await page.keyboard.press("Enter");
-    const [rx, ry] = await point(page, 632, 470);
-    await page.mouse.move(rx, ry);
-    await until(page, () => T.isGrid() && T.noHighlight(), undefined, 10000);
-    for (const right of [true, false]) {
-      await play.pause(700);
-      const odd = await page.evaluate(() => T.oddCell());
-      assert.ok(odd >= 0, "no single odd cell");
-      const before = await page.evaluate(() => T.stageText());
-      const b = cellBox(right ? odd : odd === 0 ? 1 : 0);
-      await hoverThenClick(page, b[0] + 10, b[1] + 10, onRed(b));
-      if (!right) break;
-      await until(page, (prev) => T.isGrid() && T.stageText() !== prev, before, 10000);
-      await page.mouse.move(rx, ry);
-      await until(page, () => T.isGrid() && T.noHighlight(), undefined, 10000);
-    }
+    await play.playDaily(page, 1);
     await page.waitForFunction(() => !document.getElementById("share").hidden, { timeout: 15000 });
     await page.click("#share");
     const sent = await page.evaluate(() => shared);

@@ -10,7 +10,7 @@ const fs = require("node:fs");
 const net = require("node:net");
 const os = require("node:os");
 const path = require("node:path");
-const { serverBin, serveSite, until, open, playEasy, pause, launchChromium } = require("./play.js");
+const { serverBin, serveSite, until, open, playEasy, playDaily, pause, launchChromium } = require("./play.js");
 
 const site = process.env.MIKIWAME_SITE || path.join(__dirname, "../../build-web/site");
 let browser, folder, port, base, server = null;
@@ -80,23 +80,29 @@ after(async () => {
   fs.rmSync(folder, { recursive: true, force: true });
 });
 
-// A page of its own (storage included), opted in, with a game of each difficulty issued.
+// A page of its own (storage included), opted in, with a game of each difficulty and of the
+// daily set issued.
 async function optedIn(url = base) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.on("pageerror", (e) => problems.push(e.message));
+  // What the page shares lands in window.shared.
+  await page.evaluateOnNewDocument(() => {
+    window.shared = [];
+    navigator.share = (data) => { shared.push(data); return Promise.resolve(); };
+  });
   await open(page, url);
   await page.click("#world summary");
   await page.click("#worldjoin");
   await page.waitForFunction(() => {
     const g = JSON.parse(localStorage.getItem("mikiwame-world:issued") || "{}");
-    return g[1] && g[2] && g[3];
+    return g[1] && g[2] && g[3] && g.daily;
   }, { timeout: 10000 });
   return { context, page };
 }
 
-async function ranking(d) {
-  return (await (await fetch(`${base}v1/ranking/${d}?offset=0&limit=10`)).json()).entries;
+async function ranking(d, period = "all") {
+  return (await (await fetch(`${base}v1/ranking/${d}?offset=0&limit=10&period=${period}`)).json()).entries;
 }
 
 // Plays two stages and a miss (too few for this browser's own top three, so the panel asks
@@ -165,6 +171,89 @@ test("a game on an issued seed is sent, ranked with its name and score, and its 
   }
 });
 
+test("today's set played in the page is shared, sent, and found on the day's board in the panel", async () => {
+  const { context, page } = await optedIn();
+  try {
+    const { number, date } = await (await fetch(base + "v1/daily")).json();
+    const issued = await page.evaluate(() => JSON.parse(localStorage.getItem("mikiwame-world:issued")).daily.id);
+    await page.evaluate(() => { document.getElementById("world").open = false; });
+    await playDaily(page, 1);
+    await page.waitForSelector("#worldoffers .offer", { visible: true, timeout: 20000 });
+    assert.match(await page.$eval("#worldoffers .offer p", (p) => p.textContent), new RegExp(`^毎日 #${number} ステージ 2、`));
+    await page.type("#worldoffers .offer input", "毎日の人");
+    await page.click("#worldoffers .offer button");
+    await until(page, () => document.getElementById("worldsay").textContent.startsWith("送りました"), undefined, 20000);
+
+    // Ranked on the day's board under the issued game, with the score the service computed;
+    // the share text carries that score and one mark per stage reached.
+    const entry = (await ranking("daily", "day")).find((e) => e.game === issued);
+    assert.ok(entry && entry.name === "毎日の人" && entry.stage === "2", JSON.stringify(entry));
+    await page.click("#share");
+    const text = (await page.evaluate(() => shared)).map((s) => s.text);
+    assert.equal(text.length, 1);
+    assert.match(text[0], new RegExp(`^見極王 #${number} 1/25 ${entry.score.toLocaleString("en-US")}\n[🟩🟨🟧]🟥$`, "u"));
+
+    // The panel, open since the offer, by its own controls: the daily set's tab and today's
+    // period, the row marked as the player's, and the place said under the table.
+    assert.ok(await page.$eval("#world", (d) => d.open));
+    await page.click("#worldtabdaily");
+    await page.click('#worldperiods button[data-period="day"]');
+    const ownRow = async () => {
+      await until(page, () => document.querySelectorAll("#worldlistdaily tbody tr.own").length === 1, undefined, 10000);
+      return page.evaluate(() => [...document.querySelector("#worldlistdaily tbody tr.own").cells].map((c) => c.textContent));
+    };
+    assert.deepEqual((await ownRow()).slice(0, 4), [String(entry.rank), entry.name, String(entry.score), entry.stage]);
+    assert.equal(await page.$eval("#worldlistdaily caption", (c) => c.textContent), `毎日 #${number} (${date}) の上位 10 位`);
+    assert.equal(await page.$eval("#worldmine", (e) => e.textContent),
+                 `あなたの最高順位: 毎日 #${number} (${date}) ${entry.rank} 位 (得点 ${entry.score})`);
+
+    // All time, from the keyboard: the same game on the daily set's board of every day.
+    await page.focus('#worldperiods button[data-period="all"]');
+    await page.keyboard.press("Enter");
+    await until(page, () => document.querySelector("#worldlistdaily caption").textContent === "毎日 の上位 10 位");
+    const pressed = await page.$$eval("#worldperiods button", (b) => b.map((x) => x.getAttribute("aria-pressed")));
+    assert.deepEqual(pressed, ["false", "false", "true"]);
+    assert.equal((await ownRow())[1], "毎日の人");
+  } finally {
+    await context.close();
+  }
+});
+
+// A service from before the daily set answers 404 to /v1/daily and 400 to a daily game, and
+// would take a period it does not know for all time: the page asks it only what it knows.
+test("against an older service the panel shows the difficulties of all time and asks nothing else", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on("pageerror", (e) => problems.push(e.message));
+  const asked = [];
+  await page.setRequestInterception(true);
+  page.on("request", (r) => {
+    const url = new URL(r.url());
+    if (url.pathname.startsWith("/v1/")) asked.push(`${r.method()} ${url.pathname}${url.search} ${r.postData() || ""}`);
+    if (url.pathname === "/v1/daily") return r.respond({ status: 404, contentType: "application/json", body: '{"error":"no such path"}' });
+    if (r.method() === "POST" && url.pathname === "/v1/games" && /daily/.test(r.postData() || "")) {
+      return r.respond({ status: 400, contentType: "application/json", body: '{"error":"difficulty must be 1, 2 or 3"}' });
+    }
+    r.continue();
+  });
+  try {
+    await page.evaluateOnNewDocument(() => localStorage.setItem("mikiwame-world:period", '"day"'));
+    await open(page, base);
+    await page.click("#world summary");
+    await page.click("#worldjoin");
+    await until(page, () => /次のゲームから/.test(document.getElementById("worldsay").textContent), undefined, 10000);
+    await until(page, () => !/読み込んでいません/.test(document.querySelector("#worldlist1 tbody").textContent));
+    assert.deepEqual(await page.evaluate(() => [document.getElementById("worldtabdaily").hidden,
+                                                document.getElementById("worldperiods").hidden]), [true, true]);
+    assert.equal(await page.$eval("#worldlist1 caption", (c) => c.textContent), "鬼簡 の上位 10 位");
+    assert.deepEqual(asked.filter((a) => /period=|ranking\/daily/.test(a)), []);
+    // Its daily game asked for at most once, before the page knew the service.
+    assert.ok(asked.filter((a) => /^POST .*daily/.test(a)).length <= 1, asked.join("\n"));
+  } finally {
+    await context.close();
+  }
+});
+
 test("a result the service cannot take is kept in the page and sent when the service is back", async () => {
   const { context, page } = await optedIn();
   try {
@@ -214,7 +303,7 @@ test("joining while the service is down says so, and joins once it answers", asy
     await page.evaluate(() => window.dispatchEvent(new Event("online")));
     await until(page, () => /つながりました/.test(document.getElementById("worldsay").textContent), undefined, 15000);
     const issued = await page.evaluate(() => Object.keys(JSON.parse(localStorage.getItem("mikiwame-world:issued") || "{}")));
-    assert.deepEqual(issued.sort(), ["1", "2", "3"]);
+    assert.deepEqual(issued.sort(), ["1", "2", "3", "daily"]);
   } finally {
     if (!server) await startServer();
     await context.close();
