@@ -409,18 +409,25 @@ bool XServer::StartWindowManager(std::string& error) {
 
 bool XServer::SyncWindowManager(int timeoutMs) {
   if (!probe_) return false;
-  Atom extents = XInternAtom(dpy_, "_NET_FRAME_EXTENTS", False);
-  XDeleteProperty(dpy_, probe_, extents);
+  XDeleteProperty(dpy_, probe_, XInternAtom(dpy_, "_NET_FRAME_EXTENTS", False));
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = probe_;
   e.xclient.message_type = XInternAtom(dpy_, "_NET_REQUEST_FRAME_EXTENTS", False);
   e.xclient.format = 32;
-  XSendEvent(dpy_, DefaultRootWindow(dpy_), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  XSync(dpy_, False);
-  int l, t, r, b;
-  return WaitUntil([&] { return FrameExtents(probe_, l, t, r, b); }, timeoutMs);
+  // Asked again while unanswered: a manager that has only just claimed the screen may not yet
+  // listen for requests, and loses the first.
+  int l, t, r, b, polls = 0;
+  return WaitUntil(
+      [&] {
+        if (polls++ % 5 == 0) {
+          XSendEvent(dpy_, DefaultRootWindow(dpy_), False,
+                     SubstructureRedirectMask | SubstructureNotifyMask, &e);
+          XSync(dpy_, False);
+        }
+        return FrameExtents(probe_, l, t, r, b);
+      },
+      timeoutMs);
 }
 
 std::vector<Window> XServer::ViewableWindows() {
