@@ -10,6 +10,7 @@
 
 #include "app/background.h"
 #include "app/scenes.h"
+#include "app/world_panel.h"
 #include "game/geometry.h"
 #include "game/play_state.h"
 #include "menus/ranking_table.h"
@@ -134,9 +135,11 @@ class TForm1 : public platform::TForm {
   void DrawPadKeyboard();
 
   // The world ranking's scene (app/world_scene.cpp), beside the game's own.
-  // A key of the world ranking (W, 1 to 3) in the title or its scene; true when taken.
+  // A key of the world ranking (W, 1 to 3, D, P) in the title or its scene; true when taken.
   bool WorldKey(platform::Key k);
   void EnterWorld();
+  // Another board or period: asked for, the highlight at its top.
+  void ShowWorldBoard(int board, WorldPeriod period);
   void DrawWorld();
   void WorldCommand(NavCommand c);
   // The setup, a part of the world scene: the switch, the address and the name. A field is
@@ -163,7 +166,8 @@ class TForm1 : public platform::TForm {
     bool music = false;          // the tune was playing and goes on at the resume
   } helpPause;
   struct WorldNav {
-    int difficulty = 1;
+    int difficulty = 1;  // or kWorldDailyBoard
+    WorldPeriod period = WorldPeriod::All;
     int selected = 0;  // row of the highlight
     std::string note;  // a line for the player (UTF-8), e.g. why a replay did not play
     int setup = -1;    // the setup's chosen row, or -1 while the ranking shows
@@ -210,7 +214,12 @@ class TForm1 : public platform::TForm {
   void ChooseDay(std::int32_t day);
   bool DailyKey(platform::Key k);
   void EndDaily();
+  // The game under way is today's first of the day's set: the one daily.tsv keeps, and the only
+  // one the world ranking's day board sees (never an archive day or a second play).
+  bool FirstPlayOfToday() const;
   void DrawDaily();
+  // The day's number in the heading of both scenes; the canvas left at the body's font.
+  platform::TCanvas& DrawDailyHeading();
   void DrawDailyEnd();
   void LoadDailyRecord();
   std::shared_ptr<learn::DailyRecord> dailyRecord;
@@ -328,3 +337,6 @@ class TForm1 : public platform::TForm {
 // The main form of the current context (platform/context.h).
 TForm1*& Form1Slot();
 extern const platform::ContextGlobal<TForm1*, Form1Slot> Form1;
+
+// A practice level as its menu names it: 1年 to 6年, 常用, 人名用, 苦手 (0), 毎日 (the day's set).
+const char* PracticeLevelName(int level);

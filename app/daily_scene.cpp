@@ -69,6 +69,11 @@ bool TForm1::DailyKey(Key k) {
   return false;
 }
 
+bool TForm1::FirstPlayOfToday() const {
+  return practice.level == learn::kDailyLevel && practice.day == daily.today &&
+         !(dailyRecord && learn::ResultOf(*dailyRecord, daily.today));
+}
+
 void TForm1::EndDaily() {
   const bool archive = practice.day != daily.today;
   const int cleared = play.stage > geometry::kStages ? geometry::kStages : play.stage - 1;
@@ -86,7 +91,7 @@ void TForm1::EndDaily() {
                   learn::FormatDailyRecord(*dailyRecord));
 }
 
-void TForm1::DrawDaily() {
+TCanvas& TForm1::DrawDailyHeading() {
   TCanvas& c = backBuffer->Canvas();
   c.Brush.Style = bsClear;
   c.Font.Color = clAqua;
@@ -94,6 +99,11 @@ void TForm1::DrawDaily() {
   c.TextOut(20, 10, Sjis("毎日 #") + IntToStr(practice.day));
   c.Font.Color = clWhite;
   c.Font.Size = 20;
+  return c;
+}
+
+void TForm1::DrawDaily() {
+  TCanvas& c = DrawDailyHeading();
   const bool archive = practice.day != daily.today;
   c.TextOut(60, 120,
             Sjis(learn::DateOfDay(practice.day) + (archive ? "　過去問（記録しません）" : "")));
@@ -115,13 +125,7 @@ void TForm1::DrawDaily() {
 }
 
 void TForm1::DrawDailyEnd() {
-  TCanvas& c = backBuffer->Canvas();
-  c.Brush.Style = bsClear;
-  c.Font.Color = clAqua;
-  c.Font.Size = 45;
-  c.TextOut(20, 10, Sjis("毎日 #") + IntToStr(practice.day));
-  c.Font.Color = clWhite;
-  c.Font.Size = 20;
+  TCanvas& c = DrawDailyHeading();
   c.TextOut(60, 120, "SCORE : " + Score7(play.score));
   const AnsiString stage =
       play.stage == geometry::kStages + 1 ? AnsiString("ALL") : IntToStr(play.stage);

@@ -26,8 +26,9 @@ bool IsRankingPage(Scene s) {
 // page.
 Key PadKey(Scene s, PadButton b) {
   if (s == Scene::Title && b == PadButton::Y) return Key::W;
-  if (s == Scene::World && b == PadButton::X) return Key::W;  // taking part on or off
-  if (s == Scene::World && b == PadButton::Y) return Key::S;  // the setup
+  if (s == Scene::World && b == PadButton::X) return Key::W;      // taking part on or off
+  if (s == Scene::World && b == PadButton::Y) return Key::S;      // the setup
+  if (s == Scene::World && b == PadButton::Start) return Key::P;  // the board's period
   if (!IsRankingPage(s)) return Key::Unknown;
   return b == PadButton::X               ? Key::Digit1
          : b == PadButton::Y             ? Key::Digit2
@@ -45,10 +46,11 @@ const char* const kKeyLines[] = {
     "Home End PageUp PageDown　盤の端へ",
     "Enter / Space / Z　決める・答える",
     "Esc　戻る",
-    "P　ゲームを一時停止",
+    "P　ゲームを一時停止、世界ランキングで期間（全期間・今日・今週）",
     "1 2 3　ランキング画面でその順位のリプレイ",
     "W　タイトル画面から世界ランキング、そこで参加のオン/オフ",
     "S　世界ランキングで設定（参加・アドレス・名前）",
+    "D　タイトル画面から毎日の問題、世界ランキングでその表",
     "F11 / Alt+Enter　全画面とウィンドウ",
     "F1 / ?　このヘルプ",
 };
@@ -60,6 +62,7 @@ const char* const kPadLines[] = {
     "X Y RB　ランキング画面で 1・2・3 位のリプレイ",
     "Y　タイトル画面から世界ランキング　X　そこで参加のオン/オフ",
     "Y　世界ランキングで設定（参加・アドレス・名前）",
+    "Start　世界ランキングで期間（全期間・今日・今週）",
     "Back　このヘルプ",
 };
 

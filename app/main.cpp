@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Unit1.h"
 #include "app/program.h"
 #include "app/world/world_desk.h"
 #include "app/world/world_settings.h"
@@ -214,12 +215,16 @@ int main(int argc, char** argv) {
   desk->watchReplay = WatchFromService;
   desk->Start();
   recorder->seedAtPress = [&desk](int difficulty) { return desk->SeedAtPress(difficulty); };
+  recorder->dailyAtPress = [&desk](std::uint32_t seed) {
+    if (Form1 && Form1->FirstPlayOfToday()) desk->DailyAtPress(seed);
+  };
   recorder->onFinished = [&shelf, &desk](const replay::Replay& game) {
     std::string error;
     if (!shelf.Keep(game, error))
       std::fprintf(stderr, "見極王: replay not kept: %s\n", error.c_str());
-    // Practice plays no issued seed: nothing of it goes to the world ranking.
-    if (!game.start.practice) {
+    // Practice plays no issued seed: nothing of it goes to the world ranking but a day's game,
+    // which the desk sends only when the service issued that very day's.
+    if (!game.start.practice || game.start.difficulty == learn::kDailyLevel) {
       desk->Finished(game.start.difficulty, game.start.seed, game.outcome.name,
                      replay::Encode(game));
     }
@@ -232,6 +237,7 @@ int main(int argc, char** argv) {
   SetWorldPanel(nullptr);
   SetReplayWatcher(nullptr);
   recorder->seedAtPress = nullptr;
+  recorder->dailyAtPress = nullptr;
   recorder->onFinished = nullptr;
   desk.reset();
   SetTableSaver(nullptr);

@@ -19,12 +19,6 @@ namespace {
 // The levels in the menu's order; 0 is 苦手, the drill list's pairs.
 constexpr int kMenuLevels[] = {1, 2, 3, 4, 5, 6, 8, 9, 0, learn::kDailyLevel};
 
-const char* LevelName(int level) {
-  static const char* const kNames[11] = {"苦手", "1年", "2年",  "3年",    "4年", "5年",
-                                         "6年",  "",    "常用", "人名用", "毎日"};
-  return level >= 0 && level <= 10 ? kNames[level] : "";
-}
-
 int NextLevel(int level, int step) {
   constexpr int n = static_cast<int>(std::size(kMenuLevels));
   int at = 0;
@@ -39,6 +33,12 @@ AnsiString Score7(std::int32_t score) {
 }
 
 }  // namespace
+
+const char* PracticeLevelName(int level) {
+  static const char* const kNames[11] = {"苦手", "1年", "2年",  "3年",    "4年", "5年",
+                                         "6年",  "",    "常用", "人名用", "毎日"};
+  return level >= 0 && level <= 10 ? kNames[level] : "";
+}
 
 const learn::Library* TForm1::PracticeLibrary() {
   if (practiceLibrary) return practiceLibrary.get();
@@ -240,7 +240,7 @@ void TForm1::DrawPractice() {
   c.TextOut(20, 10, Sjis("練習"));
   c.Font.Color = clWhite;
   c.Font.Size = 20;
-  c.TextOut(60, 120, Sjis("レベル : ← ") + Sjis(LevelName(practice.level)) + Sjis(" →"));
+  c.TextOut(60, 120, Sjis("レベル : ← ") + Sjis(PracticeLevelName(practice.level)) + Sjis(" →"));
   c.TextOut(60, 170, Sjis(practice.clockOff ? "時計 : なし" : "時計 : あり"));
   const std::int32_t best = practiceRecord ? practiceRecord->best[practice.level] : 0;
   c.TextOut(60, 220, "BEST : " + Score7(best));
@@ -255,7 +255,7 @@ void TForm1::DrawPracticeEnd() {
   c.Brush.Style = bsClear;
   c.Font.Color = clAqua;
   c.Font.Size = 45;
-  c.TextOut(20, 10, Sjis("練習 ") + Sjis(LevelName(practice.level)));
+  c.TextOut(20, 10, Sjis("練習 ") + Sjis(PracticeLevelName(practice.level)));
   c.Font.Color = clWhite;
   c.Font.Size = 20;
   c.TextOut(60, 120, "SCORE : " + Score7(play.score));

@@ -39,9 +39,6 @@ const char* ResultMark(learn::StageResult r) {
   return "－";
 }
 
-const char* const kLanguageNames[learn::kLanguages] = {"English", "Français", "Español",
-                                                       "Português"};
-
 // UTF-8 text drawn as it is: meanings hold letters code page 932 has not.
 void Say(TBitmap& b, int x, int y, const std::string& utf8, TColor color = clWhite) {
   Os().Fonts().Draw(b, x, y, false, kSmallPixels, color, utf8);
@@ -294,11 +291,9 @@ void TForm1::DrawReview() {
       Say(*backBuffer, left, y, line), y += 16;
     for (const std::string& line : Wrap("訓: " + learn::Join(f->kun, "、"), width, 2))
       Say(*backBuffer, left, y, line), y += 16;
-    const std::string grade = f->grade >= 1 && f->grade <= 6 ? std::to_string(f->grade) + "年"
-                              : f->grade == 8                ? "常用"
-                              : f->grade >= 9                ? "人名用"
-                                                             : "―";
-    Say(*backBuffer, left, y, "学年: " + grade + "　画数: " + std::to_string(f->strokes));
+    Say(*backBuffer, left, y,
+        std::string("学年: ") + learn::GradeNameJapanese(f->grade) +
+            "　画数: " + std::to_string(f->strokes));
     y += 20;
     for (const std::string& line : Wrap(learn::Join(f->meanings[language], "; "), width, 6))
       Say(*backBuffer, left, y, line, clYellow), y += 16;
@@ -309,6 +304,6 @@ void TForm1::DrawReview() {
   if (!reviewNote.empty()) Say(*backBuffer, 5, 422, reviewNote, clYellow);
   Say(*backBuffer, 5, 440, learn::kAttribution, clAqua);
   Say(*backBuffer, 5, 458,
-      std::string("↑↓ ステージ　←→ 言語 (") + kLanguageNames[language] +
+      std::string("↑↓ ステージ　←→ 言語 (") + learn::LanguageName(language) +
           ")　E この回を書き出す　D 苦手を書き出す　Esc 戻る");
 }

@@ -15,6 +15,7 @@
 #include "app/program.h"
 #include "game/geometry.h"
 #include "game/learn_daily.h"
+#include "game/learn_practice.h"
 #include "game_facts.h"
 #include "platform/application.h"
 #include "platform/files.h"
@@ -22,6 +23,7 @@
 #include "platform/text.h"
 #include "replay/format.h"
 #include "replay/game.h"
+#include "replay/review_json.h"
 #include "replay/shelf.h"
 
 namespace {
@@ -129,7 +131,82 @@ void WatchRequested() {
   platform::web::WatchEnded(reason.empty() ? "" : UnfinishedReplay(reason));
 }
 
+// The review panel: the last finished game's head, its stages being the form's. The page's
+// requests (another language, the flash cards) wait for the next picture, as a watch does.
+std::optional<replay::ReviewHead> reviewed;
+int askedLanguage = -1;
+int askedCards = -1;  // 0 this game's pairs, 1 the drill list
+
+replay::ReviewHead HeadOf(const replay::Replay& game) {
+  const int d = game.start.difficulty;
+  replay::ReviewHead head{game.start.practice, d, game.outcome.score, game.outcome.stage, ""};
+  if (!game.start.practice) {
+    if (d >= 1 && d <= 3) head.title = facts::kDifficultyNames[d - 1];
+  } else if (d == learn::kDailyLevel) {
+    head.title = "毎日の問題 #" + std::to_string(Form1->practice.day);
+  } else {
+    head.title = std::string("練習 ") + PracticeLevelName(d);
+  }
+  return head;
+}
+
+// The learners' data follows the pictures: a game over before it came is reviewed once it is
+// there, rather than the game held up for it (or stopped by a failed fetch nobody asked for).
+bool reviewWaits = false;
+bool LearnDataHere() {
+  platform::LateFiles* late = platform::Late();
+  if (!late) return true;
+  for (const char* name : {learn::kPairsFile, learn::kFactsFile}) {
+    if (late->Pending(Form1->baseDir + name)) return false;
+  }
+  return true;
+}
+
+// The meanings in the language kept with the practice file, as the review scene shows them.
+void SendReview() {
+  if (!reviewed || !Form1 || !Form1->reviewStages) return;
+  reviewWaits = !LearnDataHere();
+  if (reviewWaits) return;
+  Form1->LoadPracticeRecord();
+  static const learn::Library kNoData;
+  const learn::Library* library = Form1->PracticeLibrary();
+  platform::web::ReviewReady(replay::ReviewJson(*reviewed, *Form1->reviewStages,
+                                                library ? *library : kNoData,
+                                                Form1->practiceRecord->language));
+}
+
+void TakeReviewRequests() {
+  if (reviewWaits) SendReview();
+  if (askedLanguage >= 0) {
+    Form1->LoadPracticeRecord();
+    Form1->practiceRecord->language = static_cast<learn::Language>(askedLanguage);
+    askedLanguage = -1;
+    Form1->SavePracticeRecord();
+    SendReview();
+  }
+  if (askedCards >= 0) {
+    // Written into /save/ as the review scene's E and D write them; the page downloads them.
+    Form1->ExportCards(askedCards == 1);
+    askedCards = -1;
+  }
+}
+
 }  // namespace
+
+// The page's review panel asks for the meanings in another language (0 English, 1 French,
+// 2 Spanish, 3 Portuguese), kept with the practice file: 0 when taken, 1 when no such one.
+extern "C" int mk_review_language(int language) {
+  if (language < 0 || language >= learn::kLanguages) return 1;
+  askedLanguage = language;
+  return 0;
+}
+
+// The page's review panel asks for flash cards: 0 the last game's pairs, 1 the drill list.
+extern "C" int mk_review_cards(int drillList) {
+  if (drillList != 0 && drillList != 1) return 1;
+  askedCards = drillList;
+  return 0;
+}
 
 // The page hands a replay file (a path in the program's file system) to be played: 0 when it
 // will play at the next picture, 1 while a game is being played, 2 while a replay plays.
@@ -162,8 +239,10 @@ int main() {
     if (!shelf.Keep(game, error))
       std::fprintf(stderr, "見極王: replay not kept: %s\n", error.c_str());
     auto issued = std::exchange(worldGame, std::nullopt);
-    // A game an error sent back to the title has no result to rank or share.
+    // A game an error sent back to the title has no result to rank, share or review.
     if (game.outcome.ending == replay::Ending::Title) return;
+    reviewed = HeadOf(game);
+    SendReview();
     if (game.start.practice && game.start.difficulty == learn::kDailyLevel) {
       if (!Form1) return;
       platform::web::DailyFinished(Form1->daily.share);
@@ -220,6 +299,7 @@ int main() {
       return;
     }
     if (toWatch && !watching) return WatchRequested();
+    if (!watching) TakeReviewRequests();
     TellTouchTargets(*Form1);
     // The busy scene says nothing: the line keeps what it said before.
     const auto status = SceneRowOf(Form1->scene).status;

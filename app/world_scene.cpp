@@ -1,5 +1,6 @@
-// The world ranking's scene: the top entries of a difficulty from the installed panel, chosen
-// by keys or a pad, a ranked game's replay a Return away; S (pad Y) turns it to the setup.
+// The world ranking's scene: the top entries of a board from the installed panel (a difficulty
+// or the day's set, over today, this week or all time), chosen by keys or a pad, a ranked
+// game's replay a Return away; S (pad Y) turns it to the setup.
 #include <algorithm>
 
 #include "app/Unit1.h"
@@ -21,7 +22,9 @@ WorldPanel*& PanelSlot() {
 }
 const ContextGlobal<WorldPanel*, PanelSlot> gPanel{};
 
-constexpr int kDifficulties = 3;
+// The boards in the order Left/Right steps through them.
+constexpr int kBoards[] = {1, 2, 3, kWorldDailyBoard};
+constexpr int kBoardCount = 4;
 // The setup's rows: the switch, the address, the name.
 constexpr int kOnRow = 0, kAddressRow = 1, kNameRow = 2;
 constexpr int kSetupRows = kNameRow + 1;
@@ -45,10 +48,23 @@ AnsiString StatusText(WorldState s) {
       return Sjis("通信中…");
     case WorldState::Unreachable:
       return Sjis("サーバーに接続できません");
+    case WorldState::Older:
+      return Sjis(platform::messages::kWorldOlder);
     case WorldState::Shown:
       break;
   }
   return {};
+}
+
+int BoardIndex(int board) {
+  for (int i = 0; i < kBoardCount; ++i)
+    if (kBoards[i] == board) return i;
+  return 0;
+}
+
+// What the heading says of the period; nothing for all time, the board as it always was.
+const char* PeriodWords(WorldPeriod p) {
+  return p == WorldPeriod::Day ? "今日" : p == WorldPeriod::Week ? "今週" : "";
 }
 
 }  // namespace
@@ -84,15 +100,21 @@ bool TForm1::WorldKey(Key k) {
     case Key::Digit1:
     case Key::Digit2:
     case Key::Digit3:
-      world.difficulty = 1 + static_cast<int>(k) - static_cast<int>(Key::Digit1);
-      world.selected = 0;
-      world.note.clear();
-      gPanel->Show(world.difficulty);
+      ShowWorldBoard(1 + static_cast<int>(k) - static_cast<int>(Key::Digit1), world.period);
+      return true;
+    case Key::D:
+      ShowWorldBoard(kWorldDailyBoard, world.period);
+      return true;
+    case Key::P:
+      // All time, then today, then this week.
+      ShowWorldBoard(world.difficulty, world.period == WorldPeriod::All   ? WorldPeriod::Day
+                                       : world.period == WorldPeriod::Day ? WorldPeriod::Week
+                                                                          : WorldPeriod::All);
       return true;
     case Key::W:
       gPanel->Toggle();
       world.note.clear();
-      gPanel->Show(world.difficulty);
+      gPanel->Show(world.difficulty, world.period);
       return true;
     default:
       return false;
@@ -105,7 +127,15 @@ void TForm1::EnterWorld() {
   world.setup = world.field = -1;
   world.selected = 0;
   world.note.clear();
-  gPanel->Show(world.difficulty);
+  gPanel->Show(world.difficulty, world.period);
+}
+
+void TForm1::ShowWorldBoard(int board, WorldPeriod period) {
+  world.difficulty = board;
+  world.period = period;
+  world.selected = 0;
+  world.note.clear();
+  gPanel->Show(board, period);
 }
 
 void TForm1::WorldCommand(NavCommand c) {
@@ -114,17 +144,15 @@ void TForm1::WorldCommand(NavCommand c) {
     WorldSetupCommand(c);
     return;
   }
-  const WorldView v = gPanel->View(world.difficulty);
+  const WorldView v = gPanel->View(world.difficulty, world.period);
   const int last = static_cast<int>(v.rows.size()) - 1;
   switch (c) {
     case NavCommand::Left:
     case NavCommand::Right:
-      world.difficulty =
-          (world.difficulty - 1 + (c == NavCommand::Left ? kDifficulties - 1 : 1)) % kDifficulties +
-          1;
-      world.selected = 0;
-      world.note.clear();
-      gPanel->Show(world.difficulty);
+      ShowWorldBoard(
+          kBoards[(BoardIndex(world.difficulty) + (c == NavCommand::Left ? kBoardCount - 1 : 1)) %
+                  kBoardCount],
+          world.period);
       return;
     case NavCommand::Up:
       world.selected = world.selected > 0 ? world.selected - 1 : std::max(last, 0);
@@ -177,7 +205,7 @@ void TForm1::WorldSetupCommand(NavCommand c) {
     case NavCommand::Back:
       world.setup = -1;
       world.note.clear();
-      gPanel->Show(world.difficulty);
+      gPanel->Show(world.difficulty, world.period);
       return;
     case NavCommand::Act:
       break;
@@ -286,11 +314,13 @@ void TForm1::DrawWorld() {
   c.Brush.Style = bsClear;
   c.Font.Color = clAqua;
   c.Font.Size = 32;
-  c.TextOut(
-      0, 0,
-      Sjis(std::string("世界ランキング「") + facts::kDifficultyNames[world.difficulty - 1] + "」"));
+  const bool daily = world.difficulty == kWorldDailyBoard;
+  c.TextOut(0, 0,
+            Sjis(std::string("世界ランキング「") +
+                 (daily ? "毎日" : facts::kDifficultyNames[world.difficulty - 1]) + "」" +
+                 PeriodWords(world.period)));
 
-  const WorldView v = gPanel ? gPanel->View(world.difficulty) : WorldView{};
+  const WorldView v = gPanel ? gPanel->View(world.difficulty, world.period) : WorldView{};
   c.Font.Color = clWhite;
   c.Font.Size = 14;
   if (v.state != WorldState::Shown) {
@@ -298,6 +328,15 @@ void TForm1::DrawWorld() {
   } else if (v.rows.empty()) {
     c.TextOut(20, 70, Sjis("まだ記録がありません"));
   } else {
+    // The player's place below the rows: between the heading and the rows, where the lines
+    // under the rows are taken by the last send and the notes.
+    if (!v.place.empty()) {
+      c.Font.Size = 12;
+      c.Font.Color = clLime;
+      c.TextOut(20, 54, Text(v.place));
+      c.Font.Size = 14;
+      c.Font.Color = clWhite;
+    }
     c.TextOut(60, 80, "Rank");
     c.TextOut(150, 80, "Name");
     c.TextOut(380, 80, "Score");
@@ -308,7 +347,12 @@ void TForm1::DrawWorld() {
     for (int i = 0; i < shown; ++i) {
       const WorldRow& r = v.rows[i];
       const int y = kRowTop + kRowStep * i;
-      c.Font.Color = i == world.selected ? clYellow : clWhite;
+      // The player's own games: a green star beside the place, the row green off the highlight.
+      if (r.own) {
+        c.Font.Color = clLime;
+        c.TextOut(8, y, Sjis("★"));
+      }
+      c.Font.Color = i == world.selected ? clYellow : r.own ? clLime : clWhite;
       if (i == world.selected) c.TextOut(30, y, Sjis("→"));
       c.TextOut(60, y, IntToStr(r.rank));
       c.TextOut(150, y, r.name);
@@ -323,5 +367,6 @@ void TForm1::DrawWorld() {
   if (!v.outcome.empty()) c.TextOut(20, 404, Text(v.outcome));
   if (!world.note.empty()) c.TextOut(20, 428, Text(world.note));
   c.TextOut(20, 452,
-            Sjis("←→ 難易度　↑↓ 選択　Enter 再生　W オン/オフ　S 設定　Esc 戻る　F1 ヘルプ"));
+            Sjis("←→ 表　P 期間　↑↓ 選択　Enter 再生　W オン/オフ　S 設定　Esc 戻る　F1 "
+                 "ヘルプ"));
 }

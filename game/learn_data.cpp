@@ -98,6 +98,13 @@ int LevelOfGrade(int grade) {
   return IsLevel(grade) ? grade : 0;
 }
 
+const char* GradeNameJapanese(int grade) {
+  static const char* const kYears[] = {"1年", "2年", "3年", "4年", "5年", "6年"};
+  if (grade >= 1 && grade <= 6) return kYears[grade - 1];
+  if (grade == 8) return "常用";
+  return grade >= 9 ? "人名用" : "―";
+}
+
 bool ParsePairs(const std::string& text, std::vector<Pair>& out, std::string& error) {
   out.clear();
   return EachLine(text, kFileLimit, error, [&](const std::string& line, std::string& why) {

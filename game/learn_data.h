@@ -43,6 +43,8 @@ std::vector<std::string> Split(const std::string& s, char by);
 std::string Join(const std::vector<std::string>& items, const std::string& by);
 // Level of a grade: 10 (name kanji that vary a general-use one) counts as 9; 0 for none.
 int LevelOfGrade(int grade);
+// A grade as a learner reads it: 1年 to 6年, 常用, 人名用; ― for none.
+const char* GradeNameJapanese(int grade);
 // The lines of a level, most alike first, as in the file. False with a reason (line number
 // and what is wrong) when the text is not such a list.
 bool ParsePairs(const std::string& text, std::vector<Pair>& out, std::string& error);

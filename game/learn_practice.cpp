@@ -5,6 +5,7 @@ namespace learn {
 namespace {
 
 const char* const kLanguageCodes[kLanguages] = {"en", "fr", "es", "pt"};
+const char* const kLanguageNames[kLanguages] = {"English", "Français", "Español", "Português"};
 
 std::vector<const Pair*> LevelPairs(const Library& library, int level) {
   std::vector<const Pair*> out;
@@ -18,6 +19,10 @@ std::vector<const Pair*> LevelPairs(const Library& library, int level) {
 
 const char* LanguageCode(Language l) {
   return kLanguageCodes[l];
+}
+
+const char* LanguageName(Language l) {
+  return kLanguageNames[l];
 }
 
 bool ParsePracticeRecord(const std::string& text, PracticeRecord& out, std::string& error) {

@@ -24,7 +24,8 @@ struct PracticeRecord {
 // why for anything else: the file is then kept aside rather than written over.
 bool ParsePracticeRecord(const std::string& text, PracticeRecord& out, std::string& error);
 std::string FormatPracticeRecord(const PracticeRecord& r);
-const char* LanguageCode(Language l);
+const char* LanguageCode(Language l);  // "en", as the file and HTML's lang say it
+const char* LanguageName(Language l);  // "Français", in the language itself
 
 // The level's list cut into 25 bands by likeness, least alike first; a stage takes one pair
 // of its band, `random() % size` within it. Empty when the level has fewer than 25 pairs.

@@ -71,6 +71,17 @@ inline std::string WorldNotIssued() {
 inline std::string WorldNoName() {
   return "名前がないため送りません (世界ランキングの S で名前を決められます)";
 }
+inline std::string WorldOtherDay() {
+  return "サーバーの日付が違うため、この毎日の問題は送りません";
+}
+// Under a board: the player's best place when it is below the rows shown.
+inline std::string WorldOwnPlace(int rank, int score) {
+  return "あなたの最高位: " + std::to_string(rank) + " 位 (" + std::to_string(score) + " 点)";
+}
+inline std::string WorldOwnBeyond(int searched) {
+  return "あなたの記録はこの表の " + std::to_string(searched) + " 位までにありません";
+}
+inline constexpr const char* kWorldOlder = "このサーバーには全期間の難易度別の表しかありません";
 // The world ranking's setup.
 inline constexpr const char* kWorldBadAddress =
     "このアドレスは使えません (https:// か、このパソコンの http://127.0.0.1 など)";

@@ -39,6 +39,9 @@ void SetTouchTargets(const std::vector<int>& boxes, int pitch, int columns, int 
 void GameFinished(int difficulty, int stage, int score);
 // After a day's game: its share text, for the page's share (or copy) button.
 void DailyFinished(const std::string& shareText);
+// After each finished game, and again when the page asked for another language: the game's
+// review as a JSON object's text, for the page's review panel.
+void ReviewReady(const std::string& reviewJson);
 
 // The world ranking's script. The text of the ready game it keeps for `slot`, which it then
 // counts as used; none when there is none (or the script is not loaded).

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "game/daily_clock.h"
 #include "platform/form.h"
 #include "platform/system.h"
 
@@ -201,6 +202,8 @@ void RecordingBackend::Calling() {
           game_.start.seed = *seed;
         }
       }
+      if (dailyAtPress && game_.start.practice && game_.start.difficulty == learn::kDailyLevel)
+        dailyAtPress(game_.start.seed);
       game_.start.firstTick = inner().Ticks();
       writer_.emplace(game_.start.firstTick);
       metrics_.clear();

@@ -74,6 +74,9 @@ class RecordingBackend : public platform::ForwardingBackend {
   // ranking's issued game) for the difficulty pressed, or none to play on the game's own
   // numbers. The generator is set to it, and the replay keeps it.
   std::function<std::optional<std::uint32_t>(int difficulty)> seedAtPress;
+  // Told as a day's game starts, with its seed (the day's own, which nothing changes): a
+  // world ranking's daily game of the same day goes with it.
+  std::function<void(std::uint32_t seed)> dailyAtPress;
   // The last game that reached its end, once.
   std::optional<Replay> TakeFinished();
   bool recording() const { return writer_.has_value(); }

@@ -24,7 +24,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIKIWAME_PLATFORM=s
   -DMIKIWAME_TESTS=ON -DMIKIWAME_BENCH=OFF -DMIKIWAME_SANITIZE=ON -DMIKIWAME_FUZZ=OFF \
   -DMIKIWAME_SERVER=ON -DMIKIWAME_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs" --target unit_tests server_tests world_client_tests \
-  world_scene_tests
+  world_scene_tests world_daily_tests
 
 # Runs one ctest suite, saying first how many tests it holds; a suite with none fails.
 suite() {

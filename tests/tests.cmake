@@ -83,4 +83,17 @@ if(MIKIWAME_SERVER)
   add_dependencies(world_scene_tests pictures tunes)
   add_test(NAME world_scene_tests COMMAND world_scene_tests)
   set_tests_properties(world_scene_tests PROPERTIES LABELS server TIMEOUT 120)
+
+  # A day's game played by the headless player, sent to the service with the real checker, and
+  # its place on the day's boards.
+  add_executable(world_daily_tests tests/world/world_daily_test.cpp)
+  target_link_libraries(world_daily_tests PRIVATE mikiwame_headless_player mikiwame_world
+                                                  mikiwame_platform_curl mikiwame_server_harness
+                                                  mikiwame_server_verifier PkgConfig::HTTPLIB
+                                                  GTest::gtest_main)
+  target_compile_definitions(world_daily_tests PRIVATE MIKIWAME_DATA_DIR="${MIKIWAME_DATA_OUT}/"
+                                                       MIKIWAME_SERVER_EXE="$<TARGET_FILE:mikiwame-server>")
+  add_dependencies(world_daily_tests mikiwame-server pictures tunes)
+  add_test(NAME world_daily_tests COMMAND world_daily_tests)
+  set_tests_properties(world_daily_tests PROPERTIES LABELS server TIMEOUT 180)
 endif()

@@ -1,8 +1,11 @@
 #include "app/world/world_client.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <utility>
+
+#include "game/daily_clock.h"
 
 namespace world {
 
@@ -14,6 +17,7 @@ constexpr std::size_t kSmallAnswer = 16 * 1024;
 constexpr std::size_t kRankingAnswer = 64 * 1024;
 constexpr std::size_t kReplayAnswer = 64 * 1024;  // the service keeps none larger
 constexpr std::size_t kPendingFileLimit = 4 * 1024 * 1024;
+constexpr std::size_t kSentFileLimit = 64 * 1024;  // 500 lines of under 60 bytes
 
 bool IsGameId(const std::string& id) {
   return id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {
@@ -108,6 +112,20 @@ platform::AnsiString ToGameText(const std::string& utf8) {
   return out;
 }
 
+// A file not of ours, kept as it was beside its name.
+void KeepAside(platform::FileStore& files, const std::string& path, const std::string& bytes) {
+  std::string replaced, error;
+  files.Replace(path + ".damaged", bytes, replaced, error);
+}
+
+bool ReplaceWhole(platform::FileStore& files, const std::string& path, const std::string& text,
+                  std::string* error) {
+  std::string replaced, why;
+  if (files.Replace(path, text, replaced, why)) return true;
+  if (error) *error = why;
+  return false;
+}
+
 template <typename T>
 Result<T> Fail(Status s, std::string why) {
   Result<T> r;
@@ -187,15 +205,40 @@ Result<IssuedGame> WorldClient::NewGame(int difficulty) {
   if (!refused_.empty()) return Fail<IssuedGame>(Status::Refused, refused_);
   if (difficulty < 1 || difficulty > 3)
     return Fail<IssuedGame>(Status::Refused, "difficulty must be 1, 2 or 3");
-  auto a = Call("POST", "/v1/games", json{{"difficulty", difficulty}}.dump(), kSmallAnswer);
+  return Issue(json{{"difficulty", difficulty}}, false);
+}
+
+Result<IssuedGame> WorldClient::NewDailyGame() {
+  if (!refused_.empty()) return Fail<IssuedGame>(Status::Refused, refused_);
+  return Issue(json{{"daily", true}}, true);
+}
+
+Result<IssuedGame> WorldClient::Issue(const nlohmann::json& request, bool daily) {
+  auto a = Call("POST", "/v1/games", request.dump(), kSmallAnswer);
   if (!IsSuccess(a)) return FromFailure<IssuedGame>(a);
   json j = json::parse(a.body, nullptr, false);
   Result<IssuedGame> r;
-  std::int64_t seed = 0;
+  std::int64_t seed = 0, day = 0;
   if (!j.is_object() || !TextOf(j, "id", 32, r.value.id) || !IsGameId(r.value.id) ||
-      !IntIn(j, "seed", 0, 0xFFFFFFFFLL, seed))
+      !IntIn(j, "seed", 0, 0xFFFFFFFFLL, seed) ||
+      (daily && !IntIn(j, "daily", 1, learn::kLastDay, day)))
     return Fail<IssuedGame>(Status::BadAnswer, "the service's answer is not a new game");
   r.value.seed = static_cast<std::uint32_t>(seed);
+  r.value.day = static_cast<std::int32_t>(day);
+  r.status = Status::Ok;
+  return r;
+}
+
+Result<std::int32_t> WorldClient::Today() {
+  if (!refused_.empty()) return Fail<std::int32_t>(Status::Refused, refused_);
+  auto a = Call("GET", "/v1/daily", "", kSmallAnswer);
+  if (!IsSuccess(a)) return FromFailure<std::int32_t>(a);
+  json j = json::parse(a.body, nullptr, false);
+  std::int64_t day = 0;
+  if (!j.is_object() || !IntIn(j, "number", 0, learn::kLastDay, day))
+    return Fail<std::int32_t>(Status::BadAnswer, "the service's answer is not a day");
+  Result<std::int32_t> r;
+  r.value = static_cast<std::int32_t>(day);
   r.status = Status::Ok;
   return r;
 }
@@ -221,21 +264,25 @@ Result<Outcome> WorldClient::Send(const std::string& id, const std::string& name
   if (!j.is_object() || !IntIn(j, "score", INT32_MIN, INT32_MAX, score) ||
       !IntIn(j, "rank", 1, INT32_MAX, rank) || !TextOf(j, "stage", 3, stage) || !IsStage(stage))
     return Fail<Outcome>(Status::BadAnswer, "the service's answer is not an outcome");
-  r.value = {static_cast<std::int32_t>(score), stage, static_cast<int>(rank)};
+  r.value = {static_cast<std::int32_t>(score), stage, static_cast<int>(rank), id};
   r.status = Status::Ok;
   return r;
 }
 
-Result<std::vector<Entry>> WorldClient::Ranking(int difficulty, int offset, int limit) {
+Result<std::vector<Entry>> WorldClient::Ranking(int difficulty, int offset, int limit,
+                                                WorldPeriod period) {
   using R = Result<std::vector<Entry>>;
   if (!refused_.empty()) return Fail<std::vector<Entry>>(Status::Refused, refused_);
-  if (difficulty < 1 || difficulty > 3 || offset < 0 || limit < 1 || limit > 100)
+  const bool daily = difficulty == kWorldDailyBoard;
+  if ((!daily && (difficulty < 1 || difficulty > 3)) || offset < 0 || limit < 1 || limit > 100)
     return Fail<std::vector<Entry>>(Status::Refused,
-                                    "difficulty 1 to 3, offset from 0, limit 1 to 100");
-  auto a = Call("GET",
-                "/v1/ranking/" + std::to_string(difficulty) + "?offset=" + std::to_string(offset) +
-                    "&limit=" + std::to_string(limit),
-                "", kRankingAnswer);
+                                    "difficulty 1 to 3 or daily, offset from 0, limit 1 to 100");
+  // The all-time board is asked as before, so an older service answers it alike.
+  std::string path = "/v1/ranking/" + (daily ? std::string("daily") : std::to_string(difficulty)) +
+                     "?offset=" + std::to_string(offset) + "&limit=" + std::to_string(limit);
+  if (period == WorldPeriod::Day) path += "&period=day";
+  if (period == WorldPeriod::Week) path += "&period=week";
+  auto a = Call("GET", path, "", kRankingAnswer);
   if (!IsSuccess(a)) return FromFailure<std::vector<Entry>>(a);
   json j = json::parse(a.body, nullptr, false);
   const auto bad = [] {
@@ -297,13 +344,19 @@ std::vector<PendingResults::Item> PendingResults::Load() {
         damaged = true;
         break;
       }
+      // Kept by a version before the boards by period: no board, which marks nothing.
+      std::int64_t board = 0;
+      if (e.contains("board") && !IntIn(e, "board", 0, kWorldDailyBoard, board)) {
+        damaged = true;
+        break;
+      }
+      it.board = static_cast<int>(board);
       items.push_back(std::move(it));
     }
   }
   if (damaged) {
     // Kept aside as it was, so nothing is lost; the queue starts again empty.
-    std::string replaced, error;
-    files_.Replace(path_ + ".damaged", bytes, replaced, error);
+    KeepAside(files_, path_, bytes);
     items.clear();
   }
   return items;
@@ -315,15 +368,14 @@ bool PendingResults::Save(const std::vector<Item>& items, std::string* error) {
     list.push_back({{"id", it.id},
                     {"name", it.nameUtf8},
                     {"replay", Base64(it.replay)},
-                    {"issued", it.issuedAt}});
-  std::string replaced, why;
-  if (files_.Replace(path_, json{{"results", list}}.dump(), replaced, why)) return true;
-  if (error) *error = why;
-  return false;
+                    {"issued", it.issuedAt},
+                    {"board", it.board}});
+  return ReplaceWhole(files_, path_, json{{"results", list}}.dump(), error);
 }
 
 bool PendingResults::Add(const std::string& id, const platform::AnsiString& name,
-                         const std::string& replay, std::int64_t issuedAt, std::string* error) {
+                         const std::string& replay, std::int64_t issuedAt, std::string* error,
+                         int board) {
   if (!IsGameId(id)) {
     if (error) *error = "not a game of the service";
     return false;
@@ -332,7 +384,7 @@ bool PendingResults::Add(const std::string& id, const platform::AnsiString& name
   items.erase(
       std::remove_if(items.begin(), items.end(), [&](const Item& it) { return it.id == id; }),
       items.end());
-  items.push_back({id, platform::ToUtf8(name), replay, issuedAt});
+  items.push_back({id, platform::ToUtf8(name), replay, issuedAt, board});
   if (items.size() > kMaxResults) items.erase(items.begin(), items.end() - kMaxResults);
   return Save(items, error);
 }
@@ -359,6 +411,7 @@ PendingResults::Report PendingResults::SendAll(WorldClient& client) {
     }
     auto r = client.Send(it.id, it.nameUtf8, it.replay);
     if (r.ok()) {
+      r.value.board = it.board;
       report.sent.push_back(r.value);
     } else if (r.status == Status::Refused) {
       ++report.dropped;
@@ -371,6 +424,67 @@ PendingResults::Report PendingResults::SendAll(WorldClient& client) {
   report.kept = keep.size();
   Save(keep, nullptr);
   return report;
+}
+
+SentGames::SentGames(platform::FileStore& files, std::string path)
+    : files_(files), path_(std::move(path)) {}
+
+std::vector<SentGames::Game> SentGames::Load() {
+  std::vector<Game> games;
+  std::string bytes;
+  bool whole = false;
+  if (!files_.Read(path_, kSentFileLimit, bytes, whole)) return games;
+  bool damaged = !whole;
+  for (std::size_t at = 0; !damaged && at < bytes.size();) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string line = bytes.substr(at, end - at);
+    at = end + 1;
+    const std::size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+    Game g;
+    if (tab1 == std::string::npos || tab2 == std::string::npos) {
+      damaged = true;
+      break;
+    }
+    g.id = line.substr(0, tab1);
+    const std::string board = line.substr(tab1 + 1, tab2 - tab1 - 1), sent = line.substr(tab2 + 1);
+    const auto digits = [](const std::string& t, std::size_t most) {
+      return !t.empty() && t.size() <= most &&
+             std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!IsGameId(g.id) || !digits(board, 2) || !digits(sent, 12)) {
+      damaged = true;
+      break;
+    }
+    g.board = std::atoi(board.c_str());
+    g.sentAt = std::atoll(sent.c_str());
+    if (g.board != kWorldDailyBoard && (g.board < 1 || g.board > 3)) {
+      damaged = true;
+      break;
+    }
+    games.push_back(std::move(g));
+  }
+  if (damaged) {
+    KeepAside(files_, path_, bytes);
+    games.clear();
+  }
+  return games;
+}
+
+bool SentGames::Add(const std::vector<Game>& add, std::string* error) {
+  std::vector<Game> games = Load();
+  for (const Game& g : add) {
+    if (!IsGameId(g.id)) continue;
+    games.erase(std::remove_if(games.begin(), games.end(),
+                               [&](const Game& kept) { return kept.id == g.id; }),
+                games.end());
+    games.push_back(g);
+  }
+  if (games.size() > kMaxGames) games.erase(games.begin(), games.end() - kMaxGames);
+  std::string text;
+  for (const Game& g : games)
+    text += g.id + "\t" + std::to_string(g.board) + "\t" + std::to_string(g.sentAt) + "\n";
+  return ReplaceWhole(files_, path_, text, error);
 }
 
 }  // namespace world

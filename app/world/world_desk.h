@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/world/world_client.h"
 #include "app/world/world_settings.h"
@@ -29,6 +31,8 @@ class Desk : public WorldPanel {
   static constexpr std::uint32_t kSendTimeoutMs = 10000;
   // A ranking shown is asked for again after this many seconds.
   static constexpr std::int64_t kFreshS = 30;
+  // How far down a board the player's own place is looked for, when not in its first rows.
+  static constexpr int kOwnPlaceDepth = 1000;
 
   // `background` false runs every call at once on the caller's thread (tests).
   Desk(platform::FileStore& files, platform::HttpClient& http, Clock now, bool background = true);
@@ -41,8 +45,8 @@ class Desk : public WorldPanel {
   std::function<std::string(const std::string& bytes)> watchReplay;
 
   // WorldPanel.
-  void Show(int difficulty) override;
-  WorldView View(int difficulty) override;
+  void Show(int board, WorldPeriod period = WorldPeriod::All) override;
+  WorldView View(int board, WorldPeriod period = WorldPeriod::All) override;
   void Toggle() override;
   std::string Watch(const std::string& game) override;
   WorldSetup Setup() override;
@@ -50,7 +54,12 @@ class Desk : public WorldPanel {
 
   // At the press: the seed of a game the service issued, when on and it answered in time.
   std::optional<std::uint32_t> SeedAtPress(int difficulty);
-  // A game reached its end; sent when it was played on the seed the service issued for it.
+  // At the press on a day's game played on `seed`, the day's state: when it is today's, today's
+  // daily game is asked for, and kept for the send when the service's seed is the same. An
+  // archive day asks nothing.
+  void DailyAtPress(std::uint32_t seed);
+  // A game reached its end (`difficulty` kWorldDailyBoard for a day's game); sent when it was
+  // played on the seed the service issued for it.
   // A game that did not rank at home has no entered name: it goes under the settings' name,
   // or is not sent when that is empty. Kept results are tried again after it.
   void Finished(int difficulty, std::uint32_t seed, const platform::AnsiString& enteredName,
@@ -71,6 +80,7 @@ class Desk : public WorldPanel {
   struct Board {
     WorldState state = WorldState::Connecting;
     std::vector<WorldRow> rows;
+    std::string place;
     std::int64_t at = 0;  // when it was asked for
     bool asking = false;
   };
@@ -80,6 +90,11 @@ class Desk : public WorldPanel {
   // What the world scene shows of the last send (Japanese).
   void Tell(const std::string& text);
   void SendPending(WorldClient& client);
+  // The player's best place below the board's first rows, or why it is not shown; empty when
+  // the player sent nothing that counts there.
+  std::string OwnPlace(WorldClient& client, int board, WorldPeriod period,
+                       const std::vector<std::string>& own);
+  using BoardKey = std::pair<int, WorldPeriod>;
 
   platform::FileStore& files_;
   platform::HttpClient& http_;
@@ -87,10 +102,13 @@ class Desk : public WorldPanel {
   SettingsFile file_;
   std::mutex pendingMutex_;  // the kept results' file, written by both threads
   PendingResults pending_;
+  SentGames sent_;    // under pendingMutex_ too
   std::mutex mutex_;  // guards what follows
   Settings settings_;
   std::optional<Issued> issued_;
-  std::map<int, Board> boards_;
+  std::map<BoardKey, Board> boards_;
+  // Whether the service keeps boards by period and the daily set's; unknown until asked.
+  std::optional<bool> periods_;
   std::string outcome_;
   std::condition_variable wake_, idle_;
   std::deque<std::function<void()>> jobs_;

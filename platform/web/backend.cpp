@@ -29,6 +29,7 @@ EM_JS(void, mk_touch_targets, (const int* boxes, int count, int pitch, int colum
 EM_JS(void, mk_finished, (int difficulty, int stage, int score),
       { Mk.finished(difficulty, stage, score); });
 EM_JS(void, mk_daily_finished, (const char* text), { Mk.dailyFinished(UTF8ToString(text)); });
+EM_JS(void, mk_review_ready, (const char* json), { Mk.reviewReady(UTF8ToString(json)); });
 // The game's clock: stands still while the page is hidden.
 EM_JS(double, mk_now, (), { return Mk.clock(); });
 EM_JS(double, mk_real_now, (), { return performance.now(); });
@@ -450,6 +451,10 @@ void GameFinished(int difficulty, int stage, int score) {
 
 void DailyFinished(const std::string& shareText) {
   mk_daily_finished(shareText.c_str());
+}
+
+void ReviewReady(const std::string& reviewJson) {
+  mk_review_ready(reviewJson.c_str());
 }
 
 }  // namespace web

@@ -26,6 +26,14 @@
   const Mk = (window.Mk = { clipboard: "", firstFrame: 0, frames: [], work: [] });
   // Shared with world.js.
   Mk.toBase64 = toBase64;
+  // An element with its properties and its children (elements or text).
+  function el(tag, props, ...children) {
+    const e = document.createElement(tag);
+    Object.assign(e, props || {});
+    for (const c of children) e.append(c);
+    return e;
+  }
+  Mk.el = el;
   Mk.setCodes = function (events, keys) {
     kEvent = events;
     kKeys = keys;
@@ -125,6 +133,7 @@
     const room = vw - beside - 8;
     document.body.classList.toggle("roomy", !full && room >= 200);
     document.body.style.setProperty("--beside", beside + "px");
+    document.body.style.setProperty("--left", left + "px");
     document.body.style.setProperty("--room", Math.min(room, 360) + "px");
     const changed = num !== scaleNum;
     scaleNum = num;
@@ -971,6 +980,90 @@
       if (e.name !== "AbortError") console.info("見極王: not shared (" + e.message + ")");
     });
   });
+
+  // ---- The review panel ----
+  // The game hands its review of each finished game as JSON (the tools' own writer): each
+  // stage's pair, how it went and its time, and each glyph's readings and meanings in the
+  // language kept with the practice file. The panel never takes the focus: it fills in place,
+  // and keys inside it are its own, not the game's.
+  const review = document.getElementById("review");
+  const reviewRows = document.getElementById("reviewstages");
+  const reviewLanguage = document.getElementById("reviewlanguage");
+  const kResults = { found: "見つけた", missed: "まちがえた", "timed out": "時間切れ", left: "途中でやめた" };
+  let reviewed = null, reviewKey = "", chosenStage = 0;
+  const seconds = (ms) => (Math.floor(ms / 100) / 10).toFixed(1) + " 秒";
+  const pairText = (s) => `${s.odd.glyph} / ${s.common.glyph}`;
+  function glyphFacts(label, g, lang) {
+    const figure = el("figure");
+    figure.append(el("figcaption", {}, label), el("p", { className: "big" }, g.glyph));
+    if (!g.kanji) {
+      figure.append(el("p", {}, `${g.kindJapanese}（漢字ではありません）`));
+      return figure;
+    }
+    if (!g.strokes) {
+      figure.append(el("p", {}, "漢字（辞書にありません）"));
+      return figure;
+    }
+    const dl = el("dl");
+    const row = (term, text, props) => dl.append(el("dt", {}, term), el("dd", props, text || "―"));
+    row("音読み", g.on.join("、"));
+    row("訓読み", g.kun.join("、"));
+    row("意味", g.meanings.join("; "), { lang, className: "meaning" });
+    row("学年", g.gradeJapanese);
+    row("画数", String(g.strokes));
+    figure.append(dl);
+    return figure;
+  }
+  function showChosen() {
+    const s = reviewed.stages[chosenStage];
+    for (const b of reviewRows.querySelectorAll("button")) {
+      b.setAttribute("aria-pressed", b.dataset.index === String(chosenStage) ? "true" : "false");
+    }
+    document.getElementById("reviewpairtitle").textContent = `ステージ ${s.stage}: ${pairText(s)}`;
+    document.getElementById("reviewglyphs").replaceChildren(
+      glyphFacts("見つける字", s.odd, reviewed.language), glyphFacts("並んだ字", s.common, reviewed.language));
+  }
+  Mk.reviewReady = function (text) {
+    let r;
+    try { r = JSON.parse(text); } catch (e) { return; }
+    if (!r || !Array.isArray(r.stages) || !r.stages.length) return;
+    reviewed = r;
+    // The same game again (another language): the rows and the chosen pair stay, and so does
+    // the focus. A new game opens on its first stage not found.
+    const key = JSON.stringify([r.title, r.score, r.stages.map((s) => [s.result, s.ms, pairText(s)])]);
+    if (key !== reviewKey) {
+      reviewKey = key;
+      const missed = r.stages.findIndex((s) => s.result !== "found");
+      chosenStage = missed >= 0 ? missed : 0;
+      reviewRows.replaceChildren(...r.stages.map((s, i) => {
+        const pick = el("button", { type: "button" }, pairText(s));
+        pick.dataset.index = String(i);
+        pick.addEventListener("click", () => { chosenStage = i; showChosen(); });
+        return el("tr", {}, el("th", { scope: "row" }, String(s.stage)), el("td", {}, pick),
+                  el("td", { className: s.result === "found" ? "" : "missed" }, kResults[s.result] || s.result),
+                  el("td", {}, seconds(s.ms)));
+      }));
+      document.getElementById("reviewgame").textContent =
+        `${r.title || ""} ${r.stage > 25 ? "全ステージクリア" : "ステージ " + r.stage}、得点 ${r.score}`;
+    }
+    if (reviewLanguage.options.length !== r.languages.length) {
+      reviewLanguage.replaceChildren(...r.languages.map((l, i) => el("option", { value: String(i), lang: l.code }, l.name)));
+    }
+    reviewLanguage.value = String(Math.max(0, r.languages.findIndex((l) => l.code === r.language)));
+    document.getElementById("reviewattribution").textContent = r.attribution;
+    showChosen();
+    review.hidden = false;
+  };
+  review.addEventListener("keydown", (e) => e.stopPropagation());
+  reviewLanguage.addEventListener("change", () => {
+    if (running() && Module._mk_review_language(Number(reviewLanguage.value)) === 0) wake();
+  });
+  // The cards come back as the files the game writes, which the page downloads.
+  for (const [id, drill] of [["reviewcards", 0], ["drillcards", 1]]) {
+    document.getElementById(id).addEventListener("click", () => {
+      if (running() && Module._mk_review_cards(drill) === 0) wake();
+    });
+  }
 
   // ---- The end ----
   let releaseLock = null;

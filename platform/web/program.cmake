@@ -7,7 +7,7 @@ target_link_libraries(mikiwame PRIVATE mikiwame_replay mikiwame_game)
 target_link_options(mikiwame PRIVATE
   -O2 -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144 -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=67108864 -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
-  -sEXPORTED_FUNCTIONS=_main,_mk_push_event,_mk_check_data_file,_mk_watch_replay,_mk_world_watch,_mk_world_name_bytes,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_main,_mk_push_event,_mk_check_data_file,_mk_watch_replay,_mk_world_watch,_mk_world_name_bytes,_mk_review_language,_mk_review_cards,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=ccall,FS,addRunDependency,removeRunDependency -msimd128
   -mbulk-memory)
 

@@ -83,12 +83,7 @@
   function say(text) {
     sayLine.textContent = text;
   }
-  function el(tag, props, ...children) {
-    const e = document.createElement(tag);
-    Object.assign(e, props || {});
-    for (const c of children) e.append(c);
-    return e;
-  }
+  const el = Mk.el;
   const periodsBox = document.getElementById("worldperiods");
   let shown = 1;
   let period = kPeriods.some(([p]) => p === load("period", "")) ? load("period", "") : "all";

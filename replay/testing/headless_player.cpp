@@ -208,6 +208,7 @@ Run Play(const Plan& plan, bool record, const Replay* replay) {
     recorder = r.get();
     // Recorded games take a given seed as the world ranking's games do, at the press.
     if (plan.seed) r->seedAtPress = [seed = *plan.seed](int) { return std::optional(seed); };
+    if (plan.recording) plan.recording(*r);
     inGame = [recorder] { return recorder->recording(); };
     r->ticks = &run.ticks;
     r->inGame = inGame;

@@ -19,6 +19,10 @@ class TBitmap;
 
 class TForm1;
 
+namespace replay {
+class RecordingBackend;
+}
+
 namespace replay::testing {
 
 // A shown picture's hash (FNV-1a over its pixels), as frames are compared.
@@ -72,6 +76,8 @@ struct Plan {
   std::vector<std::pair<std::string, std::string>> files;
   // Sees the main form once the run has ended, before it goes.
   std::function<void(TForm1&)> atEnd;
+  // Sees the recorder before the game (when recording), to hook it as the program does.
+  std::function<void(RecordingBackend&)> recording;
 };
 
 struct Run {

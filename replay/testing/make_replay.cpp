@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/daily_clock.h"
 #include "replay/backends.h"
 #include "replay/format.h"
 #include "replay/game.h"
@@ -81,6 +82,17 @@ std::vector<Named> Set() {
       replay::Verify(replay::Encode(*quick.replay), {std::string(MIKIWAME_DATA_DIR) + "mikiwame"});
   longest.nameAfterMs = static_cast<std::uint32_t>(replay::kMaxGameMs - played.playedMs - 2000);
   set.push_back({"hard-longest-name-entry.rpl", longest, 0});
+
+  Plan daily;  // day #2's set (2027-01-02 in Japan) from D on the title: three stages, a miss
+  daily.daily = true;
+  daily.calendar = learn::DayStart(2) + 5 * 3600;
+  daily.answers = Answers(3, Device::Mouse, 800, Answer{Answer::Wrong, 500, Device::Mouse});
+  set.push_back({"daily-2-mouse.rpl", daily, 0});
+
+  Plan practice;  // practice of level 3 from L on the title, answered by keys, then a miss
+  practice.practiceLevel = 3;
+  practice.answers = Answers(4, Device::Keys, 900, Answer{Answer::Wrong, 600, Device::Keys});
+  set.push_back({"practice-level3-keys.rpl", practice, 0});
   return set;
 }
 

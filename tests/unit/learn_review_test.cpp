@@ -16,6 +16,7 @@
 #include "game/learn_drill.h"
 #include "platform/files.h"
 #include "replay/format.h"
+#include "replay/review_json.h"
 #include "replay/testing/headless_player.h"
 
 namespace {
@@ -97,8 +98,10 @@ TEST(LearnReview, GlyphsAreKanjiWithFactsOrSaidWhatTheyAre) {
   const nlohmann::json j = Review(*run.replay, "glyphs");
   const auto& s = j["stages"];
   ASSERT_EQ(s.size(), 4u);
-  EXPECT_EQ(s[0]["odd"],
-            (nlohmann::json{{"glyph", "Σ"}, {"kanji", false}, {"kind", "Greek letter"}}));
+  EXPECT_EQ(s[0]["odd"], (nlohmann::json{{"glyph", "Σ"},
+                                         {"kanji", false},
+                                         {"kind", "Greek letter"},
+                                         {"kindJapanese", "ギリシャ文字"}}));
   EXPECT_EQ(s[0]["common"]["kind"], "Latin letter");
   EXPECT_EQ(s[1]["odd"]["kind"], "katakana");
   const auto& three = s[2]["odd"];  // 三
@@ -110,6 +113,38 @@ TEST(LearnReview, GlyphsAreKanjiWithFactsOrSaidWhatTheyAre) {
             three["meanings"].end());
   EXPECT_EQ(s[3]["odd"]["glyph"], "凹");
   EXPECT_EQ(s[3]["result"], "missed");
+}
+
+// The page's review is the same writer's, meanings in the player's language.
+TEST(LearnReview, ThePagesReviewHasTheChosenLanguagesMeanings) {
+  learn::Library library;
+  learn::Facts three;
+  three.grade = 1;
+  three.strokes = 3;
+  three.on = {"サン"};
+  three.meanings[learn::kEnglish] = {"three"};
+  three.meanings[learn::kFrench] = {"trois"};
+  library.facts["三"] = three;
+  const std::vector<learn::StageReview> stages = {
+      {1, "メ", "ノ", learn::StageResult::kFound, 1200},
+      {2, "三", "二", learn::StageResult::kMissed, 800}};
+  const nlohmann::json j = nlohmann::json::parse(
+      replay::ReviewJson({true, 1, 40, 2, "練習 1年"}, stages, library, learn::kFrench));
+  EXPECT_EQ(j["title"], "練習 1年");
+  EXPECT_EQ(j["level"], 1);
+  EXPECT_EQ(j["language"], "fr");
+  ASSERT_EQ(j["languages"].size(), static_cast<std::size_t>(learn::kLanguages));
+  EXPECT_EQ(j["languages"][1], (nlohmann::json{{"code", "fr"}, {"name", "Français"}}));
+  EXPECT_EQ(j["stages"][0]["odd"]["kindJapanese"], "カタカナ");
+  const auto& odd = j["stages"][1]["odd"];
+  EXPECT_EQ(odd["meanings"], nlohmann::json::array({"trois"}));
+  EXPECT_EQ(odd["gradeJapanese"], "1年");
+  // 二 is not in this library: a kanji all the same, its fields empty.
+  const auto& common = j["stages"][1]["common"];
+  EXPECT_EQ(common["kanji"], true);
+  EXPECT_EQ(common["strokes"], 0);
+  EXPECT_TRUE(common["meanings"].empty());
+  EXPECT_EQ(j["attribution"], learn::kAttribution);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "game/learn_data.h"
 #include "platform/application.h"
 #include "platform/system.h"
 #include "replay/format.h"
@@ -122,6 +123,9 @@ TEST(VerifyInParallel, AProgramFolderWithoutPicturesStillVerifies) {
   const std::filesystem::path empty =
       std::filesystem::temp_directory_path() / ("verify-no-pictures-" + std::to_string(getpid()));
   std::filesystem::create_directories(empty);
+  // The learners' pairs are no pictures: practice and the day's set are played from them.
+  for (const char* name : {learn::kPairsFile, learn::kFactsFile})
+    std::filesystem::copy_file(std::string(MIKIWAME_DATA_DIR) + name, empty / name);
   for (const Game& g : games) {
     const replay::VerifyResult r = replay::Verify(g.bytes, {(empty / "mikiwame").string()});
     EXPECT_EQ(replay::ToJson(r), Verified(g.bytes)) << g.name;

@@ -2,6 +2,8 @@
 // finished games (against a table of answers), and its scene in the main form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "game_support.h"
 #include "platform/headless/files.h"
 #include "platform/headless/http.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -255,6 +258,138 @@ TEST_F(Desk, TheRankingIsShownOnceAskedAndSaysWhenTheServiceIsAway) {
   EXPECT_EQ(http.requests.size(), asked + 1);
 }
 
+// Entries of a board page: `count` others' games from place `first`, the player's own at
+// `ownAt` (0: none).
+std::string Page(int first, int count, int ownAt = 0, const std::string& own = "") {
+  std::string entries;
+  for (int i = 0; i < count; ++i) {
+    const int rank = first + i;
+    char game[33];
+    std::snprintf(game, sizeof game, "%032x", rank);
+    if (!entries.empty()) entries += ",";
+    entries += R"({"rank":)" + std::to_string(rank) + R"(,"name":"x","score":)" +
+               std::to_string(100000 - rank) + R"(,"stage":"4","date":"2027-01-02T00:00:00Z",)" +
+               R"("game":")" + (rank == ownAt ? own : std::string(game)) + R"("})";
+  }
+  return R"({"entries":[)" + entries + "]}";
+}
+
+// A service from before the boards by period answers every period with all time: the desk
+// asks first whether it keeps them, and says so instead of showing the wrong board.
+TEST_F(Desk, AnOlderServiceShowsItsAllTimeBoardsOnly) {
+  Open("on=1\naddress=" + kBase + "\n");
+  http.Answer("GET", kBase + "/v1/daily", 404, R"({"error":"no such path"})");
+  http.Answer("GET", kBase + "/v1/ranking/1?offset=0&limit=10", 200, Page(1, 1));
+  for (const auto& [board, period] : {std::pair{1, WorldPeriod::Day},
+                                      {1, WorldPeriod::Week},
+                                      {kWorldDailyBoard, WorldPeriod::All}}) {
+    desk->Show(board, period);
+    EXPECT_EQ(desk->View(board, period).state, WorldState::Older);
+  }
+  desk->Show(1);
+  EXPECT_EQ(desk->View(1).rows.size(), 1u);
+  // Asked once, and no period on the old board's request.
+  std::size_t days = 0;
+  for (const auto& r : http.requests) {
+    days += r.url == kBase + "/v1/daily";
+    EXPECT_EQ(r.url.find("period"), std::string::npos) << r.url;
+  }
+  EXPECT_EQ(days, 1u);
+}
+
+// The player's games are known from what was sent (world-sent.tsv): marked in the rows, or
+// their best place looked for further down the board and said under the heading.
+TEST_F(Desk, ThePlayersOwnPlaceIsMarkedOrFoundBelowTheRows) {
+  const std::string own = "00000000000000000000000000000abc";
+  const std::string day = kBase + "/v1/ranking/daily?offset=";
+  now = learn::DayStart(20) + 3600;
+  files.Put("world-sent.tsv", own + "\t10\t" + std::to_string(now - 60) + "\n");
+  Open("on=1\naddress=" + kBase + "\n");
+  http.Answer("GET", kBase + "/v1/daily", 200, R"({"number":20,"date":"2027-01-20"})");
+  struct Case {
+    const char* what;
+    int ownAt;          // the place the service has it at
+    std::string place;  // said under the heading
+  } cases[] = {
+      {"in the rows", 3, ""},
+      {"on the second page", 150, platform::messages::WorldOwnPlace(150, 100000 - 150)},
+      {"past the pages read", 0, platform::messages::WorldOwnBeyond(world::Desk::kOwnPlaceDepth)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    http.Answer("GET", day + "0&limit=10&period=day", 200, Page(1, 10, c.ownAt, own));
+    for (int first = 11; first < world::Desk::kOwnPlaceDepth; first += 100)
+      http.Answer(
+          "GET",
+          day + std::to_string(first - 1) +
+              "&limit=" + std::to_string(std::min(100, world::Desk::kOwnPlaceDepth - first + 1)) +
+              "&period=day",
+          200, Page(first, std::min(100, world::Desk::kOwnPlaceDepth - first + 1), c.ownAt, own));
+    now += world::Desk::kFreshS;
+    desk->Show(kWorldDailyBoard, WorldPeriod::Day);
+    const WorldView v = desk->View(kWorldDailyBoard, WorldPeriod::Day);
+    ASSERT_EQ(v.state, WorldState::Shown);
+    ASSERT_EQ(v.rows.size(), 10u);
+    for (const WorldRow& r : v.rows) EXPECT_EQ(r.own, r.rank == c.ownAt) << r.rank;
+    EXPECT_EQ(v.place, c.place);
+  }
+  // Sent yesterday: not the player's on today's board, so nothing is looked for.
+  now += 24 * 3600;
+  const std::size_t asked = http.requests.size();
+  http.Answer("GET", day + "0&limit=10&period=day", 200, Page(1, 10));
+  desk->Show(kWorldDailyBoard, WorldPeriod::Day);
+  EXPECT_EQ(desk->View(kWorldDailyBoard, WorldPeriod::Day).place, "");
+  EXPECT_EQ(http.requests.size(), asked + 1);
+}
+
+// A day's game asks the service for today's daily game only on its own day, and is sent only
+// when the service's seed is the game's own.
+TEST_F(Desk, ADaysGameIsSentOnlyOnTheServicesSameDay) {
+  const std::int32_t today = 20;
+  now = learn::DayStart(today) + 3600;
+  const auto issueDaily = [&](std::int32_t day) {
+    http.Answer("POST", kBase + "/v1/games", 201,
+                R"({"id":")" + kId + R"(","seed":)" + std::to_string(learn::DailySeed(day)) +
+                    R"(,"daily":)" + std::to_string(day) + "}");
+  };
+  struct Case {
+    const char* what;
+    std::int32_t gameDay;
+    std::int32_t serviceDay;  // 0: the service keeps no daily set (400)
+    std::size_t issues, sends;
+    std::string shown;  // in the world scene
+  } cases[] = {
+      {"today", today, today, 1, 1, platform::messages::WorldSent(2, 1234)},
+      {"an archive day", today - 1, today, 0, 0, ""},
+      {"the service on another day", today, today + 1, 1, 0, platform::messages::WorldOtherDay()},
+      {"an older service", today, 0, 1, 0, platform::messages::WorldNotIssued()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files = {};
+    http = {};
+    Open("on=1\nname=x\naddress=" + kBase + "\n");
+    if (c.serviceDay)
+      issueDaily(c.serviceDay);
+    else
+      http.Answer("POST", kBase + "/v1/games", 400, R"({"error":"difficulty must be 1, 2 or 3"})");
+    Accept();
+    desk->DailyAtPress(learn::DailySeed(c.gameDay));
+    desk->Finished(kWorldDailyBoard, learn::DailySeed(c.gameDay), "", "r");
+    std::size_t issues = 0;
+    for (const auto& r : http.requests) {
+      if (r.url != kBase + "/v1/games") continue;
+      ++issues;
+      EXPECT_EQ(r.body, R"({"daily":true})");
+    }
+    EXPECT_EQ(issues, c.issues);
+    EXPECT_EQ(Sent(), c.sends);
+    EXPECT_EQ(desk->View(kWorldDailyBoard).outcome, c.shown);
+    // What was sent is the player's for the boards.
+    EXPECT_EQ(files.Contents("world-sent.tsv").find(kId + "\t10\t") == 0, c.sends == 1u);
+  }
+}
+
 TEST_F(Desk, TheSwitchIsKeptInTheFileAndNeedsAnAddress) {
   Open("on=1\naddress=" + kBase + "\n");
   desk->Toggle();
@@ -278,8 +413,12 @@ class FakePanel : public WorldPanel {
   std::vector<int> shown;
   std::vector<std::string> watched;
   int toggles = 0;
-  void Show(int difficulty) override { shown.push_back(difficulty); }
-  WorldView View(int) override { return view; }
+  std::vector<WorldPeriod> periods;  // of each Show
+  void Show(int board, WorldPeriod period) override {
+    shown.push_back(board);
+    periods.push_back(period);
+  }
+  WorldView View(int, WorldPeriod) override { return view; }
   void Toggle() override { ++toggles; }
   std::string Watch(const std::string& game) override {
     watched.push_back(game);
@@ -333,20 +472,31 @@ TEST_F(WorldScene, KeysChooseTheDifficultyAndTheEntryToWatch) {
   Press(Key::W);
   struct Step {
     Key key;
-    int difficulty;
+    int board;
+    WorldPeriod period;
     int selected;
   };
+  constexpr int kDaily = kWorldDailyBoard;
+  constexpr WorldPeriod kAll = WorldPeriod::All, kDay = WorldPeriod::Day, kWeek = WorldPeriod::Week;
+  // Left/Right step through the difficulties and the day's set; P through the periods, which
+  // stay with another board.
   const Step steps[] = {
-      {Key::Right, 2, 0},  {Key::Right, 3, 0},  {Key::Right, 1, 0}, {Key::Left, 3, 0},
-      {Key::Digit2, 2, 0}, {Key::Down, 2, 1},   {Key::Down, 2, 2},  {Key::Down, 2, 0},
-      {Key::Up, 2, 2},     {Key::Digit1, 1, 0}, {Key::Up, 1, 2},
+      {Key::Right, 2, kAll, 0},  {Key::Right, 3, kAll, 0},     {Key::Right, kDaily, kAll, 0},
+      {Key::Right, 1, kAll, 0},  {Key::Left, kDaily, kAll, 0}, {Key::Left, 3, kAll, 0},
+      {Key::P, 3, kDay, 0},      {Key::Digit2, 2, kDay, 0},    {Key::Down, 2, kDay, 1},
+      {Key::P, 2, kWeek, 0},     {Key::Down, 2, kWeek, 1},     {Key::Down, 2, kWeek, 2},
+      {Key::Down, 2, kWeek, 0},  {Key::Up, 2, kWeek, 2},       {Key::D, kDaily, kWeek, 0},
+      {Key::P, kDaily, kAll, 0}, {Key::Digit1, 1, kAll, 0},    {Key::Up, 1, kAll, 2},
   };
   for (const Step& s : steps) {
     Press(s.key);
-    EXPECT_EQ(form->world.difficulty, s.difficulty);
+    EXPECT_EQ(form->world.difficulty, s.board);
+    EXPECT_EQ(form->world.period, s.period);
     EXPECT_EQ(form->world.selected, s.selected);
+    // Each board and period is asked for as it is chosen.
+    EXPECT_EQ(panel.shown.back(), form->world.difficulty);
+    EXPECT_EQ(panel.periods.back(), form->world.period);
   }
-  EXPECT_EQ(panel.shown.back(), 1);
   Press(Key::Return);
   EXPECT_EQ(panel.watched, std::vector<std::string>{std::string(32, 'c')});
   EXPECT_EQ(form->scene, Scene::World);
@@ -362,10 +512,17 @@ TEST_F(WorldScene, KeysChooseTheDifficultyAndTheEntryToWatch) {
 TEST_F(WorldScene, DrawsItsHeadingAndEachStateDifferently) {
   Press(Key::W);
   std::vector<std::vector<bool>> seen;
-  for (WorldState s : {WorldState::Off, WorldState::NoAddress, WorldState::Connecting,
-                       WorldState::Unreachable, WorldState::Shown}) {
+  // The last two: the same row, then the player's own with its place said below the rows.
+  for (WorldState s :
+       {WorldState::Off, WorldState::NoAddress, WorldState::Connecting, WorldState::Unreachable,
+        WorldState::Older, WorldState::Shown, WorldState::Shown}) {
     panel.view.state = s;
-    if (s == WorldState::Shown) panel.view.rows = {{1, Sjis("山田"), 900, "4", kId}};
+    if (s == WorldState::Shown && panel.view.rows.empty()) {
+      panel.view.rows = {{1, Sjis("山田"), 900, "4", kId}};
+    } else if (s == WorldState::Shown) {
+      panel.view.rows[0].own = true;
+      panel.view.place = platform::messages::WorldOwnPlace(57, 400);
+    }
     // Over black, so only the scene's own texts show.
     platform::TCanvas& c = form->backBuffer->Canvas();
     c.Brush.Style = platform::bsSolid;
@@ -408,6 +565,8 @@ TEST_F(WorldScene, APadReachesTheWorldRankingAndTheKeptReplays) {
   EXPECT_EQ(panel.watched, std::vector<std::string>{std::string(32, 'a')});
   pad(platform::PadButton::X);
   EXPECT_EQ(panel.toggles, 1);
+  pad(platform::PadButton::Start);
+  EXPECT_EQ(form->world.period, WorldPeriod::Day);
   pad(platform::PadButton::B);
   EXPECT_EQ(form->scene, Scene::Title);
 

@@ -1105,6 +1105,121 @@ test("the day's set is played from the page and its result shared", async () => 
     // Japan's day from the page's clock: day #1 is 2027-01-01 there.
     const day = await page.evaluate(() => Math.max(1, Math.floor((Date.now() / 1000 - 1798729200) / 86400) + 1));
     assert.match(sent[0].text, new RegExp(`^見極王 #${day} 1/25 [0-9,]+\n[🟩🟨🟧]🟥$`, "u"));
+    // Its review is in the panel too, named by its day.
+    assert.match(await page.evaluate(() => document.getElementById("reviewgame").textContent),
+                 new RegExp(`^毎日の問題 #${day} ステージ 2、得点 [0-9]+$`));
+  } finally {
+    await context.close();
+  }
+});
+
+// The review panel after a game of 鬼簡 (two stages found, a miss on 三 / 二), read as a screen
+// reader gets it: the page's accessibility tree, not its pixels.
+test("after a game the review panel beside the picture reads each stage and the chosen pair's facts, in the language chosen, with the attribution", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const fs = require("node:fs");
+  const downloads = fs.mkdtempSync(path.join(require("node:os").tmpdir(), "mikiwame-panel-"));
+  page.on("console", (m) => { if (m.type() === "error") problems.push(m.text()); });
+  page.on("pageerror", (e) => problems.push(e.message));
+  const texts = async () => {
+    const out = [];
+    const walk = (n) => {
+      if (n.name) out.push(`${n.role}: ${n.name}`);
+      for (const c of n.children || []) walk(c);
+    };
+    // Every node, so that the table's rows and cells are there with their names.
+    walk(await page.accessibility.snapshot({ root: await page.$("#review"), interestingOnly: false }));
+    return out;
+  };
+  try {
+    await play.open(page, base, { width: 1600, height: 800 });
+    assert.ok(await page.evaluate(() => document.getElementById("review").hidden));
+    await play.playEasy(page, 2);
+    // A place in the ranking asks a name first; the game is over once it is given.
+    await until(page, () => !document.getElementById("review").hidden ||
+                            !document.getElementById("nameprompt").hidden, undefined, 15000);
+    if (await page.evaluate(() => document.getElementById("review").hidden)) {
+      await page.keyboard.press("Enter");
+      await until(page, () => !document.getElementById("review").hidden, undefined, 15000);
+    }
+    // Filled without taking the focus, and beside the picture, not over it.
+    assert.ok(await page.evaluate(() => !document.getElementById("review").contains(document.activeElement)));
+    const [panelBox, pictureBox] = await page.evaluate(() => ["review", "screen"].map((id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return [r.left, r.right];
+    }));
+    assert.ok(panelBox[1] <= pictureBox[0], `panel ${panelBox} overlaps the picture ${pictureBox}`);
+
+    let seen = await texts();
+    for (const line of [/^heading: 振り返り$/, /^StaticText: 鬼簡 ステージ 3、得点 \d+$/, /^columnheader: 結果$/,
+                        /^rowheader: 3$/, /^button: Σ \/ Ｍ$/, /^button: メ \/ ノ$/, /^button: 三 \/ 二$/,
+                        /^cell: 見つけた$/, /^cell: まちがえた$/, /^cell: \d+\.\d 秒$/, /^heading: ステージ 3: 三 \/ 二$/,
+                        /^StaticText: サン、/, /^StaticText: three$/, /^StaticText: 1年$/, /^StaticText: two;/,
+                        /^combobox: 意味の言語$/,
+                        /^StaticText: Readings and meanings: KANJIDIC2, EDRDG \(www\.edrdg\.org\), CC BY-SA 4\.0$/]) {
+      assert.ok(seen.some((l) => line.test(l)), `${line} not read in ${JSON.stringify(seen)}`);
+    }
+    assert.deepEqual(await page.$$eval("#reviewglyphs .meaning", (ds) => ds.map((d) => d.lang)), ["en", "en"]);
+
+    // Another stage's pair: kana and letters said as such.
+    await page.click("#reviewstages tr:nth-child(1) button");
+    seen = await texts();
+    assert.ok(seen.includes("StaticText: ギリシャ文字（漢字ではありません）"), JSON.stringify(seen));
+    assert.ok(seen.includes("StaticText: ラテン文字（漢字ではありません）"), JSON.stringify(seen));
+    await page.click("#reviewstages tr:nth-child(3) button");
+
+    // French by the keyboard, from the game's own data, kept in the practice file; the focus
+    // stays put and the key is the panel's, not the game's.
+    await page.focus("#reviewlanguage");
+    await page.keyboard.press("ArrowDown");
+    await until(page, () => [...document.querySelectorAll("#reviewglyphs .meaning")].every((d) => d.lang === "fr"));
+    assert.ok((await texts()).includes("StaticText: trois"));
+    assert.equal(await page.evaluate(() => document.activeElement.id), "reviewlanguage");
+    await until(page, () => /^language=fr$/m.test(atob(localStorage.getItem("mikiwame:practice.conf") || "")));
+
+    // This game's flash cards, written by the game and downloaded by the page.
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads, browserContextId: context.id });
+    await page.click("#reviewcards");
+    const cards = path.join(downloads, "review-cards.tsv");
+    for (let i = 0; i < 100 && !fs.existsSync(cards); ++i) await play.pause(100);
+    const rows = fs.readFileSync(cards, "utf8").split("\n").filter((l) => l && !l.startsWith("#"));
+    assert.equal(rows.length, 3, "one card a stage played");
+
+    const axe = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+    await page.evaluate(axe);
+    const found = await page.evaluate(async () => (await axe.run("#review")).violations
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`));
+    assert.deepEqual(found, []);
+  } finally {
+    fs.rmSync(downloads, { recursive: true, force: true });
+    await context.close();
+  }
+});
+
+// The learners' data comes after the pictures: a game over before it did goes on to its ranking
+// at once, and its review fills the panel when the data is there.
+test("a game over before the learners' data came is not held up; its review follows the data", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  try {
+    let release;
+    const held = new Promise((r) => { release = r; });
+    await page.setBypassServiceWorker(true);
+    await page.setRequestInterception(true);
+    page.on("request", async (r) => {
+      if (/\/kanji-[0-9a-f]+\.tsv$/.test(r.url())) await held;
+      return r.continue();
+    });
+    await play.open(page, base);
+    await play.playEasy(page, 0);
+    await until(page, () => /ランキング 鬼簡$/.test(document.getElementById("status").textContent), undefined, 15000);
+    assert.ok(await page.evaluate(() => document.getElementById("errorbox").hidden));
+    assert.ok(await page.evaluate(() => document.getElementById("review").hidden));
+    release();
+    await until(page, () => !document.getElementById("review").hidden, undefined, 15000);
+    assert.equal(await page.$eval("#reviewpairtitle", (h) => h.textContent), "ステージ 1: Σ / Ｍ");
   } finally {
     await context.close();
   }
@@ -1138,6 +1253,7 @@ test("practice from its button: a level's game on the page's own grid, its best 
     await until(page, () => /^練習終了、得点 [1-9]/.test(document.getElementById("status").textContent),
                 undefined, 15000);
     const score = /得点 (\d+)/.exec(await status())[1];
+    await until(page, (sc) => document.getElementById("reviewgame").textContent === `練習 1年 ステージ 2、得点 ${sc}`, score);
 
     // The review from its key, and this game's flash cards from E, as a download.
     const downloads = path.join(require("node:os").tmpdir(), `mikiwame-cards-${process.pid}`);
@@ -1168,3 +1284,4 @@ test("practice from its button: a level's game on the page's own grid, its best 
     await page.close();
   }
 });
+

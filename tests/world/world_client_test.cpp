@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -194,6 +195,29 @@ TEST(WorldClient, AnswersNotAsTheServiceSendsAreBadAnswers) {
     EXPECT_EQ(client.Ranking(1, 0, 1).status, c.status) << c.what;
   }
 
+  // A daily game names its day; a day is a number the game knows.
+  const struct {
+    std::string answer;
+    Status status;
+  } daily[] = {
+      {R"({"id":")" + kId + R"(","seed":7,"daily":2})", Status::Ok},
+      {R"({"id":")" + kId + R"(","seed":7})", Status::BadAnswer},
+      {R"({"id":")" + kId + R"(","seed":7,"daily":0})", Status::BadAnswer},
+      {R"({"id":")" + kId + R"(","seed":7,"daily":"2"})", Status::BadAnswer},
+  };
+  for (const auto& d : daily) {
+    platform::headless::TableHttp http;
+    http.Answer("POST", url + "/v1/games", 201, d.answer);
+    http.Answer("GET", url + "/v1/daily", 200, d.answer);
+    world::WorldClient client(http, url);
+    const auto issued = client.NewDailyGame();
+    EXPECT_EQ(issued.status, d.status) << d.answer;
+    if (issued.ok()) {
+      EXPECT_EQ(issued.value.day, 2);
+    }
+    EXPECT_EQ(client.Today().status, Status::BadAnswer) << "no number in " << d.answer;
+  }
+
   // Entries the game could not show as they are.
   auto with = [&](const std::string& field, const std::string& value) {
     nlohmann::json e = nlohmann::json::parse(entry);
@@ -250,6 +274,37 @@ TEST(PendingResults, EachAnswerDecidesWhetherAResultIsKept) {
     ASSERT_EQ(http.requests.size(), 1u);
     auto body = nlohmann::json::parse(http.requests[0].body);
     EXPECT_EQ(body["replay"], "AP8gcmVwbGF5") << "the replay's bytes are sent unchanged";
+  }
+}
+
+// The ids of the games sent, newest last and each once, within the bound; a file that is not
+// of those lines is kept aside and the list starts again.
+TEST(SentGames, KeepsEachGameOnceWithinTheBound) {
+  platform::headless::MemoryFiles files;
+  world::SentGames sent(files);
+  auto id = [](int i) {
+    char text[33];
+    std::snprintf(text, sizeof text, "%032x", i);
+    return std::string(text);
+  };
+  ASSERT_TRUE(sent.Add({{id(1), 1, 100}, {id(2), kWorldDailyBoard, 200}}));
+  ASSERT_TRUE(sent.Add({{id(1), 1, 300}}));
+  auto games = sent.Load();
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0].id, id(2));
+  EXPECT_EQ(games[0].board, kWorldDailyBoard);
+  EXPECT_EQ(games[1].sentAt, 300);
+  std::vector<world::SentGames::Game> many;
+  for (int i = 0; i < 600; ++i) many.push_back({id(1000 + i), 2, i});
+  ASSERT_TRUE(sent.Add(many));
+  games = sent.Load();
+  ASSERT_EQ(games.size(), world::SentGames::kMaxGames);
+  EXPECT_EQ(games.back().id, id(1599));
+
+  for (const std::string& bad : {id(1) + "\t4\t1\n", id(1) + "\t1\n", std::string("x\t1\t1\n")}) {
+    files.Put(world::SentGames::kFileName, bad);
+    EXPECT_TRUE(sent.Load().empty()) << bad;
+    EXPECT_EQ(files.Contents(std::string(world::SentGames::kFileName) + ".damaged"), bad);
   }
 }
 
