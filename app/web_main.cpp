@@ -232,8 +232,14 @@ int main() {
     if (!worldGame) return std::nullopt;
     return worldGame->seed;
   };
+  // Only today's first play of the day's set goes, as on the desktop: a second is played from
+  // memory of the first's grids.
+  bool firstOfToday = false;
+  recorder->dailyAtPress = [&firstOfToday](std::uint32_t) {
+    firstOfToday = Form1 && Form1->FirstPlayOfToday();
+  };
   // A watched game is no game of the player's: it keeps no replay and saves no table.
-  recorder->onFinished = [&shelf, &worldGame](const replay::Replay& game) {
+  recorder->onFinished = [&shelf, &worldGame, &firstOfToday](const replay::Replay& game) {
     if (watching) return;
     std::string error;
     if (!shelf.Keep(game, error))
@@ -249,7 +255,7 @@ int main() {
       // Taken at the end, since the day gives the grids: only a game of today, under a daily
       // game the service issued on the same grids.
       const std::int32_t day = DayToSend(game.start.seed, Form1->daily.today);
-      if (!day) return;
+      if (!day || !std::exchange(firstOfToday, false)) return;
       const auto taken = platform::web::TakeIssuedGameFor(learn::kDailyLevel, game.start.seed);
       const auto daily = taken ? ParseIssuedGame(*taken) : std::nullopt;
       if (!daily || daily->seed != game.start.seed) return;

@@ -31,7 +31,7 @@ constexpr int kSetupRows = kNameRow + 1;
 // Where a field is typed: the name field's box, moved above the on-screen keyboard.
 constexpr int kFieldLeft = 20, kFieldTop = 90, kFieldWidth = 600;
 constexpr int kRowTop = 112;
-constexpr int kRowStep = 31;
+constexpr int kRowStep = 28;  // ten rows of 18 pt end above the last send's line
 
 AnsiString Text(const std::string& utf8) {
   AnsiString out;

@@ -214,6 +214,24 @@ test("today's set played in the page is shared, sent, and found on the day's boa
     const pressed = await page.$$eval("#worldperiods button", (b) => b.map((x) => x.getAttribute("aria-pressed")));
     assert.deepEqual(pressed, ["false", "false", "true"]);
     assert.equal((await ownRow())[1], "毎日の人");
+
+    // A second play of the day is played from memory of the first: shared, never offered. Its
+    // end is known by its review, handed over in the same call as an offer would be.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press("Escape");
+    await until(page, () => document.getElementById("status").textContent === "練習画面");
+    await page.keyboard.press("Escape");
+    await until(page, () => document.getElementById("status").textContent === "タイトル画面");
+    await until(page, () => JSON.parse(localStorage.getItem("mikiwame-world:issued") || "{}").daily, undefined, 10000);
+    await page.evaluate(() => {
+      document.getElementById("reviewgame").textContent = "";
+      window.offered = 0;
+      const offer = MkWorld.offer;
+      MkWorld.offer = (g) => { ++window.offered; return offer(g); };
+    });
+    await playDaily(page, 0);
+    await until(page, () => /^毎日の問題 #/.test(document.getElementById("reviewgame").textContent), undefined, 20000);
+    assert.equal(await page.evaluate(() => window.offered), 0);
   } finally {
     await context.close();
   }
