@@ -340,3 +340,9 @@ extern const platform::ContextGlobal<TForm1*, Form1Slot> Form1;
 
 // A practice level as its menu names it: 1年 to 6年, 常用, 人名用, 苦手 (0), 毎日 (the day's set).
 const char* PracticeLevelName(int level);
+
+// A review's pair large side by side on the grey field, each glyph's ink in white and red where
+// the other glyph has none: one picture for the review scene and the page's review panel.
+constexpr int kMarkedBox = 124;  // each glyph's square, in pixels
+void PaintMarkedPair(platform::TCanvas& c, int oddLeft, int commonLeft, int top,
+                     const std::string& odd, const std::string& common);

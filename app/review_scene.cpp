@@ -21,7 +21,7 @@ using namespace platform;
 namespace {
 
 constexpr int kListTop = 30, kListStep = 16;
-constexpr int kBigPoints = 90, kBigBox = 124;
+constexpr int kBigPoints = 90;
 constexpr int kOddX = 226, kCommonX = 430, kBigY = 40;
 constexpr int kSmallPixels = 13;
 
@@ -76,16 +76,16 @@ std::vector<std::string> Wrap(const std::string& text, int width, int lines) {
 // The glyph in white at 90 points, as coverage: black background, text at (4, 4).
 std::vector<std::uint8_t> BigCoverage(const AnsiString& glyph) {
   TBitmap b;
-  b.SetWidth(kBigBox);
-  b.SetHeight(kBigBox);
+  b.SetWidth(kMarkedBox);
+  b.SetHeight(kMarkedBox);
   b.Canvas().Brush.Style = bsSolid;
   b.Canvas().Brush.Color = clBlack;
-  b.Canvas().FillRect({0, 0, kBigBox, kBigBox});
+  b.Canvas().FillRect({0, 0, kMarkedBox, kMarkedBox});
   b.Canvas().Brush.Style = bsClear;
   b.Canvas().Font.Color = clWhite;
   b.Canvas().Font.Size = kBigPoints;
   b.Canvas().TextOut(4, 4, glyph);
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(kBigBox) * kBigBox, 0);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(kMarkedBox) * kMarkedBox, 0);
   const std::uint32_t* p = b.Pixels();
   for (std::size_t i = 0; p && i < out.size(); ++i) out[i] = p[i] & 0xFF;
   return out;
@@ -222,6 +222,30 @@ void TForm1::ReviewCommand(NavCommand c) {
   }
 }
 
+void PaintMarkedPair(TCanvas& c, int oddLeft, int commonLeft, int top, const std::string& odd,
+                     const std::string& common) {
+  const std::vector<std::uint8_t> a = BigCoverage(Sjis(odd)), b = BigCoverage(Sjis(common));
+  const TColor grey = clGray;
+  auto paint = [&](int left, const std::vector<std::uint8_t>& ink,
+                   const std::vector<std::uint8_t>& other) {
+    for (int y = 0; y < kMarkedBox; ++y) {
+      for (int x = 0; x < kMarkedBox; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * kMarkedBox + x;
+        const int v = ink[i];
+        if (v == 0) continue;
+        const bool differs = v - other[i] > 96;
+        const TColor to = differs ? clRed : clWhite;
+        auto mix = [v](int from, int into) {
+          return static_cast<std::uint8_t>((into * v + from * (255 - v) + 127) / 255);
+        };
+        c.SetPixel(left + x, top + y, {mix(grey.r, to.r), mix(grey.g, to.g), mix(grey.b, to.b)});
+      }
+    }
+  };
+  paint(oddLeft, a, b);
+  paint(commonLeft, b, a);
+}
+
 void TForm1::DrawReview() {
   ClearPlayField();
   TCanvas& c = backBuffer->Canvas();
@@ -243,29 +267,8 @@ void TForm1::DrawReview() {
     c.TextOut(150, y, Sjis(seconds));
   }
 
-  // The chosen pair, large; where one has ink and the other none, red.
   const learn::StageReview& chosen = stages[static_cast<std::size_t>(review.selected)];
-  const AnsiString odd = Sjis(chosen.odd), common = Sjis(chosen.common);
-  const std::vector<std::uint8_t> a = BigCoverage(odd), b = BigCoverage(common);
-  const TColor grey = clGray;
-  auto paint = [&](int left, const std::vector<std::uint8_t>& ink,
-                   const std::vector<std::uint8_t>& other) {
-    for (int y = 0; y < kBigBox; ++y) {
-      for (int x = 0; x < kBigBox; ++x) {
-        const std::size_t i = static_cast<std::size_t>(y) * kBigBox + x;
-        const int v = ink[i];
-        if (v == 0) continue;
-        const bool differs = v - other[i] > 96;
-        const TColor to = differs ? clRed : clWhite;
-        auto mix = [v](int from, int into) {
-          return static_cast<std::uint8_t>((into * v + from * (255 - v) + 127) / 255);
-        };
-        c.SetPixel(left + x, kBigY + y, {mix(grey.r, to.r), mix(grey.g, to.g), mix(grey.b, to.b)});
-      }
-    }
-  };
-  paint(kOddX, a, b);
-  paint(kCommonX, b, a);
+  PaintMarkedPair(c, kOddX, kCommonX, kBigY, chosen.odd, chosen.common);
   c.Font.Color = clWhite;
   c.Font.Size = 10;
   c.TextOut(kOddX, kBigY - 16, Sjis("見つける字"));
@@ -274,7 +277,7 @@ void TForm1::DrawReview() {
   const learn::Library* library = PracticeLibrary();
   const learn::Language language = practiceRecord ? practiceRecord->language : learn::kEnglish;
   auto facts = [&](int left, const std::string& glyph) {
-    int y = kBigY + kBigBox + 8;
+    int y = kBigY + kMarkedBox + 8;
     const learn::Kind kind = learn::KindOf(glyph);
     if (kind != learn::Kind::kKanji) {
       Say(*backBuffer, left, y,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "game/geometry.h"
 #include "game/learn_daily.h"
 #include "game/learn_practice.h"
+#include "game/learn_review.h"
 #include "game_facts.h"
 #include "platform/application.h"
 #include "platform/files.h"
@@ -175,6 +177,28 @@ void SendReview() {
                                                 Form1->practiceRecord->language));
 }
 
+// The panel's pictures of the pairs, as the review scene draws them, each named as the panel
+// looks it up, at the size of its canvas (index.html). Drawn once, when the game is over and its
+// recording closed: no language changes them, and the frame hook never draws them mid-game.
+void SendReviewPictures() {
+  if (!Form1 || !Form1->reviewStages) return;
+  constexpr int kGap = 8;
+  platform::TBitmap b;
+  b.SetWidth(2 * kMarkedBox + kGap);
+  b.SetHeight(kMarkedBox);
+  std::set<std::string> sent;
+  for (const learn::StageReview& s : *Form1->reviewStages) {
+    const std::string name = s.odd + "\t" + s.common;
+    if (!sent.insert(name).second) continue;
+    platform::TCanvas& c = b.Canvas();
+    c.Brush.Style = platform::bsSolid;
+    c.Brush.Color = platform::clGray;
+    c.FillRect({0, 0, b.Width(), b.Height()});
+    PaintMarkedPair(c, 0, kMarkedBox + kGap, 0, s.odd, s.common);
+    platform::web::ReviewPicture(name, b.Width(), b.Height(), b.Pixels());
+  }
+}
+
 void TakeReviewRequests() {
   if (reviewWaits) SendReview();
   if (askedLanguage >= 0) {
@@ -248,6 +272,7 @@ int main() {
     // A game an error sent back to the title has no result to rank, share or review.
     if (game.outcome.ending == replay::Ending::Title) return;
     reviewed = HeadOf(game);
+    SendReviewPictures();
     SendReview();
     if (game.start.practice && game.start.difficulty == learn::kDailyLevel) {
       if (!Form1) return;

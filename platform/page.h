@@ -42,6 +42,9 @@ void DailyFinished(const std::string& shareText);
 // After each finished game, and again when the page asked for another language: the game's
 // review as a JSON object's text, for the page's review panel.
 void ReviewReady(const std::string& reviewJson);
+// A picture for the review panel, named by `name` (the panel's own key for it): `width` x
+// `height` opaque ARGB8888 pixels, rows packed, as a TBitmap holds them.
+void ReviewPicture(const std::string& name, int width, int height, const std::uint32_t* pixels);
 
 // The world ranking's script. The text of the ready game it keeps for `slot`, which it then
 // counts as used; none when there is none (or the script is not loaded).

@@ -30,6 +30,10 @@ EM_JS(void, mk_finished, (int difficulty, int stage, int score),
       { Mk.finished(difficulty, stage, score); });
 EM_JS(void, mk_daily_finished, (const char* text), { Mk.dailyFinished(UTF8ToString(text)); });
 EM_JS(void, mk_review_ready, (const char* json), { Mk.reviewReady(UTF8ToString(json)); });
+EM_JS(void, mk_review_picture, (const char* name, int width, int height, const void* pixels), {
+  Mk.reviewPicture(UTF8ToString(name), width, height,
+                   HEAPU8.subarray(pixels, pixels + width * height * 4));
+});
 // The game's clock: stands still while the page is hidden.
 EM_JS(double, mk_now, (), { return Mk.clock(); });
 EM_JS(double, mk_real_now, (), { return performance.now(); });
@@ -455,6 +459,10 @@ void DailyFinished(const std::string& shareText) {
 
 void ReviewReady(const std::string& reviewJson) {
   mk_review_ready(reviewJson.c_str());
+}
+
+void ReviewPicture(const std::string& name, int width, int height, const std::uint32_t* pixels) {
+  mk_review_picture(name.c_str(), width, height, pixels);
 }
 
 }  // namespace web

@@ -991,6 +991,10 @@
   const reviewLanguage = document.getElementById("reviewlanguage");
   const kResults = { found: "見つけた", missed: "まちがえた", "timed out": "時間切れ", left: "途中でやめた" };
   let reviewed = null, reviewKey = "", chosenStage = 0;
+  // The game's drawing of each pair, by "odd<TAB>common": this game's and the one before's.
+  const pictures = new Map();
+  const reviewPicture = document.getElementById("reviewpicture");
+  const markedLabel = (s) => `${s.odd.glyph} と ${s.common.glyph}、違うところを赤で示した図`;
   const seconds = (ms) => (Math.floor(ms / 100) / 10).toFixed(1) + " 秒";
   const pairText = (s) => `${s.odd.glyph} / ${s.common.glyph}`;
   function glyphFacts(label, g, lang) {
@@ -1020,9 +1024,35 @@
       b.setAttribute("aria-pressed", b.dataset.index === String(chosenStage) ? "true" : "false");
     }
     document.getElementById("reviewpairtitle").textContent = `ステージ ${s.stage}: ${pairText(s)}`;
+    drawPicture();
     document.getElementById("reviewglyphs").replaceChildren(
       glyphFacts("見つける字", s.odd, reviewed.language), glyphFacts("並んだ字", s.common, reviewed.language));
   }
+  // The canvas keeps its size: a pair not drawn (yet) leaves it blank rather than shifting the panel.
+  function drawPicture() {
+    const s = reviewed.stages[chosenStage];
+    const picture = pictures.get(s.odd.glyph + "\t" + s.common.glyph);
+    const g = reviewPicture.getContext("2d");
+    g.clearRect(0, 0, reviewPicture.width, reviewPicture.height);
+    if (picture) g.putImageData(picture, 0, 0);
+    reviewPicture.setAttribute("aria-label", markedLabel(s));
+  }
+  Mk.reviewPicture = function (name, width, height, argb) {
+    if (width !== reviewPicture.width || height !== reviewPicture.height) {
+      console.info("見極王: review picture of a size the panel does not hold");
+      return;
+    }
+    const picture = new ImageData(width, height);
+    const rgba = picture.data;
+    // ARGB8888 words, little-endian: B G R A in memory.
+    for (let i = 0; i < rgba.length; i += 4) {
+      rgba[i] = argb[i + 2]; rgba[i + 1] = argb[i + 1]; rgba[i + 2] = argb[i]; rgba[i + 3] = 255;
+    }
+    pictures.delete(name);
+    pictures.set(name, picture);
+    while (pictures.size > 50) pictures.delete(pictures.keys().next().value);
+    if (reviewed && !review.hidden) drawPicture();
+  };
   Mk.reviewReady = function (text) {
     let r;
     try { r = JSON.parse(text); } catch (e) { return; }

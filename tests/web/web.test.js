@@ -1132,6 +1132,18 @@ test("after a game the review panel beside the picture reads each stage and the 
     walk(await page.accessibility.snapshot({ root: await page.$("#review"), interestingOnly: false }));
     return out;
   };
+  // The game's drawing of the chosen pair, as the canvas holds it: its red (marked) pixels,
+  // the grey of its field, and a digest to tell two pairs' drawings apart.
+  const picture = () => page.$eval("#reviewpicture", (c) => {
+    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    let red = 0, grey = 0, digest = 0;
+    for (let i = 0; i < d.length; i += 4) {
+      if (d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 0) ++red;
+      if (d[i] === 128 && d[i + 1] === 128 && d[i + 2] === 128) ++grey;
+      digest = (digest * 31 + d[i] + 7 * d[i + 1] + 13 * d[i + 2]) >>> 0;
+    }
+    return { red, grey, digest, size: [c.width, c.height] };
+  });
   try {
     await play.open(page, base, { width: 1600, height: 800 });
     assert.ok(await page.evaluate(() => document.getElementById("review").hidden));
@@ -1156,15 +1168,24 @@ test("after a game the review panel beside the picture reads each stage and the 
                         /^rowheader: 3$/, /^button: Σ \/ Ｍ$/, /^button: メ \/ ノ$/, /^button: 三 \/ 二$/,
                         /^cell: 見つけた$/, /^cell: まちがえた$/, /^cell: \d+\.\d 秒$/, /^heading: ステージ 3: 三 \/ 二$/,
                         /^StaticText: サン、/, /^StaticText: three$/, /^StaticText: 1年$/, /^StaticText: two;/,
-                        /^combobox: 意味の言語$/,
+                        /^combobox: 意味の言語$/, /^image: 三 と 二、違うところを赤で示した図$/,
                         /^StaticText: Readings and meanings: KANJIDIC2, EDRDG \(www\.edrdg\.org\), CC BY-SA 4\.0$/]) {
       assert.ok(seen.some((l) => line.test(l)), `${line} not read in ${JSON.stringify(seen)}`);
     }
     assert.deepEqual(await page.$$eval("#reviewglyphs .meaning", (ds) => ds.map((d) => d.lang)), ["en", "en"]);
+    // The pair drawn by the game, where they differ in red; 三's third stroke is there.
+    const three = await picture();
+    assert.ok(three.red > 100 && three.grey > 10000, JSON.stringify(three));
+    const box = () => page.$eval("#reviewpicture", (c) => JSON.stringify(c.getBoundingClientRect()));
+    const threeBox = await box();
 
-    // Another stage's pair: kana and letters said as such.
+    // Another stage's pair: its own drawing in the same place; kana and letters said as such.
     await page.click("#reviewstages tr:nth-child(1) button");
+    const letters = await picture();
+    assert.ok(letters.red > 100 && letters.digest !== three.digest, JSON.stringify([three, letters]));
+    assert.equal(await box(), threeBox);
     seen = await texts();
+    assert.ok(seen.includes("image: Σ と Ｍ、違うところを赤で示した図"), JSON.stringify(seen));
     assert.ok(seen.includes("StaticText: ギリシャ文字（漢字ではありません）"), JSON.stringify(seen));
     assert.ok(seen.includes("StaticText: ラテン文字（漢字ではありません）"), JSON.stringify(seen));
     await page.click("#reviewstages tr:nth-child(3) button");
