@@ -597,23 +597,29 @@ VerifyResult Verify(const std::string& bytes, const VerifyOptions& options,
 }
 
 std::string Shareable(const Replay& r) {
-  Replay shown = r;
-  shown.stream.clear();
+  // Copied in runs between clipboard records; each of those is rewritten alone, leaving the
+  // records around it, and whatever no record could be read of, as they were.
+  std::string stream;
+  stream.reserve(r.stream.size());
   std::size_t done = 0;
-  for (const RecordSpan& span : SplitRecords(r.stream)) {
-    const std::string record = r.stream.substr(span.begin, span.end - span.begin);
-    done = span.end;
+  StreamReader reader(r.stream, 0);
+  for (;;) {
+    const std::size_t begin = reader.position();
+    Call c;
+    if (!reader.Skip(c)) break;
+    if (c != Call::Clipboard) continue;
+    const std::string record = r.stream.substr(begin, reader.position() - begin);
     std::string text;
-    if (span.call != Call::Clipboard || !StreamReader(record, 0).Clipboard(text)) {
-      shown.stream += record;
-      continue;
-    }
-    // A clipboard record stands alone: rewritten, it leaves the records around it as they were.
+    if (!StreamReader(record, 0).Clipboard(text)) continue;
+    stream.append(r.stream, done, begin - done);
     StreamWriter cut(0);
     cut.Clipboard(platform::TEdit::PasteEquivalent(text, TForm1::kNameBytes));
-    shown.stream += cut.bytes();
+    stream += cut.bytes();
+    done = reader.position();
   }
-  shown.stream += r.stream.substr(done);  // what no record could be read of, as it was
+  stream.append(r.stream, done, std::string::npos);
+  Replay shown = r;
+  shown.stream = std::move(stream);
   return Encode(shown);
 }
 

@@ -2,10 +2,13 @@
 // SQL text ($1, $2, ... placeholders) on both, and a small pool of them.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -75,13 +78,43 @@ class Pool {
     }
   }
 
+  // Runs f on a connection inside a write transaction, committed before Write returns; what f
+  // throws undoes f's work alone and is thrown here. SQLite takes one writer at a time and
+  // syncs its log at every commit: writers that arrive together there share one transaction
+  // (each in a savepoint of its own) and so one sync.
+  template <typename F>
+  auto Write(F&& f) -> decltype(f(std::declval<Connection&>())) {
+    using R = decltype(f(std::declval<Connection&>()));
+    if (IsPostgresUrl(target_))
+      return With([&](Connection& c) { return InTransaction(c, [&] { return f(c); }); });
+    if constexpr (std::is_void_v<R>) {
+      Grouped([&](Connection& c) { f(c); });
+    } else {
+      std::optional<R> r;
+      Grouped([&](Connection& c) { r.emplace(f(c)); });
+      return std::move(*r);
+    }
+  }
+
  private:
+  struct Job {
+    const std::function<void(Connection&)>* run;
+    std::exception_ptr error;
+    bool done = false;
+  };
   std::unique_ptr<Connection> Acquire();
   void Release(std::unique_ptr<Connection> c);
+  void Grouped(const std::function<void(Connection&)>& run);
+  void RunBatch(const std::vector<Job*>& batch);
 
   std::string target_;
   std::mutex mu_;
   std::vector<std::unique_ptr<Connection>> idle_;
+  // Writers waiting for the next shared transaction, and whether one of them is running it.
+  std::mutex group_mu_;
+  std::condition_variable group_done_;
+  std::vector<Job*> queue_;
+  bool leading_ = false;
 };
 
 // Runs f inside a write transaction, committed before it returns.

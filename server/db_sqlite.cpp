@@ -23,6 +23,10 @@ std::mutex& WriterLock(const std::string& path) {
 class SqliteConnection : public Connection {
  public:
   explicit SqliteConnection(const std::string& path) : writer_(WriterLock(path)) {
+    // SQLite's count of memory in use takes one mutex for the whole process on every
+    // allocation, which the service's threads then queue on; nothing here reads it.
+    static const int kUnmetered = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)kUnmetered;
     int rc =
         sqlite3_open_v2(path.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -312,8 +312,13 @@ class Conn : public std::enable_shared_from_this<Conn> {
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
     parser_->body_limit(srv_.o.max_body);
-    // One deadline for the whole request, headers and body: a slow client is cut off.
-    stream_.expires_after(std::chrono::seconds(srv_.o.timeout_seconds));
+    timed_ = false;
+    // Most requests arrive whole in one read: parsed here, without another trip through the
+    // event loop.
+    beast::error_code ec;
+    if (ParseBuffered(ec)) return ec ? ReadFailed(ec) : Handle();
+    if (parser_->is_header_done()) return OnHeader();
+    Deadline();
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
                               if (ec) return self->ReadFailed(ec);
@@ -321,11 +326,36 @@ class Conn : public std::enable_shared_from_this<Conn> {
                             });
   }
 
+  // Feeds the parser what has arrived: true once the request is whole or refused (`ec`),
+  // false while it needs more from the socket.
+  bool ParseBuffered(beast::error_code& ec) {
+    ec = {};
+    while (!parser_->is_done()) {
+      if (buffer_.size() == 0) return false;
+      buffer_.consume(parser_->put(buffer_.data(), ec));
+      if (ec == http::error::need_more) {
+        ec = {};
+        return false;
+      }
+      if (ec) return true;
+    }
+    return true;
+  }
+
+  // One deadline for the whole request, headers and body, from its first byte: a slow client
+  // is cut off.
+  void Deadline() {
+    if (timed_) return;
+    timed_ = true;
+    stream_.expires_after(std::chrono::seconds(srv_.o.timeout_seconds));
+  }
+
   void OnHeader() {
     if (parser_->is_done()) return Handle();
     auto& req = parser_->get();
     if (beast::iequals(req[http::field::expect], "100-continue")) {
       static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      Deadline();
       net::async_write(stream_, net::buffer(kContinue),
                        [self = shared_from_this()](beast::error_code ec, std::size_t) {
                          if (ec) return self->Close();
@@ -337,6 +367,9 @@ class Conn : public std::enable_shared_from_this<Conn> {
   }
 
   void ReadBody() {
+    beast::error_code ec;
+    if (ParseBuffered(ec)) return ec ? ReadFailed(ec) : Handle();
+    Deadline();
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
                        if (ec) return self->ReadFailed(ec);
@@ -451,6 +484,7 @@ class Conn : public std::enable_shared_from_this<Conn> {
   bool keep_alive_ = false;
   bool head_ = false;
   bool close_after_ = false;
+  bool timed_ = false;  // this request's deadline is set
   std::size_t drained_ = 0;
 };
 

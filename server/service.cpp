@@ -65,6 +65,11 @@ const std::vector<Migration>& Migrations() {
       // The day of a daily game (difficulty 10); its seed column holds a negative token
       // instead, unique as every seed, since all of a day's games play one generator state.
       {4, {"ALTER TABLE games ADD COLUMN day INTEGER"}},
+      // The public board (flagged results left off) in its own order: a rank counted or a page
+      // read from the index alone, without looking each game up for its flag.
+      {5,
+       {"CREATE INDEX games_board ON games (difficulty, score DESC, finished, id)"
+        " WHERE finished IS NOT NULL AND hidden = 0 AND flagged = 0"}},
   };
   return kList;
 }
@@ -275,7 +280,7 @@ Answer Service::NewGame(const std::string& body, const std::string& client) {
       if (daily) seed = learn::DailySeed(day);
       std::optional<Answer> refused;
       try {
-        pool_.With([&](Connection& c) {
+        pool_.Write([&](Connection& c) {
           // A daily game counts for the per-address caps as any other.
           if (owner.empty()) {
             if (daily) {
@@ -285,28 +290,26 @@ Answer Service::NewGame(const std::string& body, const std::string& client) {
             }
             return;
           }
-          InTransaction(c, [&] {
-            // The day's count first: its row lock makes one address's requests take turns.
-            const std::int64_t issued = AsInt(c.Query(kCountIssued, {owner, now / kDayMs})[0][0]);
-            if (rules_.issued_per_address > 0 && issued > rules_.issued_per_address) {
-              refused = Error(429, "this address has had its " +
-                                       std::to_string(rules_.issued_per_address) +
-                                       " games for today; try again tomorrow (UTC)");
-            } else if (rules_.open_per_address > 0 &&
-                       AsInt(c.Query(kOpenOf, {owner, now - rules_.deadline_ms,
-                                               std::int64_t{rules_.tries_per_game}})[0][0]) >=
-                           rules_.open_per_address) {
-              refused =
-                  Error(429, "this address already has " + std::to_string(rules_.open_per_address) +
-                                 " games open; send or finish one first");
-            }
-            if (refused) throw Refused{};
-            if (daily) {
-              c.Exec(kInsertOwnedDaily, {id, difficulty, stored, now, owner, std::int64_t{day}});
-            } else {
-              c.Exec(kInsertOwnedGame, {id, difficulty, std::int64_t{seed}, now, owner});
-            }
-          });
+          // The day's count first: its row lock makes one address's requests take turns.
+          const std::int64_t issued = AsInt(c.Query(kCountIssued, {owner, now / kDayMs})[0][0]);
+          if (rules_.issued_per_address > 0 && issued > rules_.issued_per_address) {
+            refused =
+                Error(429, "this address has had its " + std::to_string(rules_.issued_per_address) +
+                               " games for today; try again tomorrow (UTC)");
+          } else if (rules_.open_per_address > 0 &&
+                     AsInt(c.Query(kOpenOf, {owner, now - rules_.deadline_ms,
+                                             std::int64_t{rules_.tries_per_game}})[0][0]) >=
+                         rules_.open_per_address) {
+            refused =
+                Error(429, "this address already has " + std::to_string(rules_.open_per_address) +
+                               " games open; send or finish one first");
+          }
+          if (refused) throw Refused{};
+          if (daily) {
+            c.Exec(kInsertOwnedDaily, {id, difficulty, stored, now, owner, std::int64_t{day}});
+          } else {
+            c.Exec(kInsertOwnedGame, {id, difficulty, std::int64_t{seed}, now, owner});
+          }
         });
         PurgeOpenGames(now);
       } catch (const DbConflict&) {
@@ -431,14 +434,16 @@ Answer Service::Submit(const std::string& id, const std::string& body, const std
                                 std::to_string(rules_.ranked_per_address) +
                                 " ranked results for today; try again tomorrow (UTC)");
       }
-      // Every try counts, refused or not, taken before the check so that tries sent at once
-      // cannot all pass.
-      if (c.Exec(kTakeTry, {id, std::int64_t{rules_.tries_per_game}}) != 1) {
-        auto again = c.Query(kSelectGame, {id});
-        if (!again.empty() && !IsNull(again[0][3])) return Outcome(c, id, difficulty);
-        return Error(410, "this game was closed after too many refused results");
-      }
       return std::nullopt;
+    });
+    if (early) return *early;
+    // Every try counts, refused or not, taken before the check so that tries sent at once
+    // cannot all pass.
+    early = pool_.Write([&](Connection& c) -> std::optional<Answer> {
+      if (c.Exec(kTakeTry, {id, std::int64_t{rules_.tries_per_game}}) == 1) return std::nullopt;
+      auto again = c.Query(kSelectGame, {id});
+      if (!again.empty() && !IsNull(again[0][3])) return Outcome(c, id, difficulty);
+      return Error(410, "this game was closed after too many refused results");
     });
     if (early) return *early;
     Claim claim;
@@ -463,24 +468,22 @@ Answer Service::Submit(const std::string& id, const std::string& body, const std
     const bool flagged = game.review >= rules_.review_threshold;
     // What is kept is what the replay endpoint serves to anyone.
     const std::string kept = claim.shown.empty() ? replay64 : EncodeBase64(claim.shown);
-    return pool_.With([&](Connection& c) -> Answer {
-      const bool finished_here = InTransaction(c, [&] {
-        const bool done =
-            c.Exec(kFinishGame, {id, now, *name.name, std::int64_t{game.score}, stage,
-                                 std::int64_t{game.time_left}, kept, std::int64_t{game.review},
-                                 game.review_notes, std::int64_t{flagged ? 1 : 0}}) == 1;
-        if (done && !sender.empty()) c.Query(kCountRanked, {sender, now / kDayMs});
-        return done;
-      });
-      ForgetRankings();  // the sender's next read shows the game
-      if (finished_here) {
-        std::printf("ranked game %s: difficulty %d, score %d, review %d%s\n", id.c_str(),
-                    difficulty, game.score, game.review, flagged ? " (waiting for review)" : "");
-        std::fflush(stdout);
-      }
-      // Whether this call or a concurrent one finished the game, the stored outcome answers.
-      return Outcome(c, id, difficulty);
+    const bool finished_here = pool_.Write([&](Connection& c) {
+      const bool done =
+          c.Exec(kFinishGame, {id, now, *name.name, std::int64_t{game.score}, stage,
+                               std::int64_t{game.time_left}, kept, std::int64_t{game.review},
+                               game.review_notes, std::int64_t{flagged ? 1 : 0}}) == 1;
+      if (done && !sender.empty()) c.Query(kCountRanked, {sender, now / kDayMs});
+      return done;
     });
+    ForgetRankings();  // the sender's next read shows the game
+    if (finished_here) {
+      std::printf("ranked game %s: difficulty %d, score %d, review %d%s\n", id.c_str(), difficulty,
+                  game.score, game.review, flagged ? " (waiting for review)" : "");
+      std::fflush(stdout);
+    }
+    // Whether this call or a concurrent one finished the game, the stored outcome answers.
+    return pool_.With([&](Connection& c) { return Outcome(c, id, difficulty); });
   });
 }
 

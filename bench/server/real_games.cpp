@@ -58,12 +58,16 @@ int Record(int port, int count, int job, const std::string& out) {
     plan.seed = j["seed"].get<std::uint32_t>();
     plan.drawing = false;
     plan.name = "bench" + std::to_string(job);
-    // Two to four right answers at a person's pace, then a wrong cell.
-    const int right = 2 + (i % 3);
-    plan.answers.assign(static_cast<std::size_t>(right),
-                        {replay::testing::Answer::Right, 700u + 97u * static_cast<unsigned>(i % 5),
-                         replay::testing::Device::Mouse});
-    plan.answers.push_back({replay::testing::Answer::Wrong, 900, replay::testing::Device::Mouse});
+    // Whole games of every length: 1 to 24 stages right and then a wrong cell, or all 25
+    // cleared, evenly; each answer at a person's pace (0.7 to 1.1 s, varying by stage).
+    const int right = 1 + (i * 7 + job) % 25;
+    plan.answers.clear();
+    for (int k = 0; k < right; ++k)
+      plan.answers.push_back({replay::testing::Answer::Right,
+                              700u + 97u * static_cast<unsigned>((i + 3 * k) % 5),
+                              replay::testing::Device::Mouse});
+    if (right < 25)
+      plan.answers.push_back({replay::testing::Answer::Wrong, 900, replay::testing::Device::Mouse});
     const auto run = replay::testing::PlayPlan(plan, true);
     if (!run.replay || run.ticks.empty()) return 1;
     const std::int64_t played = run.ticks.back() - run.ticks.front();

@@ -18,9 +18,10 @@
 #   request deadline is opened again) on the server measured; the servers run with
 #   --idle-timeout 60 and --connections-per-address 5000 so the holder's connections stay.
 # - Verified submissions: games issued by the service, played by the headless player on the
-#   issued seed (two to ten right answers at 0.7-1.1 s, then a wrong cell) and recorded, each sent
-#   once over 16 connections by server_bench_real; the rate is ranked games over the wall time of
-#   the whole batch. "one core" is server_bench_real verify: the same replays checked one after
+#   issued seed and recorded, whole games of every length alike (1 to 24 stages right at
+#   0.7-1.1 s an answer, then a wrong cell, or all 25 cleared), each sent once over 16
+#   connections by server_bench_real; the rate is ranked games over the wall time of the whole
+#   batch. "one core" is server_bench_real verify: the same replays checked one after
 #   another in one process, and mikiwame-verify's rate per file (a process each, start-up in).
 # - RUNS rounds (default 3) of the read rows, each measuring every row in turn, so a busy moment
 #   of the machine falls on all rows alike; the table gives the median and the best of each

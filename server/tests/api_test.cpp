@@ -1,6 +1,7 @@
 // The API on both databases: the same cases, run once on SQLite and once on PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -208,6 +209,46 @@ TEST_P(Api, MigrationIsIdempotentAndRefusesANewerSchema) {
         c, [&] { c.Exec("INSERT INTO schema_version (version, applied) VALUES (99, 0)", {}); });
   });
   EXPECT_THROW(s.Db().With([](Connection& c) { Migrate(c); }), std::runtime_error);
+}
+
+// Writers at the same moment may share a transaction: each is answered only once its work is
+// committed, and one writer's failure undoes its own work alone.
+TEST_P(Api, WritersTogetherKeepTheirOwnOutcomes) {
+  s.Db().Write([](Connection& c) {
+    c.Exec("INSERT INTO settings (name, value) VALUES ('taken', 'x')", {});
+  });
+  constexpr int kWriters = 24;
+  enum Kind { kKept, kClash, kThrown };
+  std::vector<int> outcome(kWriters, -1);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kWriters; ++i)
+    threads.emplace_back([&, i] {
+      const std::string name = i % 3 == kClash ? "taken" : "w" + std::to_string(i);
+      ++ready;
+      while (ready.load() < kWriters) std::this_thread::yield();
+      try {
+        s.Db().Write([&](Connection& c) {
+          c.Exec("INSERT INTO settings (name, value) VALUES ($1, 'v')", {name});
+          if (i % 3 == kThrown) throw std::runtime_error("after its insert");
+        });
+        outcome[i] = kKept;
+      } catch (const DbConflict&) {
+        outcome[i] = kClash;
+      } catch (const std::runtime_error&) {
+        outcome[i] = kThrown;
+      }
+    });
+  for (auto& t : threads) t.join();
+  // Read through a pool of its own: what it sees is committed.
+  Pool other(s.Db().Target());
+  for (int i = 0; i < kWriters; ++i) {
+    EXPECT_EQ(outcome[i], i % 3) << "writer " << i;
+    const auto rows = other.With([&](Connection& c) {
+      return c.Query("SELECT value FROM settings WHERE name = $1", {"w" + std::to_string(i)});
+    });
+    EXPECT_EQ(rows.size(), i % 3 == kKept ? 1u : 0u) << "writer " << i;
+  }
 }
 
 TEST(ReadPool, RankingsAndReplaysAreReadFromTheReplicaAndSendersGetTheMainRank) {
