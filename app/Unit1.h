@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,6 +198,11 @@ class TForm1 : public platform::TForm {
   // practice.conf: read once (a damaged one is kept aside at the first write), written whole.
   void LoadPracticeRecord();
   void SavePracticeRecord();
+  // Reads one of the learners' files, once (read says so), through parse. True when the file
+  // is there and parse refuses it: then damaged is set, so that the first save keeps it aside,
+  // and the reason goes to standard error.
+  bool LoadLearnerFile(const char* name, std::size_t limit, bool& read, bool& damaged,
+                       const std::function<bool(const std::string&, std::string&)>& parse);
   // Replaces one of the learners' files whole; one found damaged is first kept beside it as
   // NAME.damaged (and stays in place when that copy fails). Failures go to standard error.
   void SaveLearnerFile(const char* name, std::size_t limit, bool& damaged, const std::string& text);

@@ -32,16 +32,11 @@ TColor MarkColour(const learn::StageReview& s) {
 
 void TForm1::LoadDailyRecord() {
   if (!dailyRecord) dailyRecord = std::make_shared<learn::DailyRecord>();
-  if (daily.recordRead) return;
-  daily.recordRead = true;
-  std::string bytes, error;
-  bool whole = false;
-  if (Files().Read(learn::kDailyFile, learn::kDailyFileLimit + 1, bytes, whole) &&
-      !learn::ParseDailyRecord(bytes, *dailyRecord, error)) {
-    daily.recordDamaged = true;  // kept aside at the first write
+  if (LoadLearnerFile(learn::kDailyFile, learn::kDailyFileLimit, daily.recordRead,
+                      daily.recordDamaged, [&](const std::string& bytes, std::string& error) {
+                        return learn::ParseDailyRecord(bytes, *dailyRecord, error);
+                      })) {
     *dailyRecord = learn::DailyRecord();
-    std::fprintf(stderr, "見極王: %s: %s\n", Files().FullPath(learn::kDailyFile).c_str(),
-                 error.c_str());
   }
 }
 

@@ -82,17 +82,23 @@ bool TForm1::PracticeKey(Key k) {
 
 void TForm1::LoadPracticeRecord() {
   if (!practiceRecord) practiceRecord = std::make_shared<learn::PracticeRecord>();
-  if (practice.recordRead) return;
-  practice.recordRead = true;
+  // A damaged one keeps what was read before the line refused.
+  LoadLearnerFile(learn::kPracticeFile, learn::kPracticeFileLimit, practice.recordRead,
+                  practice.recordDamaged, [&](const std::string& bytes, std::string& error) {
+                    return learn::ParsePracticeRecord(bytes, *practiceRecord, error);
+                  });
+}
+
+bool TForm1::LoadLearnerFile(const char* name, std::size_t limit, bool& read, bool& damaged,
+                             const std::function<bool(const std::string&, std::string&)>& parse) {
+  if (read) return false;
+  read = true;
   std::string bytes, error;
   bool whole = false;
-  if (Files().Read(learn::kPracticeFile, learn::kPracticeFileLimit + 1, bytes, whole) &&
-      !learn::ParsePracticeRecord(bytes, *practiceRecord, error)) {
-    // Kept as it is: the first write puts it aside first.
-    practice.recordDamaged = true;
-    std::fprintf(stderr, "見極王: %s: %s\n", Files().FullPath(learn::kPracticeFile).c_str(),
-                 error.c_str());
-  }
+  if (!Files().Read(name, limit + 1, bytes, whole) || parse(bytes, error)) return false;
+  damaged = true;
+  std::fprintf(stderr, "見極王: %s: %s\n", Files().FullPath(name).c_str(), error.c_str());
+  return true;
 }
 
 void TForm1::SaveLearnerFile(const char* name, std::size_t limit, bool& damaged,

@@ -134,16 +134,11 @@ void TForm1::KeepReview() {
 
 void TForm1::LoadDrill() {
   if (!drill) drill = std::make_shared<learn::Drill>();
-  if (drillRead) return;
-  drillRead = true;
-  std::string bytes, error;
-  bool whole = false;
-  if (Files().Read(learn::kDrillFile, learn::kDrillFileLimit + 1, bytes, whole) &&
-      !learn::ParseDrill(bytes, *drill, error)) {
-    drillDamaged = true;  // kept aside at the first write
+  if (LoadLearnerFile(learn::kDrillFile, learn::kDrillFileLimit, drillRead, drillDamaged,
+                      [&](const std::string& bytes, std::string& error) {
+                        return learn::ParseDrill(bytes, *drill, error);
+                      })) {
     *drill = learn::Drill();
-    std::fprintf(stderr, "見極王: %s: %s\n", Files().FullPath(learn::kDrillFile).c_str(),
-                 error.c_str());
   }
 }
 

@@ -39,8 +39,9 @@ constexpr int kPictureCell = 40;
 constexpr int kMaxRects = 8;  // rectangles per update of the window surface
 // How often a wait that handles no input answers the window system: well within a frame.
 constexpr Uint32 kAnswerEveryMs = 10;
-// How long start-up waits for the window manager to say what frame it will draw.
-constexpr unsigned kFrameAnswerMs = 500;
+// How long start-up waits for the window manager to say what frame it will draw: one still
+// starting (as at login, or on a busy machine) answers late, and only a broken one never.
+constexpr unsigned kFrameAnswerMs = 2000;
 
 // The event type of a request to raise the window (0 until a backend registered it).
 std::atomic<Uint32> raiseEvent{0};

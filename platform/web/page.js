@@ -529,6 +529,11 @@
   };
 
   Mk.audioState = () => (audio ? audio.state : "none");
+  // The browser says the network is back before a request can go through it: a fetch that
+  // failed while it says so is made again a little later, a few times, further apart each
+  // time. Milliseconds until the next try; -1 when offline (the "online" event asks again) or
+  // after the last.
+  const retryDelay = (tries) => (navigator.onLine && tries < 6 ? 250 << tries : -1);
   const tunes = {};
   let tune = null; // { name, startedAt (game clock), source }
   // A tune's file is fetched when the game first opens it (or earlier, in idle time, for the
@@ -552,7 +557,7 @@
     tuneMissingTold = true;
     showNote("音楽を読み込めないため、音楽なしで遊びます。通信が戻ると、次から音楽が鳴ります。");
   }
-  function fetchTune(t) {
+  function fetchTune(t, tries = 0) {
     const entry = (tunes[t] = { state: 2, buffer: null, data: null });
     fetch(url(t + ".ogg"))
       .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error("HTTP " + r.status))))
@@ -563,6 +568,10 @@
         entry.state = -1;
         console.info(`見極王: ${t}.ogg not fetched (${e.message})`);
         if (tune && tune.name === t) tellTuneMissing();
+        const wait = retryDelay(tries);
+        if (e instanceof TypeError && wait >= 0) {
+          setTimeout(() => { if (tunes[t] === entry) fetchTune(t, tries + 1); }, wait);
+        }
       });
   }
   function tuneKey(name) { return name.replace(/\.[^.]*$/, ""); }
@@ -1221,14 +1230,21 @@
       for (const n of names) if (!(await caches.match(url(n)))) out.push(n);
       return out;
     };
-    for (;;) {
+    for (let tries = 0; ; ++tries) {
       const left = await missing();
       if (!left.length) break;
       for (const n of left) {
         await idle();
         await fetch(url(n)).then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null);
       }
-      if ((await missing()).length) await new Promise((r) => window.addEventListener("online", r, { once: true }));
+      if (!(await missing()).length) continue;
+      const wait = retryDelay(tries);
+      if (wait >= 0) {
+        await new Promise((r) => setTimeout(r, wait));
+      } else {
+        tries = -1;
+        await new Promise((r) => window.addEventListener("online", r, { once: true }));
+      }
     }
     Mk.offline = "ready";
   }

@@ -98,13 +98,7 @@ TEST_F(RealWindowTest, NoSoundIsToldOnceAndARankedReplayFileEndsByItself) {
   x_.PressKey("Return");
   ASSERT_FALSE(
       g.WaitShot([&](const Picture& p) { return p.Count(kNameField, kLime) < 100; }, 3000).Empty());
-  ASSERT_FALSE(g.WaitShot(
-                    [](const Picture& p) {
-                      return p.Count({0, 0, 640, 70}, kAqua) > 300;
-                    },
-                    3000)
-                   .Empty())
-      << "no ranking page after the name";
+  ASSERT_FALSE(g.WaitShot(RankingShown, 3000).Empty()) << "no ranking page after the name";
   g.Move(320, 240);
   x_.Click();
   SleepMs(600);  // not the second press of a double-click

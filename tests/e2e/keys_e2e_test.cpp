@@ -16,7 +16,6 @@ namespace e2e {
 namespace {
 
 constexpr Rgb kYellow{255, 255, 0};
-const Rect kSettingsHeading{0, 0, 120, 125};
 const Rect kMusicLabel{100, 200, 52, 24};
 const Rect kMusicOff{270, 200, 52, 27};  // "なし", yellow while music is off
 const Rect kStatusLine{0, 440, 640, 40};
@@ -84,7 +83,7 @@ TEST_F(KeysWindowTest, TitleAndSettingsByKeysThenQuit) {
   ASSERT_FALSE(WaitFor(g, [](const Picture& p) { return EntryOnRed(p, kSettings); }).Empty());
   x_.PressKey("Return");
   ASSERT_FALSE(
-      WaitFor(g, [](const Picture& p) { return p.Count(kSettingsHeading, kAqua) >= 300; }).Empty())
+      WaitFor(g, [](const Picture& p) { return p.Count(kHeadingCorner, kAqua) >= 300; }).Empty())
       << "Return on \"設定\" did not open the settings";
 
   x_.PressKey("Down");
@@ -98,7 +97,7 @@ TEST_F(KeysWindowTest, TitleAndSettingsByKeysThenQuit) {
 
   x_.PressKey("Escape");
   ASSERT_FALSE(
-      WaitFor(g, [](const Picture& p) { return p.Count(kSettingsHeading, kAqua) < 100; }).Empty())
+      WaitFor(g, [](const Picture& p) { return p.Count(kHeadingCorner, kAqua) < 100; }).Empty())
       << "Esc did not go back to the title";
   x_.PressKey("End");
   ASSERT_FALSE(WaitFor(g, [](const Picture& p) { return EntryOnRed(p, kQuit); }).Empty());
@@ -166,11 +165,11 @@ TEST_F(KeysWindowTest, APadWalksTheMenusAndAnswersAStage) {
   ASSERT_FALSE(WaitFor(g, [](const Picture& p) { return EntryOnRed(p, kSettings); }).Empty());
   press("A");
   ASSERT_FALSE(
-      WaitFor(g, [](const Picture& p) { return p.Count(kSettingsHeading, kAqua) >= 300; }).Empty())
+      WaitFor(g, [](const Picture& p) { return p.Count(kHeadingCorner, kAqua) >= 300; }).Empty())
       << "A did not open the settings";
   press("B");
   ASSERT_FALSE(
-      WaitFor(g, [](const Picture& p) { return p.Count(kSettingsHeading, kAqua) < 100; }).Empty())
+      WaitFor(g, [](const Picture& p) { return p.Count(kHeadingCorner, kAqua) < 100; }).Empty())
       << "B did not go back to the title";
 
   press("Down");

@@ -10,8 +10,6 @@
 namespace e2e {
 namespace {
 
-const Rect kSettingsHeading{0, 0, 120, 125};  // the logo of the title is centred, right of this
-
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(RealWindowTest, SettingsEntryStandsOnRedAndOpensTheSettings) {
@@ -19,11 +17,11 @@ TEST_F(RealWindowTest, SettingsEntryStandsOnRedAndOpensTheSettings) {
   g.Move(10, 10);
   Picture title = g.WaitShot([](const Picture& p) { return !EntryOnRed(p, kSettings); }, 2000);
   ASSERT_FALSE(title.Empty()) << "an entry is red with the pointer away from it";
-  EXPECT_LT(title.Count(kSettingsHeading, kAqua), 100) << "the title shows aqua left of its logo";
+  EXPECT_LT(title.Count(kHeadingCorner, kAqua), 100) << "the title shows aqua left of its logo";
 
   ClickTitleEntry(g, kSettings);
   Picture settings =
-      g.WaitShot([](const Picture& p) { return p.Count(kSettingsHeading, kAqua) >= 300; }, 3000);
+      g.WaitShot([](const Picture& p) { return p.Count(kHeadingCorner, kAqua) >= 300; }, 3000);
   EXPECT_FALSE(settings.Empty()) << "no aqua heading at the top-left after the click";
 }
 
@@ -151,10 +149,6 @@ std::vector<std::string> LowEasyScores() {
   std::vector<std::string> lines = DefaultFileLines();
   for (int r = 0; r < 3; ++r) lines[9 * r + 1] = std::to_string(3 - r);
   return lines;
-}
-
-bool RankingShown(const Picture& p) {
-  return p.Count({0, 0, 640, 70}, kAqua) > 300;
 }
 
 // Three stages cleared, a miss, the name typed: true once the ranking page shows.

@@ -76,6 +76,10 @@ bool EntryOnRed(const Picture& p, int y) {
   return p.Count(TitleRow(y), kRed) >= 300;
 }
 
+bool RankingShown(const Picture& p) {
+  return p.Count({0, 0, 640, 70}, kAqua) > 300;
+}
+
 void ClickTitleEntry(Game& g, int y) {
   ASSERT_TRUE(g.ClickWhen(322, y + 11, [y](const Picture& p) { return EntryOnRed(p, y); }))
       << "the entry at y " << y << " never stood on red";

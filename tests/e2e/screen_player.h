@@ -40,6 +40,13 @@ Picture WaitNextStage(Game& g, const Picture& previous, int timeoutMs);
 // Stops early when a stage cannot be read or does not follow.
 int ClearStages(Game& g, Picture stage, int n, Picture& last);
 
+// Where a page's aqua heading starts (the settings', a ranking's); the title's logo is
+// centred, right of this.
+constexpr Rect kHeadingCorner{0, 0, 120, 125};
+
+// A ranking page: its aqua heading across the top.
+bool RankingShown(const Picture& p);
+
 // The name field a ranked game opens.
 constexpr Rect kNameField{50, 200, 177, 25};
 

@@ -119,10 +119,22 @@ TEST_F(RealWindowTest, FirstWindowIsCentredWithItsFrameUnderAWindowManager) {
   if (!x_.StartWindowManager(error)) GTEST_SKIP() << error;
   Game& g = LaunchShown();
   int l = 0, t = 0, r = 0, b = 0;
-  ASSERT_TRUE(WaitUntil([&] { return x_.FrameExtents(g.window(), l, t, r, b); }, 3000))
+  ASSERT_TRUE(x_.Framed(g.window()) && x_.FrameExtents(g.window(), l, t, r, b))
       << "the window manager drew no frame";
   EXPECT_GT(t, 0);
-  SleepMs(300);  // any late move would have happened by now
+  // A late move would come from the game's loop: two frames drawn later, and the manager
+  // having handled all it was asked by then, the window stands where it will stay.
+  for (int frame = 0; frame < 2; ++frame) {
+    const Picture before = g.Shot();
+    ASSERT_FALSE(g.WaitShot(
+                      [&](const Picture& p) {
+                        return p.Differences(before, {0, 0, 640, 480}) > 0;
+                      },
+                      10000)
+                     .Empty())
+        << "the game stopped drawing";
+  }
+  ASSERT_TRUE(x_.SyncWindowManager(10000)) << "the window manager stopped answering";
   Rect client;
   ASSERT_TRUE(x_.Geometry(g.window(), client));
   EXPECT_EQ(client.x - l, (1024 - (640 + l + r)) / 2)

@@ -121,7 +121,10 @@ TEST_F(WorldWindowTest, AGameOnAnIssuedSeedReachesTheServiceAndTheWorldScene) {
   // The world scene, from the title, lists it: one row, highlighted in yellow.
   g.Move(10, 10);
   x_.Click();  // the ranking after the game goes back to the title
-  SleepMs(500);
+  ASSERT_FALSE(
+      g.WaitShot([](const Picture& p) { return p.Count(kHeadingCorner, kAqua) < 100; }, 8000)
+          .Empty())
+      << "the click did not go back to the title";
   x_.Focus(g.window());
   x_.PressKey("w");
   const Rect firstRow{30, 112, 580, 28};

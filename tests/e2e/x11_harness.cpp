@@ -398,8 +398,36 @@ bool XServer::StartWindowManager(std::string& error) {
         return found;
       },
       10000, 20);
+  // openbox claims the screen before it has read its theme: only an answer says it listens.
+  if (ready) {
+    probe_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+    ready = SyncWindowManager(10000);
+  }
   if (!ready) error = "openbox did not start managing windows";
   return ready;
+}
+
+bool XServer::SyncWindowManager(int timeoutMs) {
+  if (!probe_) return false;
+  XDeleteProperty(dpy_, probe_, XInternAtom(dpy_, "_NET_FRAME_EXTENTS", False));
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = probe_;
+  e.xclient.message_type = XInternAtom(dpy_, "_NET_REQUEST_FRAME_EXTENTS", False);
+  e.xclient.format = 32;
+  // Asked again while unanswered: a manager that has only just claimed the screen may not yet
+  // listen for requests, and loses the first.
+  int l, t, r, b, polls = 0;
+  return WaitUntil(
+      [&] {
+        if (polls++ % 5 == 0) {
+          XSendEvent(dpy_, DefaultRootWindow(dpy_), False,
+                     SubstructureRedirectMask | SubstructureNotifyMask, &e);
+          XSync(dpy_, False);
+        }
+        return FrameExtents(probe_, l, t, r, b);
+      },
+      timeoutMs);
 }
 
 std::vector<Window> XServer::ViewableWindows() {

@@ -122,6 +122,9 @@ class XServer {
   // Runs openbox on this server until Stop, and waits until it manages windows; false with
   // a reason when it cannot.
   bool StartWindowManager(std::string& error);
+  // Waits until the window manager has handled every request made of it before this call (it
+  // handles them in turn, and here answers one of its own); false after timeoutMs.
+  bool SyncWindowManager(int timeoutMs);
 
   // Mapped children of the root, bottom to top.
   std::vector<WindowId> ViewableTopLevels();
@@ -157,7 +160,8 @@ class XServer {
   void KeyStroke(unsigned int keycode);
 
   Child server_;
-  Child manager_;  // declared after the server: it ends first
+  Child manager_;            // declared after the server: it ends first
+  unsigned long probe_ = 0;  // an unmapped window whose frame SyncWindowManager asks for
   _XDisplay* dpy_ = nullptr;
   std::string name_;
 };

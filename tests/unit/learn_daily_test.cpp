@@ -274,4 +274,38 @@ TEST(Daily, TheDaysGameIsRecordedVerifiedAndKept) {
   EXPECT_FALSE(v.ok);
 }
 
+// A learner's file found damaged is put aside as NAME.damaged, as it was, at the first save,
+// and written anew in place; practice's keeps the scores read before the refused line.
+TEST(LearnerFiles, ADamagedOneIsKeptAsideAtTheFirstSaveAndWrittenAnew) {
+  using replay::testing::Answer;
+  const struct {
+    const char* name;
+    bool daily;
+    std::string damaged, kept;  // kept: a line the new file holds
+  } cases[] = {
+      {"practice.conf", false, "best.1=500\nbest.2=lots\n", "\nbest.1=500\n"},
+      {"drill.tsv", false, "games\t4\ncard\t\n", "\ngames\t1\n"},
+      {"daily.tsv", true, "3\t4\n", "\n3\t2\t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    replay::testing::Plan p;
+    p.daily = c.daily;
+    p.calendar = kDay3;
+    p.practiceLevel = c.daily ? 0 : 5;
+    p.answers = {Answer{Answer::Right, 900}, Answer{Answer::Wrong, 500}};
+    p.files = {{c.name, c.damaged}};
+    std::string aside, now;
+    p.atEnd = [&](TForm1&) {
+      bool whole = false;
+      platform::Files().Read(std::string(c.name) + ".damaged", 4096, aside, whole);
+      platform::Files().Read(c.name, 4096, now, whole);
+    };
+    replay::testing::PlayPlan(p, false);
+    EXPECT_EQ(aside, c.damaged);
+    EXPECT_EQ(now.rfind("# 見極王 ", 0), 0u) << now;
+    EXPECT_NE(now.find(c.kept), std::string::npos) << now;
+  }
+}
+
 }  // namespace

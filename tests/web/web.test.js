@@ -116,7 +116,7 @@ test("a player reading the canvas clears four stages, misses, is ranked after a 
     await page.select("#replaypick", `replay-1-${rank + 1}.rpl`);
     await page.click("#replaysave");
     const saved = path.join(dir, `mikiwame-replay-1-${rank + 1}.rpl`);
-    for (let i = 0; i < 50 && !fs.existsSync(saved); ++i) await new Promise((r) => setTimeout(r, 100));
+    for (let i = 0; i < 100 && !fs.existsSync(saved); ++i) await new Promise((r) => setTimeout(r, 100));
     assert.equal(fs.readFileSync(saved).toString("base64"), stored);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
@@ -480,15 +480,19 @@ test("a game controller chooses on the title and starts a stage", async () => {
       const pad = { index: 0, id: "test pad", connected: true, mapping: "standard", axes: [0, 0, 0, 0],
                     buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
       window.testPad = pad;
-      navigator.getGamepads = () => [pad];
+      window.padReads = 0;
+      navigator.getGamepads = () => (++window.padReads, [pad]);
     });
     await open(page);
     await page.evaluate(() => window.dispatchEvent(new Event("gamepadconnected")));
+    // Held down, then up, each until the page has read the pad twice since: a busy page reads it
+    // late, and a press it never read would be lost.
+    const readTwice = () => page.evaluate(() => padReads).then((n) => until(page, (n) => padReads >= n + 2, n));
     const press = async (button) => {
       await page.evaluate((b) => { testPad.buttons[b].pressed = true; }, button);
-      await new Promise((r) => setTimeout(r, 120));
+      await readTwice();
       await page.evaluate((b) => { testPad.buttons[b].pressed = false; }, button);
-      await new Promise((r) => setTimeout(r, 300));
+      await readTwice();
     };
     await press(13); // down: an entry of the title lights
     await until(page, () => T.count([0, 200, 640, 240], [255, 0, 0]) >= 100, undefined, 5000);
