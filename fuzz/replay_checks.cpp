@@ -34,6 +34,11 @@ std::string CheckReplay(const std::string& bytes) {
     replay::Replay r2;
     if (!replay::Decode(again, r2, reason)) return "a written replay does not read: " + reason;
     if (replay::Encode(r2) != again) return "a written replay reads back different";
+    // The service refuses another game's replay on its head alone.
+    replay::Start head;
+    if (!replay::PeekStart(file, head) || head.difficulty != r.start.difficulty ||
+        head.seed != r.start.seed)
+      return "the head reads otherwise than the whole";
   } else if (reason.empty()) {
     return "refused without a reason";
   }

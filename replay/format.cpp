@@ -146,6 +146,25 @@ std::string Encode(const Replay& r) {
   return h.out + b.out;
 }
 
+bool PeekStart(std::string_view bytes, Start& out) {
+  if (bytes.size() < kHeaderBytes || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+    return false;
+  ByteReader h(bytes.data() + sizeof kMagic, kHeaderBytes - sizeof kMagic);
+  std::uint16_t version = 0;
+  if (!h.U16(version) || version < kOldestVersion || version > kVersion) return false;
+  ByteReader b(bytes.data() + kHeaderBytes, bytes.size() - kHeaderBytes);
+  std::uint64_t identity = 0;
+  std::uint8_t bits = 0;
+  Start s;
+  if (!(b.U64(identity) && b.U8(s.difficulty) && b.U8(bits) && b.U32(s.seed))) return false;
+  s.musicOn = bits & 1;
+  s.fullScreen = bits & 2;
+  s.practice = bits & 4;
+  s.clockOff = bits & 8;
+  out = s;
+  return true;
+}
+
 bool Decode(const std::string& bytes, Replay& out, std::string& reason) {
   if (bytes.empty()) return reason = "empty file", false;
   if (bytes.size() > kMaxFileBytes) return reason = "file too large", false;

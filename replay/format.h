@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game_facts.h"
@@ -82,6 +83,10 @@ struct Replay {
 std::string Encode(const Replay& r);
 // False with a one-line reason on anything but a well-formed file of a version this build reads.
 bool Decode(const std::string& bytes, Replay& out, std::string& reason);
+// The difficulty, seed and flags of the start as the head says, read without the rest of the
+// file or its checksum: for refusing a replay of another game before any of it is decoded.
+// Only Decode tells whether the file is sound.
+bool PeekStart(std::string_view bytes, Start& out);
 // Reads a replay file, refusing one over kMaxFileBytes without reading past the limit.
 bool ReadReplayFile(platform::FileStore& files, const std::string& path, std::string& bytes,
                     std::string& reason);

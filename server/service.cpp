@@ -467,7 +467,7 @@ Answer Service::Submit(const std::string& id, const std::string& body, const std
     const std::string stage = game.cleared ? "ALL" : std::to_string(game.stage);
     const bool flagged = game.review >= rules_.review_threshold;
     // What is kept is what the replay endpoint serves to anyone.
-    const std::string kept = claim.shown.empty() ? replay64 : EncodeBase64(claim.shown);
+    const std::string kept = game.shown.empty() ? replay64 : EncodeBase64(game.shown);
     const bool finished_here = pool_.Write([&](Connection& c) {
       const bool done =
           c.Exec(kFinishGame, {id, now, *name.name, std::int64_t{game.score}, stage,

@@ -51,18 +51,17 @@ Verification VerifyReplay(std::string_view replay) {
     const replay::ReviewResult review = replay::Review(decoded, r.answerMs);
     g.review = review.score;
     g.review_notes = review.notes;
+    g.shown = replay::Shareable(decoded);
   }
   v.ok = true;
   return v;
 }
 
 bool PeekReplay(std::string_view replay, Claim& claim) {
-  replay::Replay r;
-  std::string why;
-  if (!replay::Decode(std::string(replay), r, why)) return false;
-  claim.difficulty = r.start.difficulty;
-  claim.seed = r.start.seed;
-  claim.shown = replay::Shareable(r);
+  replay::Start start;
+  if (!replay::PeekStart(replay, start)) return false;
+  claim.difficulty = start.difficulty;
+  claim.seed = start.seed;
   return true;
 }
 

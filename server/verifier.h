@@ -25,6 +25,9 @@ struct VerifiedGame {
   // result waits for an administrator. `review_notes` says what was seen.
   int review = 0;
   std::string review_notes;
+  // The replay as it may be served to anyone (nothing of the player's clipboard beyond what
+  // the game took); empty: the replay as sent.
+  std::string shown;
 };
 
 struct Verification {
@@ -36,13 +39,11 @@ struct Verification {
 
 using Verifier = std::function<Verification(std::string_view replay)>;
 
-// What a replay says it is a game of, read from its head without playing it.
+// What a replay says it is a game of, read from its head without playing or even reading
+// the rest of it: the service's own process never parses more of outside input than that.
 struct Claim {
   int difficulty = 0;
   std::uint32_t seed = 0;
-  // The replay as it may be served to anyone (nothing of the player's clipboard beyond what
-  // the game took); empty: the replay as sent.
-  std::string shown;
 };
 using Peeker = std::function<bool(std::string_view replay, Claim& claim)>;
 

@@ -24,6 +24,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "server/text.h"
+
 namespace mikiwame::server {
 
 namespace {
@@ -46,7 +48,8 @@ nlohmann::json ToJson(const Verification& v) {
           {"review", g.review},
           // Names are code page 932 bytes, not UTF-8: sent as numbers.
           {"name", std::vector<unsigned char>(g.name.begin(), g.name.end())},
-          {"review_notes", g.review_notes}};
+          {"review_notes", g.review_notes},
+          {"shown", EncodeBase64(g.shown)}};
 }
 
 Verification FromJson(const nlohmann::json& j) {
@@ -66,6 +69,8 @@ Verification FromJson(const nlohmann::json& j) {
   auto name = j.at("name").get<std::vector<unsigned char>>();
   g.name.assign(name.begin(), name.end());
   g.review_notes = j.at("review_notes").get<std::string>();
+  if (auto shown = DecodeBase64(j.at("shown").get_ref<const std::string&>(), kMaxAnswer))
+    g.shown = std::move(*shown);
   return v;
 }
 

@@ -180,8 +180,12 @@ cores=$(nproc)
 verify_flag=--threads
 if "$build/mikiwame-server" --help | grep -q -- --verifiers; then verify_flag=--verifiers; fi
 echo
-printf '%-44s %12s %10s\n' "verified submissions (real games)" "ranked/s" "ranked"
-declare -A per_core
+printf '%-44s %12s %10s  %s\n' "verified submissions (real games)" "ranked/s" "ranked" \
+  "CPU ms a game: checkers + service + client = all (ceiling)"
+declare -A per_core ceiling
+# CPU seconds (user and system) of a process, or of the children of one.
+cpu_of() { awk '{ t += $14 + $15 } END { printf "%.2f", t / 100 }' "$@" 2>/dev/null || echo 0; }
+children_cpu() { cpu_of $(for c in $(pgrep -P "$1"); do echo "/proc/$c/stat"; done) /dev/null; }
 for label in SQLite PostgreSQL; do
   for n in 1 2 "$cores"; do
     db=$tmp/real-$n.sqlite
@@ -190,11 +194,24 @@ for label in SQLite PostgreSQL; do
       --db "$db" "${held[@]}" --threads 64 --trusted-proxy 127.0.0.1 "$verify_flag" "$n"
     real_port=$port
     "$build/server_bench_real" record "$real_port" "$games" "$tmp/real-$label-$n.games"
-    read -r sent ranked wall < <("$build/server_bench_real" send "$real_port" \
-      "$tmp/real-$label-$n.games" 64 1000)
+    service0=$(cpu_of "/proc/$pid/stat")
+    checkers0=$(children_cpu "$pid")
+    TIMEFORMAT='%U %S'
+    { time "$build/server_bench_real" send "$real_port" "$tmp/real-$label-$n.games" 64 1000 \
+      >"$tmp/sent"; } 2>"$tmp/client-time"
+    read -r sent ranked wall <"$tmp/sent"
+    service1=$(cpu_of "/proc/$pid/stat")
+    checkers1=$(children_cpu "$pid")
     rate=$(awk -v r="$ranked" -v w="$wall" 'BEGIN { printf "%.0f", r / w }')
     per_core[$label-$n]=$rate
-    printf '%-44s %12s %10s\n' "  $label, $verify_flag $n" "$rate" "$ranked/$sent"
+    # Where each game's CPU went, and the rate this machine could reach were every core busy.
+    read -r client_u client_s <"$tmp/client-time"
+    split=$(awk -v c0="$checkers0" -v c1="$checkers1" -v s0="$service0" -v s1="$service1" \
+      -v u="$client_u" -v k="$client_s" -v n="$sent" -v cores="$cores" 'BEGIN {
+        c = (c1 - c0) * 1000 / n; s = (s1 - s0) * 1000 / n; l = (u + k) * 1000 / n; a = c + s + l
+        printf "%.2f + %.2f + %.2f = %.2f (%.0f/s)", c, s, l, a, a > 0 ? cores * 1000 / a : 0 }')
+    ceiling[$label-$n]=$(echo "$split" | sed 's/.*(\([0-9]*\)\/s)/\1/')
+    printf '%-44s %12s %10s  %s\n' "  $label, $verify_flag $n" "$rate" "$ranked/$sent" "$split"
     kill "$pid"
   done
 done
@@ -237,7 +254,13 @@ for label in SQLite PostgreSQL; do
 done
 for label in SQLite PostgreSQL; do
   for n in 1 2 "$cores"; do
-    verdict "$label verified submissions with $verify_flag $n: 0.8 x $n x one core's rate" \
-      "${per_core[$label-$n]} >= 0.8 * $n * $one_core"
+    goal=$(awk -v n="$n" -v o="$one_core" 'BEGIN { printf "%.0f", 0.8 * n * o }')
+    why=""
+    if [ "${ceiling[$label-$n]:-0}" -gt 0 ] && [ "$goal" -gt "${ceiling[$label-$n]}" ]; then
+      why=" (beyond this machine: its $cores cores, shared with the service and the client,"
+      why+=" reach ${ceiling[$label-$n]}/s at most)"
+    fi
+    verdict "$label verified submissions with $verify_flag $n: 0.8 x $n x one core's rate, $goal/s$why" \
+      "${per_core[$label-$n]} >= $goal"
   done
 done

@@ -444,6 +444,23 @@ TEST(Backup, DeletedGamesGiveTheirSpaceBack) {
   EXPECT_LT(pages(), empty + (full - empty) / 4);
 }
 
+// Commits copy the log back into the file past SQLite's mark; were it never done, the log would
+// grow without end and the file would stay as it was created.
+TEST(Backup, TheLogIsCopiedBackIntoTheFile) {
+  const std::string path = FreshTarget(Backend::kSqlite);
+  Pool pool(path);
+  pool.Write([](Connection& c) { c.Exec("CREATE TABLE filler (v TEXT NOT NULL)", {}); });
+  const std::string row(2000, 'x');
+  for (int t = 0; t < 300; ++t)
+    pool.Write([&](Connection& c) {
+      for (int i = 0; i < 10; ++i) c.Exec("INSERT INTO filler (v) VALUES ($1)", {row});
+    });
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (std::filesystem::file_size(path) < 3'000'000 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_GE(std::filesystem::file_size(path), 3'000'000u);
+}
+
 TEST(Unit, TheSystemdUnitIsSandboxedAndBounded) {
   std::ifstream in(MIKIWAME_SERVER_UNIT);
   std::string unit((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -98,6 +98,13 @@ TEST(GoldenReplays, EachVerifiesWithItsRecordedOutcome) {
     std::string reason;
     EXPECT_TRUE(replay::Decode(bytes, r, reason)) << reason;
     EXPECT_TRUE(replay::Encode(r) == bytes) << "written back otherwise";
+    // The service refuses another game's replay on the head alone: it must read as Decode does.
+    replay::Start head;
+    EXPECT_TRUE(replay::PeekStart(bytes, head));
+    EXPECT_EQ(head.difficulty, r.start.difficulty);
+    EXPECT_EQ(head.seed, r.start.seed);
+    EXPECT_EQ(head.practice, r.start.practice);
+    EXPECT_FALSE(replay::PeekStart(bytes.substr(0, replay::kHeaderBytes + 13), head));
     const std::vector<std::string> got = Fields(out);
     for (const std::string& field : Fields(g.outcome))
       EXPECT_NE(std::find(got.begin(), got.end(), field), got.end()) << field << " in " << out;
