@@ -270,22 +270,43 @@ void VerifyPool::End(Worker& w) {
 Verification VerifyPool::Verify(std::string_view replay) {
   if (replay.size() > kMaxRequest) return Fault("replay too large to check");
   Worker w;
+  bool sent = false;
   {
     std::unique_lock<std::mutex> lock(mu_);
-    if (!freed_.wait_for(lock, std::chrono::seconds(options_.queue_seconds),
-                         [&] { return !idle_.empty(); }))
-      return Fault("every replay checker is busy");
-    w = idle_.back();
-    idle_.pop_back();
+    if (!idle_.empty()) {
+      w = idle_.back();
+      idle_.pop_back();
+    } else {
+      Waiting me;
+      me.replay = replay;
+      waiting_.push_back(&me);
+      const auto until =
+          std::chrono::steady_clock::now() + std::chrono::seconds(options_.queue_seconds);
+      while (!me.given) {
+        if (me.given_cv.wait_until(lock, until) != std::cv_status::timeout || me.given) continue;
+        auto it = std::find(waiting_.begin(), waiting_.end(), &me);
+        if (it != waiting_.end()) {
+          waiting_.erase(it);
+          return Fault("every replay checker is busy");
+        }
+        // Taken off the queue a moment ago: its worker is on the way.
+        me.given_cv.wait(lock, [&] { return me.given; });
+      }
+      w = me.worker;
+      sent = me.sent;
+    }
   }
-  // One that died while idle (killed from outside, say) is replaced before it is given a game.
-  int st = 0;
-  if (waitpid(w.pid, &st, WNOHANG) == w.pid) {
-    w.pid = -1;
-    End(w);
-    w = Spawn();
+  if (!sent) {
+    // One that died while idle (killed from outside, say) is replaced before it is given a game.
+    int st = 0;
+    if (waitpid(w.pid, &st, WNOHANG) == w.pid) {
+      w.pid = -1;
+      End(w);
+      w = Spawn();
+    }
+    sent = Send(w, replay);
   }
-  Verification v = Ask(w, replay);
+  Verification v = Receive(w, sent);
   if (v.fault) {
     // Whatever the worker was doing, it is not trusted with another game.
     End(w);
@@ -293,23 +314,47 @@ Verification VerifyPool::Verify(std::string_view replay) {
     std::lock_guard<std::mutex> lock(mu_);
     ++replaced_;
   }
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    // A worker that could not be started leaves the pool smaller until the next fault.
-    if (w.pid > 0) idle_.push_back(w);
-  }
-  freed_.notify_one();
+  Release(w);
   return v;
 }
 
-Verification VerifyPool::Ask(Worker& w, std::string_view replay) {
+void VerifyPool::Release(Worker w) {
+  // A worker that could not be started leaves the pool smaller until the next fault.
+  if (w.pid <= 0) return;
+  std::unique_lock<std::mutex> lock(mu_);
+  if (waiting_.empty()) {
+    idle_.push_back(w);
+    return;
+  }
+  Waiting* next = waiting_.front();
+  waiting_.pop_front();
+  lock.unlock();
+  int st = 0;
+  if (waitpid(w.pid, &st, WNOHANG) == w.pid) {
+    w.pid = -1;
+    End(w);
+    w = Spawn();
+  }
+  const bool sent = Send(w, next->replay);
+  lock.lock();
+  next->worker = w;
+  next->sent = sent;
+  next->given = true;
+  next->given_cv.notify_one();
+}
+
+bool VerifyPool::Send(Worker& w, std::string_view replay) {
+  if (w.pid <= 0) return false;
+  const std::string request = Frame(replay);
+  return WriteAll(w.fd, request.data(), request.size());
+}
+
+Verification VerifyPool::Receive(Worker& w, bool sent) {
   if (w.pid <= 0) return Fault("no replay checker");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options_.seconds);
-  const std::string request = Frame(replay);
   char head[4];
   bool late = false;
-  if (!WriteAll(w.fd, request.data(), request.size()) ||
-      !ReadAll(w.fd, head, sizeof head, deadline, &late)) {
+  if (!sent || !ReadAll(w.fd, head, sizeof head, deadline, &late)) {
     // Still at it, or gone: then how, for the log.
     std::string why = "the replay checker took too long";
     int st = 0;

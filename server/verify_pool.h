@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -42,14 +43,25 @@ class VerifyPool {
     pid_t pid = -1;
     int fd = -1;
   };
+  // A submission waiting for a worker: the one that frees a worker sends it this replay at
+  // once, so the worker does not sit idle until this submission's thread has woken up.
+  struct Waiting {
+    std::string_view replay;
+    std::condition_variable given_cv;
+    bool given = false;
+    bool sent = false;
+    Worker worker;
+  };
   Worker Spawn();
   void End(Worker& w);
-  Verification Ask(Worker& w, std::string_view replay);
+  static bool Send(Worker& w, std::string_view replay);
+  Verification Receive(Worker& w, bool sent);
+  void Release(Worker w);
 
   PoolOptions options_;
   mutable std::mutex mu_;
-  std::condition_variable freed_;
   std::vector<Worker> idle_;
+  std::deque<Waiting*> waiting_;
   int replaced_ = 0;
 };
 

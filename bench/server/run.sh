@@ -209,7 +209,7 @@ for label in SQLite PostgreSQL; do
     split=$(awk -v c0="$checkers0" -v c1="$checkers1" -v s0="$service0" -v s1="$service1" \
       -v u="$client_u" -v k="$client_s" -v n="$sent" -v cores="$cores" 'BEGIN {
         c = (c1 - c0) * 1000 / n; s = (s1 - s0) * 1000 / n; l = (u + k) * 1000 / n; a = c + s + l
-        printf "%.2f + %.2f + %.2f = %.2f (%.0f/s)", c, s, l, a, a > 0 ? cores * 1000 / a : 0 }')
+        printf "%.2f + %.2f + %.2f = %.2f (%.0f/s)", c, s, l, a, (a > 0 ? cores * 1000 / a : 0) }')
     ceiling[$label-$n]=$(echo "$split" | sed 's/.*(\([0-9]*\)\/s)/\1/')
     printf '%-44s %12s %10s  %s\n' "  $label, $verify_flag $n" "$rate" "$ranked/$sent" "$split"
     kill "$pid"

@@ -98,6 +98,25 @@ TEST(VerifyPool, AFaultInsideTheCheckerCostsOnlyItsSubmission) {
     });
   for (auto& t : senders) t.join();
   EXPECT_EQ(ranked.load(), 2);
+  // More games than workers, two of them hanging: those queued are handed a worker as one frees
+  // up, a replaced one included, and each gets its own answer.
+  {
+    std::vector<std::thread> queued;
+    std::vector<int> status(5, 0);
+    for (int i = 0; i < 5; ++i)
+      queued.emplace_back([&, i] {
+        httplib::Client c("127.0.0.1", server.Port());
+        c.set_read_timeout(30, 0);
+        Reply issued = Call(c, "POST", "/v1/games", NewGameBody(1));
+        std::this_thread::sleep_for(150ms);
+        const std::string replay = ReplayFor(1, issued.json["seed"], {600 + i, 2, false, 100});
+        status[i] = Call(c, "POST", "/v1/games/" + issued.json["id"].get<std::string>() + "/result",
+                         ResultBody("q" + std::to_string(i), i < 2 ? "HANG " + replay : replay))
+                        .status;
+      });
+    for (auto& t : queued) t.join();
+    EXPECT_EQ(status, (std::vector<int>{500, 500, 200, 200, 200}));
+  }
   // Checkers killed from outside while idle are replaced before the next game reaches them.
   // A worker is the child of whichever thread started it.
   int killed = 0;
