@@ -297,13 +297,7 @@ Verification VerifyPool::Verify(std::string_view replay) {
     }
   }
   if (!sent) {
-    // One that died while idle (killed from outside, say) is replaced before it is given a game.
-    int st = 0;
-    if (waitpid(w.pid, &st, WNOHANG) == w.pid) {
-      w.pid = -1;
-      End(w);
-      w = Spawn();
-    }
+    ReplaceIfGone(w);
     sent = Send(w, replay);
   }
   Verification v = Receive(w, sent);
@@ -329,18 +323,22 @@ void VerifyPool::Release(Worker w) {
   Waiting* next = waiting_.front();
   waiting_.pop_front();
   lock.unlock();
-  int st = 0;
-  if (waitpid(w.pid, &st, WNOHANG) == w.pid) {
-    w.pid = -1;
-    End(w);
-    w = Spawn();
-  }
+  ReplaceIfGone(w);
   const bool sent = Send(w, next->replay);
   lock.lock();
   next->worker = w;
   next->sent = sent;
   next->given = true;
   next->given_cv.notify_one();
+}
+
+// One that died while idle (killed from outside, say) is replaced before it is given a game.
+void VerifyPool::ReplaceIfGone(Worker& w) {
+  int st = 0;
+  if (waitpid(w.pid, &st, WNOHANG) != w.pid) return;
+  w.pid = -1;
+  End(w);
+  w = Spawn();
 }
 
 bool VerifyPool::Send(Worker& w, std::string_view replay) {

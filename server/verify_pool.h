@@ -54,6 +54,7 @@ class VerifyPool {
   };
   Worker Spawn();
   void End(Worker& w);
+  void ReplaceIfGone(Worker& w);
   static bool Send(Worker& w, std::string_view replay);
   Verification Receive(Worker& w, bool sent);
   void Release(Worker w);
