@@ -146,6 +146,21 @@ std::string Encode(const Replay& r) {
   return h.out + b.out;
 }
 
+namespace {
+
+// The start's first fields, as both the whole read and the head's read take them.
+bool ReadStartHead(ByteReader& b, Start& s, std::uint8_t& bits) {
+  b.U8(s.difficulty);
+  b.U8(bits);
+  s.musicOn = bits & 1;
+  s.fullScreen = bits & 2;
+  s.practice = bits & 4;
+  s.clockOff = bits & 8;
+  return b.U32(s.seed);
+}
+
+}  // namespace
+
 bool PeekStart(std::string_view bytes, Start& out) {
   if (bytes.size() < kHeaderBytes || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
     return false;
@@ -156,11 +171,7 @@ bool PeekStart(std::string_view bytes, Start& out) {
   std::uint64_t identity = 0;
   std::uint8_t bits = 0;
   Start s;
-  if (!(b.U64(identity) && b.U8(s.difficulty) && b.U8(bits) && b.U32(s.seed))) return false;
-  s.musicOn = bits & 1;
-  s.fullScreen = bits & 2;
-  s.practice = bits & 4;
-  s.clockOff = bits & 8;
+  if (!b.U64(identity) || !ReadStartHead(b, s, bits)) return false;
   out = s;
   return true;
 }
@@ -191,13 +202,7 @@ bool Decode(const std::string& bytes, Replay& out, std::string& reason) {
   b.U64(r.identity);
   Start& s = r.start;
   std::uint8_t bits = 0, count = 0;
-  b.U8(s.difficulty);
-  b.U8(bits);
-  s.musicOn = bits & 1;
-  s.fullScreen = bits & 2;
-  s.practice = bits & 4;
-  s.clockOff = bits & 8;
-  b.U32(s.seed);
+  ReadStartHead(b, s, bits);
   b.U32(s.firstTick);
   for (std::int32_t& v : s.rankScore) b.I32(v);
   if (b.U8(count) && count > kMaxFormValues) b.Fail();
